@@ -1,0 +1,220 @@
+// Tests of buscar: its answers, and through the thread seam its split, its
+// starts and joins, and its fallback when a start fails.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "buscar.h"
+#include "harness.h"
+#include "pthread_seam.h"
+
+namespace {
+
+constexpr int kWorkers = 8;
+
+// Values with a zero-sum subset near the start of every worker's range even
+// for n = 64: a[0], a[61], a[62] and a[63] are 0, so the first mask of each
+// range, (i << 61) + 1, sums to 0. The other values are positive, so nothing
+// else matters.
+std::vector<std::int32_t> quickInEveryRange(int size) {
+  std::vector<std::int32_t> v(static_cast<std::size_t>(size));
+  for (int k = 0; k < size; ++k) {
+    v[static_cast<std::size_t>(k)] = 1000 + k;
+  }
+  for (int k : {0, 61, 62, 63}) {
+    if (k < size) {
+      v[static_cast<std::size_t>(k)] = 0;
+    }
+  }
+  return v;
+}
+
+class BuscarTest : public ::testing::Test {
+ protected:
+  void SetUp() override { seam::reset(); }
+  void TearDown() override { seam::reset(); }
+
+  // Every started worker was joined exactly once, in index order, and no
+  // join named a thread that buscar had not started.
+  static void expectAllJoinedInOrder(int started) {
+    const seam::Log& log = seam::log();
+    EXPECT_EQ(log.joins, started);
+    EXPECT_EQ(log.badJoins, 0);
+    for (int i = 0; i < started && i < log.joins; ++i) {
+      EXPECT_TRUE(log.start[i].started) << "worker " << i;
+      EXPECT_TRUE(log.start[i].joined) << "worker " << i;
+      EXPECT_EQ(log.order[i], i) << "join number " << i;
+    }
+  }
+};
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::int32_t> values;
+  std::int32_t n;  // may differ from values.size() to step outside 0..64
+  std::uint64_t expected;
+  std::vector<std::uint64_t> workerRes;  // each worker's answer; empty: any
+};
+
+const std::vector<AnswerCase>& answerCases() {
+  static const std::vector<AnswerCase> cases = {
+      {"n0", {}, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"n1 zero", {0}, 1, 1, {1, 0, 0, 0, 0, 0, 0, 0}},
+      {"n1 none", {4}, 1, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"n2 all zero", {0, 0}, 2, 1, {1, 2, 3, 0, 0, 0, 0, 0}},
+      {"n2 pair", {5, -5}, 2, 3, {0, 0, 3, 0, 0, 0, 0, 0}},
+      {"n2 second", {3, 0}, 2, 2, {0, 2, 0, 0, 0, 0, 0, 0}},
+      {"n3 whole set", {1, 2, -3}, 3, 7, {0, 0, 0, 0, 0, 0, 7, 0}},
+      {"n3 all zero", {0, 0, 0}, 3, 1, {1, 2, 3, 4, 5, 6, 7, 0}},
+      {"example", {-7, -3, -2, 5, 8}, 5, 14, {0, 0, 0, 14, 0, 0, 0, 0}},
+      {"several solutions",
+       {1, -1, 2, -2, 3},
+       5,
+       3,
+       {3, 0, 12, 15, 0, 0, 26, 0}},
+      {"smallest mask, not fewest values", {5, -5, 0}, 3, 3, {}},
+      {"64-bit sums", {2147483647, 2147483647, 2}, 3, 0, {}},
+      {"extremes", {-2147483647 - 1, 2147483647, 1}, 3, 7, {}},
+      {"negative n", {0, 0}, -3, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"n64 quick in every range",
+       quickInEveryRange(64),
+       64,
+       1,
+       {1, (1ULL << 61) + 1, (2ULL << 61) + 1, (3ULL << 61) + 1,
+        (4ULL << 61) + 1, (5ULL << 61) + 1, (6ULL << 61) + 1,
+        (7ULL << 61) + 1}},
+      {"n above 64 selects only 64", quickInEveryRange(70), 70, 1, {}},
+  };
+  return cases;
+}
+
+// The answer, every worker's own answer, and all eight workers started and
+// joined in order, whatever n is (also when all ranges are empty).
+TEST_F(BuscarTest, AnswersTable) {
+  for (const AnswerCase& c : answerCases()) {
+    SCOPED_TRACE(c.name);
+    seam::reset();
+    EXPECT_EQ(buscar(c.values.data(), c.n), c.expected);
+    EXPECT_EQ(seam::log().starts, kWorkers);
+    expectAllJoinedInOrder(kWorkers);
+    for (std::size_t i = 0; i < c.workerRes.size(); ++i) {
+      EXPECT_EQ(seam::log().start[i].res, c.workerRes[i]) << "worker " << i;
+    }
+  }
+}
+
+// The reference search agrees wherever it can run.
+TEST_F(BuscarTest, AgreesWithReferenceSearch) {
+  for (const AnswerCase& c : answerCases()) {
+    if (c.n < 1 || c.n > 64) {
+      continue;
+    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(buscar(c.values.data(), c.n), buscarSeq(c.values.data(), c.n));
+  }
+}
+
+// The range that worker i must get, worked out from the closed form rather
+// than from the division that buscar does: one mask each while there are
+// fewer than eight candidates, else 2^(n-3) each with the last one short by
+// one. An empty range is [ini, ini - 1].
+void expectedRange(std::int32_t n, int i, std::uint64_t* ini,
+                   std::uint64_t* fin) {
+  const std::int32_t bits = n < 0 ? 0 : (n > 64 ? 64 : n);
+  if (bits <= 3) {
+    const std::uint64_t total = (1ULL << bits) - 1;
+    const std::uint64_t mask = static_cast<std::uint64_t>(i) + 1;
+    *ini = mask <= total ? mask : total + 1;
+    *fin = mask <= total ? mask : total;
+    return;
+  }
+  const std::uint64_t share = 1ULL << (bits - 3);
+  *ini = static_cast<std::uint64_t>(i) * share + 1;
+  *fin = i == kWorkers - 1 ? *ini + share - 2 : *ini + share - 1;
+}
+
+// Each worker's record as it received it: the caller's array, n, and a range
+// that follows the previous one without gap or overlap and ends at 2^n - 1.
+TEST_F(BuscarTest, SplitGivesEachWorkerItsRange) {
+  const std::vector<std::int32_t> zeros(70, 0);  // every mask is a solution
+  for (std::int32_t n : {-5, 0, 1, 2, 3, 4, 5, 6, 26, 29, 40, 63, 64, 70}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    seam::reset();
+    const std::uint64_t got = buscar(zeros.data(), n);
+    EXPECT_EQ(got, n > 0 ? 1U : 0U);
+    ASSERT_EQ(seam::log().starts, kWorkers);
+    for (int i = 0; i < kWorkers; ++i) {
+      SCOPED_TRACE("worker " + std::to_string(i));
+      const seam::Start& s = seam::log().start[i];
+      std::uint64_t ini = 0;
+      std::uint64_t fin = 0;
+      expectedRange(n, i, &ini, &fin);
+      EXPECT_EQ(s.record.a, zeros.data());
+      EXPECT_EQ(s.record.n, n);
+      EXPECT_EQ(s.record.ini, ini);
+      EXPECT_EQ(s.record.fin, fin);
+      EXPECT_EQ(s.record.res, 0U);
+      // With every mask a solution, a worker answers the start of its range.
+      EXPECT_EQ(s.res, ini <= fin ? ini : 0U);
+    }
+    expectAllJoinedInOrder(kWorkers);
+  }
+}
+
+// Each worker gets a record of its own, filled before its start.
+TEST_F(BuscarTest, EachWorkerHasItsOwnRecord) {
+  const std::int32_t values[] = {-7, -3, -2, 5, 8};
+  buscar(values, 5);
+  ASSERT_EQ(seam::log().starts, kWorkers);
+  for (int i = 0; i < kWorkers; ++i) {
+    for (int j = i + 1; j < kWorkers; ++j) {
+      EXPECT_NE(seam::log().start[i].where, seam::log().start[j].where);
+    }
+  }
+}
+
+// A start that fails at any worker: no later start is tried, the workers
+// already running are joined, and the answer is the same as with threads.
+TEST_F(BuscarTest, FailedStartFallsBackToTheSameAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> values;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {"example", {-7, -3, -2, 5, 8}, 14},
+      {"several solutions", {1, -1, 2, -2, 3}, 3},
+      {"no solution", {4, 9, 17, 33, 65, 129}, 0},
+      {"last range", {1, 2, 4, 8, 16, -31}, 63},
+      {"n0", {}, 0},
+  };
+  for (const Case& c : cases) {
+    const auto n = static_cast<std::int32_t>(c.values.size());
+    ASSERT_EQ(buscarSeq(c.values.data(), n), c.expected) << c.name;
+    for (int fail = 0; fail < kWorkers; ++fail) {
+      SCOPED_TRACE(std::string(c.name) + ", start " + std::to_string(fail) +
+                   " fails");
+      seam::reset();
+      seam::failAt(fail);
+      EXPECT_EQ(buscar(c.values.data(), n), c.expected);
+      EXPECT_EQ(seam::log().starts, fail + 1);
+      EXPECT_FALSE(seam::log().start[fail].started);
+      expectAllJoinedInOrder(fail);
+    }
+  }
+}
+
+// Calls are independent: a failed start leaves nothing behind for the next.
+TEST_F(BuscarTest, NoStateCarriesOverBetweenCalls) {
+  const std::int32_t values[] = {-7, -3, -2, 5, 8};
+  seam::failAt(0);
+  EXPECT_EQ(buscar(values, 5), 14U);
+  seam::reset();
+  EXPECT_EQ(buscar(values, 5), 14U);
+  EXPECT_EQ(seam::log().starts, kWorkers);
+  expectAllJoinedInOrder(kWorkers);
+}
+
+}  // namespace
