@@ -54,8 +54,11 @@ void separador() {
   std::puts("\n--------------------------------------------------\n");
 }
 
-// Ends the run on a failed check. std::exit flushes what stdout still holds.
-[[noreturn]] void fallar() { std::exit(1); }
+// Ends the run on a failed check. std::exit flushes what stdout still holds;
+// no worker thread exists by then, as buscar joins all of them.
+[[noreturn]] void fallar() {
+  std::exit(1);  // NOLINT(concurrency-mt-unsafe): the main thread is alone
+}
 
 // Both times are converted before the division, so 0 ms gives an infinity or
 // a NaN, never a trap.

@@ -12,7 +12,7 @@ void mostrar(const std::int32_t a[], std::uint64_t mask, std::int32_t n) {
   const std::int32_t count = n > 64 ? 64 : n;
   std::int64_t total = 0;  // at most 64 values of 32 bits: cannot overflow
   for (std::int32_t k = 0; k < count; ++k) {
-    if ((mask >> k) & 1) {
+    if (((mask >> k) & 1) != 0) {
       std::printf("%d ", static_cast<int>(a[k]));
       total += a[k];
     }

@@ -46,6 +46,7 @@ namespace {
 // The entry number `index` of the comma-separated list in variable `name`;
 // false when the list is absent, too short, or the entry empty.
 bool entry(const std::string& name, int index, std::string* value) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any thread starts
   const char* list = std::getenv(name.c_str());
   if (list == nullptr) {
     return false;

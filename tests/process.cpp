@@ -10,12 +10,11 @@
 
 #include "tempfile.h"
 
-extern char** environ;
-
 namespace {
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
   std::vector<char*> p;
+  p.reserve(strings.size() + 1);
   for (std::string& s : strings) {
     p.push_back(s.data());
   }

@@ -19,7 +19,8 @@ std::size_t integerAt(const std::string& s, std::size_t at) {
     ++end;
   }
   const std::size_t digits = end;
-  while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) {
+  while (end < s.size() &&
+         std::isdigit(static_cast<unsigned char>(s[end])) != 0) {
     ++end;
   }
   return end > digits ? end - at : 0;
@@ -38,7 +39,7 @@ std::size_t decimalAt(const std::string& s, std::size_t at) {
     return 0;
   }
   for (std::size_t i = at + whole + 1; i < at + whole + 7; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) {
+    if (std::isdigit(static_cast<unsigned char>(s[i])) == 0) {
       return 0;
     }
   }

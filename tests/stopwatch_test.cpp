@@ -76,7 +76,7 @@ TEST(StopwatchDeathTest, BeforeAnyStartReturnsTheReading) {
   EXPECT_EXIT(
       {
         clockseam::script({at(ms, 0)});
-        std::exit(getTime() == 123456 ? 0 : 1);
+        std::exit(getTime() == 123456 ? 0 : 1);  // NOLINT: child process
       },
       ::testing::ExitedWithCode(0), "");
 }
