@@ -3,8 +3,9 @@
 // their first 20, 22 and 24 values, so that the 2^n * n growth shows.
 //
 //   ns_per_mask  time of one call divided by the 2^n - 1 masks it scans
-//   speedup      time of buscarSeq on the same values divided by that of
-//                the benchmark (buscar and buscar without threads only)
+//   speedup      time of buscarSeq on the same values, each run right
+//                before, divided by that of the benchmark (buscar and
+//                buscar without threads only)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,33 +33,31 @@ double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The fastest of three calls of buscarSeq, as the reference time.
-double referenceSeconds(std::int32_t n) {
-  double best = 1e300;
-  for (int i = 0; i < 3; ++i) {
-    const Clock::time_point start = Clock::now();
-    benchmark::DoNotOptimize(buscarSeq(kSinSolucion, n));
-    best = std::min(best, seconds(start));
-  }
-  return best;
-}
-
-// Runs search once per iteration and sets the counters; with a reference,
-// also the speedup over buscarSeq.
+// Runs search once per iteration and reports its time alone. When paired,
+// each iteration first runs buscarSeq on the same values, right before, as
+// the program does, so that both calls meet the same moment of a shared
+// machine; the speedup is the ratio of their totals.
 template <typename Search>
-void timeSearch(benchmark::State& state, Search search, bool withSpeedup) {
+void timeSearch(benchmark::State& state, Search search, bool paired) {
   const auto n = static_cast<std::int32_t>(state.range(0));
-  const double reference = withSpeedup ? referenceSeconds(n) : 0;
-  double total = 0;
+  double searchTotal = 0;
+  double referenceTotal = 0;
   for (auto _ : state) {
+    if (paired) {
+      const Clock::time_point start = Clock::now();
+      benchmark::DoNotOptimize(buscarSeq(kSinSolucion, n));
+      referenceTotal += seconds(start);
+    }
     const Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(search(kSinSolucion, n));
-    total += seconds(start);
+    const double took = seconds(start);
+    searchTotal += took;
+    state.SetIterationTime(took);
   }
-  const double perCall = total / static_cast<double>(state.iterations());
+  const double perCall = searchTotal / static_cast<double>(state.iterations());
   state.counters["ns_per_mask"] = perCall * 1e9 / masks(n);
-  if (withSpeedup) {
-    state.counters["speedup"] = reference / perCall;
+  if (paired) {
+    state.counters["speedup"] = referenceTotal / searchTotal;
   }
 }
 
@@ -91,7 +90,7 @@ double maximum(const std::vector<double>& v) {
 
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(20)->Arg(22)->Arg(24)->Arg(26);
-  b->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Unit(benchmark::kMillisecond)->UseManualTime();
   b->ComputeStatistics("min", minimum)->ComputeStatistics("max", maximum);
 }
 
