@@ -3,17 +3,14 @@
 
 #include "harness.h"
 
-// ThreadSanitizer instruments the resolver that picks a clone, and the loader
-// runs that resolver before the sanitizer is set up; a TSan build therefore
-// keeps the baseline form alone.
-#if defined(__SANITIZE_THREAD__)
+// Two versions, picked at load time: AVX2 where the processor has it, the
+// baseline elsewhere. BUSCAR_BASELINE_ONLY builds the baseline alone: tests
+// use it to check that version on any machine, and ThreadSanitizer needs it,
+// as it instruments the resolver that picks, which the loader runs before
+// the sanitizer is set up.
+#if defined(BUSCAR_BASELINE_ONLY) || defined(__SANITIZE_THREAD__)
 #define SEQ_CLONES
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define SEQ_CLONES
-#endif
-#endif
-#ifndef SEQ_CLONES
+#else
 #define SEQ_CLONES __attribute__((target_clones("avx2", "default")))
 #endif
 
