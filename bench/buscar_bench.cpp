@@ -1,104 +1,176 @@
-// Scan speed and parallel speedup of both searches, on the values of the
-// program's second test (no zero-sum subset, so every mask is scanned) and on
-// their first 20, 22 and 24 values, so that the 2^n * n growth shows.
+// Scan speed and parallel speedup on the values of the program's second test
+// (26 values, no zero-sum subset, so every mask is scanned).
 //
-//   ns_per_mask  time of one call divided by the 2^n - 1 masks it scans
-//   speedup      time of buscarSeq on the same values, each run right
-//                before, divided by that of the benchmark (buscar and
-//                buscar without threads only)
+//   ns_per_mask   time of one call over the 2^26 - 1 masks it scans
+//   vs_reference  time of buscarSeq on the same values, run right before
+//                 each timed call, over the time of that call: the speedup
+//                 for buscar; about 1 for a scan as fast as the reference
+//   capacity      eight scans of 2^23 masks started together, against one
+//                 alone run right before: 8 * alone / together, the most
+//                 speedup that the machine gives eight such workers
+//
+// processors:N pins the benchmark, and the threads it starts, to the first
+// N processors that it may use.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <vector>
+#include <iterator>
+#include <thread>
 
 #include "buscar.h"
+#include "data_sets.h"
 #include "harness.h"
-#include "naive.h"
 #include "no_threads_seam.h"
+#include "own_scan.h"
 
 namespace {
 
-constexpr std::int32_t kSinSolucion[] = {
-    122737, -37364, 287373,   -27267,  967923, -25383, 924973, -28973, 278363,
-    28272,  98734,  -26735,   -983267, 674998, 72537,  116725, 72537,  27263,
-    82739,  829276, -5383715, 675483,  -28334, 38495,  374943, 278367};
+constexpr auto kN = static_cast<std::int32_t>(std::size(kSinSolucion));
+constexpr std::uint64_t kMasks = (std::uint64_t{1} << kN) - 1;
+constexpr int kWorkers = 8;
+constexpr std::uint64_t kEighth = (kMasks + 1) / kWorkers;
 
 using Clock = std::chrono::steady_clock;
-
-double masks(std::int32_t n) { return static_cast<double>((1ULL << n) - 1); }
 
 double seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Runs search once per iteration and reports its time alone. When paired,
-// each iteration first runs buscarSeq on the same values, right before, as
-// the program does, so that both calls meet the same moment of a shared
-// machine; the speedup is the ratio of their totals.
+template <typename Work>
+double timed(Work work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return seconds(start);
+}
+
+cpu_set_t allowed;  // the processors the benchmark may use, read at start
+
+// Pins the calling thread, and so the threads it starts, to the first count
+// processors that the process may use; false when it has fewer.
+bool pinTo(int count) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int taken = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &set);
+      ++taken;
+    }
+  }
+  return taken == count && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+void unpin() { sched_setaffinity(0, sizeof allowed, &allowed); }
+
+// Runs search once per iteration; when paired, buscarSeq runs right before
+// each call, so that both meet the same moment of a shared machine.
 template <typename Search>
 void timeSearch(benchmark::State& state, Search search, bool paired) {
-  const auto n = static_cast<std::int32_t>(state.range(0));
-  double searchTotal = 0;
-  double referenceTotal = 0;
+  double total = 0;
+  double reference = 0;
   for (auto _ : state) {
     if (paired) {
-      const Clock::time_point start = Clock::now();
-      benchmark::DoNotOptimize(buscarSeq(kSinSolucion, n));
-      referenceTotal += seconds(start);
+      reference +=
+          timed([] { benchmark::DoNotOptimize(buscarSeq(kSinSolucion, kN)); });
     }
-    const Clock::time_point start = Clock::now();
-    benchmark::DoNotOptimize(search(kSinSolucion, n));
-    const double took = seconds(start);
-    searchTotal += took;
+    const double took = timed([&] { benchmark::DoNotOptimize(search()); });
+    total += took;
     state.SetIterationTime(took);
   }
-  const double perCall = searchTotal / static_cast<double>(state.iterations());
-  state.counters["ns_per_mask"] = perCall * 1e9 / masks(n);
+  const auto calls = static_cast<double>(state.iterations());
+  state.counters["ns_per_mask"] =
+      total / calls * 1e9 / static_cast<double>(kMasks);
   if (paired) {
-    state.counters["speedup"] = referenceTotal / searchTotal;
+    state.counters["vs_reference"] = reference / total;
   }
 }
 
-void naive(benchmark::State& state) {
+void reference(benchmark::State& state) {
   timeSearch(
-      state,
-      [](const std::int32_t a[], std::int32_t n) {
-        return naiveRango(a, n, 1, (1ULL << n) - 1);
-      },
-      false);
+      state, [] { return buscarSeq(kSinSolucion, kN); }, false);
 }
 
-void reference(benchmark::State& state) { timeSearch(state, buscarSeq, false); }
+void ownLoop(benchmark::State& state) {
+  timeSearch(
+      state, [] { return ownScan(kSinSolucion, kN, 1, kMasks); }, true);
+}
 
-void parallel(benchmark::State& state) { timeSearch(state, buscar, true); }
-
-void parallelWithoutThreads(benchmark::State& state) {
+void fallback(benchmark::State& state) {
   failThreadStarts(true);
-  timeSearch(state, buscar, true);
+  timeSearch(
+      state, [] { return buscar(kSinSolucion, kN); }, true);
   failThreadStarts(false);
 }
 
-double minimum(const std::vector<double>& v) {
-  return *std::min_element(v.begin(), v.end());
+void parallel(benchmark::State& state) {
+  if (!pinTo(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("fewer processors than that here");
+    return;
+  }
+  timeSearch(
+      state, [] { return buscar(kSinSolucion, kN); }, true);
+  unpin();
 }
 
-double maximum(const std::vector<double>& v) {
-  return *std::max_element(v.begin(), v.end());
+// Eight plain scans of an eighth each, on threads started together, against
+// one such scan alone.
+void capacity(benchmark::State& state) {
+  if (!pinTo(static_cast<int>(state.range(0)))) {
+    state.SkipWithError("fewer processors than that here");
+    return;
+  }
+  double alone = 0;
+  double together = 0;
+  for (auto _ : state) {
+    alone += timed([] {
+      benchmark::DoNotOptimize(ownScan(kSinSolucion, kN, 1, kEighth));
+    });
+    const double took = timed([] {
+      std::thread worker[kWorkers];
+      for (int i = 0; i < kWorkers; ++i) {
+        const std::uint64_t ini = static_cast<std::uint64_t>(i) * kEighth + 1;
+        worker[i] = std::thread([ini] {
+          benchmark::DoNotOptimize(
+              ownScan(kSinSolucion, kN, ini, ini + kEighth - 1));
+        });
+      }
+      for (std::thread& w : worker) {
+        w.join();
+      }
+    });
+    together += took;
+    state.SetIterationTime(took);
+  }
+  state.counters["capacity"] = kWorkers * alone / together;
+  unpin();
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(20)->Arg(22)->Arg(24)->Arg(26);
+void processors(benchmark::internal::Benchmark* b) {
+  b->ArgName("processors")->Arg(1)->Arg(2)->Arg(4)->Arg(8);
   b->Unit(benchmark::kMillisecond)->UseManualTime();
-  b->ComputeStatistics("min", minimum)->ComputeStatistics("max", maximum);
+}
+
+void once(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 }  // namespace
 
-BENCHMARK(naive)->Apply(sizes);
-BENCHMARK(reference)->Apply(sizes);
-BENCHMARK(parallel)->Apply(sizes);
-BENCHMARK(parallelWithoutThreads)->Apply(sizes);
+BENCHMARK(reference)->Apply(once);
+BENCHMARK(ownLoop)->Apply(once);
+BENCHMARK(fallback)->Apply(once);
+BENCHMARK(parallel)->Apply(processors);
+BENCHMARK(capacity)->Apply(processors);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

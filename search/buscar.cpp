@@ -5,16 +5,7 @@
 
 #include <cstdint>
 
-// Two versions, picked at load time: AVX2 where the processor has it, the
-// baseline elsewhere. BUSCAR_BASELINE_ONLY builds the baseline alone: tests
-// use it to check that version on any machine, and ThreadSanitizer needs it,
-// as it instruments the resolver that picks, which the loader runs before
-// the sanitizer is set up.
-#if defined(BUSCAR_BASELINE_ONLY) || defined(__SANITIZE_THREAD__)
-#define SCAN_CLONES
-#else
-#define SCAN_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+#include "buscar_args.h"
 
 namespace {
 
@@ -52,32 +43,22 @@ std::uint64_t candidateBound(std::int32_t n) {
 // values; the end test comes before the increment, so a range that ends at the
 // all-ones mask stops there instead of wrapping to 0. Only reads a.
 //
-// Why it is written this way: a branch on each bit mispredicts about half the
-// time and costs several times the addition it guards. Here the bit only picks
-// between the value and 0, over a local copy of the values widened to 64 bits
-// and a table of single-bit masks, a form that g++ -O3 turns into AVX2 vector
-// code (compare, and, add, four values a step). target_clones builds that
-// version beside the baseline one and picks at load time, so one binary runs
-// the fast form where the processor has AVX2 and stays correct where it has
-// not. The sum is kept unsigned: at most 64 values of 32 bits never reach 2^63
-// in magnitude, so the wrapped total is 0 exactly when the true sum is 0, and
-// nothing can overflow.
-SCAN_CLONES std::uint64_t buscarRango(const std::int32_t a[], std::int32_t n,
-                                      std::uint64_t ini, std::uint64_t fin) {
+// The loop is the plain one on purpose, the same as the reference search's and
+// as a routine of one's own would write it: the program's speedup compares
+// this scan with that one, so neither may be tuned beyond the other.
+std::uint64_t buscarRango(const std::int32_t a[], std::int32_t n,
+                          std::uint64_t ini, std::uint64_t fin) {
   if (!(ini - 1 < fin)) {
     return 0;
   }
   const std::int32_t count = selectable(n);
-  std::uint64_t value[kMaxValues];  // a[k] sign-extended, as wrapping unsigned
-  std::uint64_t bit[kMaxValues];    // the mask that selects a[k] alone
-  for (std::int32_t k = 0; k < count; ++k) {
-    value[k] = static_cast<std::uint64_t>(static_cast<std::int64_t>(a[k]));
-    bit[k] = std::uint64_t{1} << k;
-  }
   for (std::uint64_t m = ini;; ++m) {
-    std::uint64_t sum = 0;
+    // At most 64 values of 32 bits: the sum stays far from overflow.
+    std::int64_t sum = 0;
     for (std::int32_t k = 0; k < count; ++k) {
-      sum += value[k] & (0 - static_cast<std::uint64_t>((m & bit[k]) != 0));
+      if (((m >> k) & 1) != 0) {
+        sum += a[k];
+      }
     }
     if (sum == 0) {
       return m;

@@ -1,22 +1,10 @@
 // The routine under test: a parallel search for the first zero-sum subset.
+// This header is all that a routine of one's own has to match; it declares
+// nothing else, so that such a routine may define any records of its own.
 #ifndef SEARCH_BUSCAR_H
 #define SEARCH_BUSCAR_H
 
 #include <cstdint>
-
-// One worker's share of a call of buscar. The record lives in buscar's frame;
-// buscar fills it before it starts the worker and reads res only after it has
-// joined the worker, so the worker is the only thread that touches it while
-// it runs. It is declared here, not hidden in the unit, so that a test can
-// read what each worker was handed.
-struct BuscarArgs {
-  const std::int32_t* a;  // the caller's values; read only, never written
-  std::int32_t n;         // number of values in a
-  std::uint64_t ini;      // first mask of the range, at least 1
-  std::uint64_t fin;      // last mask of the range; fin == ini - 1 when empty
-  std::uint64_t res;      // first zero-sum mask of [ini, fin], or 0; written
-                          // once by the worker, when its scan ends
-};
 
 // Returns the smallest non-empty subset mask of a[0..n-1] whose sum is 0, or
 // 0 when there is none: bit k of the mask selects a[k], and masks are ordered

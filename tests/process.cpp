@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 
 #include "tempfile.h"
@@ -22,12 +23,26 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
+// The command that runs a program built for this build's target: through
+// the emulator of a cross build, else directly.
+std::vector<std::string> launcher() {
+  std::vector<std::string> words;
+#ifdef TEST_LAUNCHER
+  std::istringstream in(TEST_LAUNCHER);
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+#endif
+  return words;
+}
+
 }  // namespace
 
 RunResult runProgram(const std::string& path,
                      const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> argv{path};
+  std::vector<std::string> argv = launcher();
+  argv.push_back(path);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -45,8 +60,8 @@ RunResult runProgram(const std::string& path,
   posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
   posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
   pid_t child = 0;
-  const int rc = posix_spawn(&child, path.c_str(), &actions, nullptr,
-                             argvp.data(), envpp.data());
+  const int rc = posix_spawnp(&child, argv[0].c_str(), &actions, nullptr,
+                              argvp.data(), envpp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     throw std::runtime_error("cannot start " + path);

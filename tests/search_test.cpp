@@ -1,14 +1,17 @@
-// Tests of buscar: its answers, and through the thread seam its split, its
-// starts and joins, and its fallback when a start fails.
+// Tests of this project's own buscar that read its worker records through
+// the thread seam: its exact split, each worker's own answer, its joins in
+// index order, and a fallback that starts nothing more. What every routine
+// must do is checked by the contract tests; these are about this one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "buscar.h"
-#include "harness.h"
-#include "pthread_seam.h"
+#include "buscar_args.h"
+#include "thread_seam.h"
 
 namespace {
 
@@ -31,9 +34,30 @@ std::vector<std::int32_t> quickInEveryRange(int size) {
   return v;
 }
 
+// Worker i's record as it was handed over, and as the join left it.
+BuscarArgs recordAtStart(int i) {
+  BuscarArgs r{};
+  std::memcpy(&r, seam::log().start[i].atStart, sizeof r);
+  return r;
+}
+
+std::uint64_t resAfterJoin(int i) {
+  BuscarArgs r{};
+  std::memcpy(&r, seam::log().start[i].afterJoin, sizeof r);
+  return r.res;
+}
+
+// Starts the seam afresh, copying each worker's record.
+void watchRecords(int failAt = -1) {
+  seam::Options options;
+  options.failAt = failAt;
+  options.snapshot = sizeof(BuscarArgs);
+  seam::reset(options);
+}
+
 class BuscarTest : public ::testing::Test {
  protected:
-  void SetUp() override { seam::reset(); }
+  void SetUp() override { watchRecords(); }
   void TearDown() override { seam::reset(); }
 
   // Every started worker was joined exactly once, in index order, and no
@@ -41,10 +65,10 @@ class BuscarTest : public ::testing::Test {
   static void expectAllJoinedInOrder(int started) {
     const seam::Log& log = seam::log();
     EXPECT_EQ(log.joins, started);
-    EXPECT_EQ(log.badJoins, 0);
+    EXPECT_EQ(log.strayJoins, 0);
     for (int i = 0; i < started && i < log.joins; ++i) {
       EXPECT_TRUE(log.start[i].started) << "worker " << i;
-      EXPECT_TRUE(log.start[i].joined) << "worker " << i;
+      EXPECT_EQ(log.start[i].joins, 1) << "worker " << i;
       EXPECT_EQ(log.order[i], i) << "join number " << i;
     }
   }
@@ -95,24 +119,14 @@ const std::vector<AnswerCase>& answerCases() {
 TEST_F(BuscarTest, AnswersTable) {
   for (const AnswerCase& c : answerCases()) {
     SCOPED_TRACE(c.name);
-    seam::reset();
+    watchRecords();
     EXPECT_EQ(buscar(c.values.data(), c.n), c.expected);
     EXPECT_EQ(seam::log().starts, kWorkers);
     expectAllJoinedInOrder(kWorkers);
     for (std::size_t i = 0; i < c.workerRes.size(); ++i) {
-      EXPECT_EQ(seam::log().start[i].res, c.workerRes[i]) << "worker " << i;
+      const int w = static_cast<int>(i);
+      EXPECT_EQ(resAfterJoin(w), c.workerRes[i]) << "worker " << i;
     }
-  }
-}
-
-// The reference search agrees wherever it can run.
-TEST_F(BuscarTest, AgreesWithReferenceSearch) {
-  for (const AnswerCase& c : answerCases()) {
-    if (c.n < 1 || c.n > 64) {
-      continue;
-    }
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(buscar(c.values.data(), c.n), buscarSeq(c.values.data(), c.n));
   }
 }
 
@@ -141,23 +155,23 @@ TEST_F(BuscarTest, SplitGivesEachWorkerItsRange) {
   const std::vector<std::int32_t> zeros(70, 0);  // every mask is a solution
   for (std::int32_t n : {-5, 0, 1, 2, 3, 4, 5, 6, 26, 29, 40, 63, 64, 70}) {
     SCOPED_TRACE("n = " + std::to_string(n));
-    seam::reset();
+    watchRecords();
     const std::uint64_t got = buscar(zeros.data(), n);
     EXPECT_EQ(got, n > 0 ? 1U : 0U);
     ASSERT_EQ(seam::log().starts, kWorkers);
     for (int i = 0; i < kWorkers; ++i) {
       SCOPED_TRACE("worker " + std::to_string(i));
-      const seam::Start& s = seam::log().start[i];
+      const BuscarArgs record = recordAtStart(i);
       std::uint64_t ini = 0;
       std::uint64_t fin = 0;
       expectedRange(n, i, &ini, &fin);
-      EXPECT_EQ(s.record.a, zeros.data());
-      EXPECT_EQ(s.record.n, n);
-      EXPECT_EQ(s.record.ini, ini);
-      EXPECT_EQ(s.record.fin, fin);
-      EXPECT_EQ(s.record.res, 0U);
+      EXPECT_EQ(record.a, zeros.data());
+      EXPECT_EQ(record.n, n);
+      EXPECT_EQ(record.ini, ini);
+      EXPECT_EQ(record.fin, fin);
+      EXPECT_EQ(record.res, 0U);
       // With every mask a solution, a worker answers the start of its range.
-      EXPECT_EQ(s.res, ini <= fin ? ini : 0U);
+      EXPECT_EQ(resAfterJoin(i), ini <= fin ? ini : 0U);
     }
     expectAllJoinedInOrder(kWorkers);
   }
@@ -170,51 +184,23 @@ TEST_F(BuscarTest, EachWorkerHasItsOwnRecord) {
   ASSERT_EQ(seam::log().starts, kWorkers);
   for (int i = 0; i < kWorkers; ++i) {
     for (int j = i + 1; j < kWorkers; ++j) {
-      EXPECT_NE(seam::log().start[i].where, seam::log().start[j].where);
+      EXPECT_NE(seam::log().start[i].arg, seam::log().start[j].arg);
     }
   }
 }
 
-// A start that fails at any worker: no later start is tried, the workers
-// already running are joined, and the answer is the same as with threads.
-TEST_F(BuscarTest, FailedStartFallsBackToTheSameAnswer) {
-  struct Case {
-    const char* name;
-    std::vector<std::int32_t> values;
-    std::uint64_t expected;
-  };
-  const Case cases[] = {
-      {"example", {-7, -3, -2, 5, 8}, 14},
-      {"several solutions", {1, -1, 2, -2, 3}, 3},
-      {"no solution", {4, 9, 17, 33, 65, 129}, 0},
-      {"last range", {1, 2, 4, 8, 16, -31}, 63},
-      {"n0", {}, 0},
-  };
-  for (const Case& c : cases) {
-    const auto n = static_cast<std::int32_t>(c.values.size());
-    ASSERT_EQ(buscarSeq(c.values.data(), n), c.expected) << c.name;
-    for (int fail = 0; fail < kWorkers; ++fail) {
-      SCOPED_TRACE(std::string(c.name) + ", start " + std::to_string(fail) +
-                   " fails");
-      seam::reset();
-      seam::failAt(fail);
-      EXPECT_EQ(buscar(c.values.data(), n), c.expected);
-      EXPECT_EQ(seam::log().starts, fail + 1);
-      EXPECT_FALSE(seam::log().start[fail].started);
-      expectAllJoinedInOrder(fail);
-    }
+// A start that fails at any worker: no later start is tried, and the workers
+// already running are joined in index order.
+TEST_F(BuscarTest, FailedStartStartsNothingMore) {
+  const std::int32_t values[] = {1, 2, 4, 8, 16, -31};
+  for (int fail = 0; fail < kWorkers; ++fail) {
+    SCOPED_TRACE("start " + std::to_string(fail) + " fails");
+    watchRecords(fail);
+    EXPECT_EQ(buscar(values, 6), 63U);
+    EXPECT_EQ(seam::log().starts, fail + 1);
+    EXPECT_FALSE(seam::log().start[fail].started);
+    expectAllJoinedInOrder(fail);
   }
-}
-
-// Calls are independent: a failed start leaves nothing behind for the next.
-TEST_F(BuscarTest, NoStateCarriesOverBetweenCalls) {
-  const std::int32_t values[] = {-7, -3, -2, 5, 8};
-  seam::failAt(0);
-  EXPECT_EQ(buscar(values, 5), 14U);
-  seam::reset();
-  EXPECT_EQ(buscar(values, 5), 14U);
-  EXPECT_EQ(seam::log().starts, kWorkers);
-  expectAllJoinedInOrder(kWorkers);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// Test-only: linked with -Wl,--wrap=pthread_create,--wrap=pthread_join, so
+// that the routine's calls land here and go on to the real functions. Each
+// worker runs through a trampoline that can hold it at a gate until its join.
+// Nothing else in a test program starts threads.
+#include "thread_seam.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+// The names ld looks for; declared through asm labels so that no reserved
+// identifier appears in C++.
+extern "C" int realCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*),
+                          void*) __asm__("__real_pthread_create");
+extern "C" int realJoin(pthread_t, void**) __asm__("__real_pthread_join");
+extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
+                          void* (*body)(void*),
+                          void* arg) __asm__("__wrap_pthread_create");
+extern "C" int wrapJoin(pthread_t handle,
+                        void** result) __asm__("__wrap_pthread_join");
+
+namespace {
+
+// What the trampoline of start i needs; slots live as long as the process.
+struct Slot {
+  void* (*body)(void*);  // the routine's thread body
+  void* arg;             // its argument
+  bool open;             // the worker may run
+};
+
+seam::Log theLog;
+seam::Options options;
+Slot slot[seam::kMaxStarts];
+int live = 0;  // workers started and not ended; guarded by gateLock
+std::mutex gateLock;
+std::condition_variable gateChanged;
+
+void* trampoline(void* p) {
+  Slot& s = *static_cast<Slot*>(p);
+  {
+    std::unique_lock<std::mutex> lock(gateLock);
+    gateChanged.wait(lock, [&] { return s.open; });
+  }
+  void* result = s.body(s.arg);
+  {
+    const std::lock_guard<std::mutex> lock(gateLock);
+    --live;
+  }
+  gateChanged.notify_all();
+  return result;
+}
+
+void open(int i) {
+  {
+    const std::lock_guard<std::mutex> lock(gateLock);
+    slot[i].open = true;
+  }
+  gateChanged.notify_all();
+}
+
+void copyArg(unsigned char* to, const void* arg) {
+  if (options.snapshot > 0 && arg != nullptr) {
+    std::memcpy(to, arg, options.snapshot);
+  }
+}
+
+// The start whose thread is handle and has not been joined; -1 when none.
+int find(pthread_t handle) {
+  for (int i = 0; i < theLog.starts && i < seam::kMaxStarts; ++i) {
+    const seam::Start& s = theLog.start[i];
+    if (s.started && s.joins == 0 && pthread_equal(s.handle, handle) != 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
+                          void* (*body)(void*), void* arg) {
+  const int i = theLog.starts++;
+  if (i >= seam::kMaxStarts) {
+    return EAGAIN;
+  }
+  seam::Start& s = theLog.start[i];
+  s = seam::Start{};
+  s.arg = arg;
+  copyArg(s.atStart, arg);
+  if (i == options.failAt || options.failAll) {
+    return EAGAIN;
+  }
+  slot[i] = Slot{body, arg, !options.hold};
+  {
+    const std::lock_guard<std::mutex> lock(gateLock);
+    ++live;
+  }
+  const int rc = realCreate(handle, attr, trampoline, &slot[i]);
+  s.started = rc == 0;
+  if (s.started) {
+    s.handle = *handle;
+  } else {
+    const std::lock_guard<std::mutex> lock(gateLock);
+    --live;
+  }
+  return rc;
+}
+
+// A join of an unknown or already joined thread is not passed on: for the
+// real function that is undefined, and here it is a fault to report.
+extern "C" int wrapJoin(pthread_t handle, void** result) {
+  const int i = find(handle);
+  if (i < 0) {
+    ++theLog.strayJoins;
+    return ESRCH;
+  }
+  seam::Start& s = theLog.start[i];
+  s.startsBefore = theLog.starts;
+  if (theLog.startsBeforeFirstJoin < 0) {
+    theLog.startsBeforeFirstJoin = theLog.starts;
+  }
+  open(i);
+  const int rc = realJoin(handle, result);
+  ++s.joins;
+  copyArg(s.afterJoin, s.arg);
+  theLog.order[theLog.joins++] = i;
+  return rc;
+}
+
+namespace seam {
+
+void reset(const Options& o) {
+  theLog = Log{};
+  theLog.startsBeforeFirstJoin = -1;
+  options = o;
+  if (options.snapshot > kMaxSnapshot) {
+    options.snapshot = kMaxSnapshot;
+  }
+}
+
+const Log& log() { return theLog; }
+
+int running() {
+  const std::lock_guard<std::mutex> lock(gateLock);
+  return live;
+}
+
+void joinLeftovers() {
+  const Options saved = options;
+  options.snapshot = 0;  // their records may be gone with the routine's frame
+  for (int i = 0; i < theLog.starts && i < kMaxStarts; ++i) {
+    Start& s = theLog.start[i];
+    if (s.started && s.joins == 0) {
+      open(i);
+      realJoin(s.handle, nullptr);
+      ++s.joins;
+    }
+  }
+  options = saved;
+}
+
+}  // namespace seam

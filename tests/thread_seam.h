@@ -1,0 +1,64 @@
+// A link seam around pthread_create and pthread_join (ld --wrap) that sees
+// every thread a routine starts and joins, without knowing the routine's own
+// records: the order of starts and joins, what each worker was handed, a
+// chosen start made to fail, and, on request, every worker held back until
+// the routine joins it.
+#ifndef TESTS_THREAD_SEAM_H
+#define TESTS_THREAD_SEAM_H
+
+#include <pthread.h>
+
+#include <cstddef>
+
+namespace seam {
+
+constexpr int kMaxStarts = 64;
+
+// The bytes of a worker's argument that the seam copies, for tests that know
+// the record's layout.
+constexpr std::size_t kMaxSnapshot = 64;
+
+struct Options {
+  int failAt = -1;       // 0-based start that fails with EAGAIN; -1: none
+  bool failAll = false;  // every start fails with EAGAIN
+  bool hold = false;     // run each worker only once the routine joins it, so
+                         // that an answer read before the join is always unset
+  std::size_t snapshot = 0;  // bytes of *arg to copy at the start and after
+                             // the join, at most kMaxSnapshot
+};
+
+// One start that the routine asked for.
+struct Start {
+  void* arg;         // the argument handed to the worker
+  bool started;      // false when the start failed
+  pthread_t handle;  // valid only when started
+  int joins;         // pthread_join calls that named this thread
+  int startsBefore;  // starts asked for before this one was joined
+  unsigned char atStart[kMaxSnapshot];    // *arg when the start was asked for
+  unsigned char afterJoin[kMaxSnapshot];  // *arg right after the join
+};
+
+struct Log {
+  int starts;      // pthread_create calls seen
+  int joins;       // pthread_join calls that named a started, unjoined thread
+  int strayJoins;  // joins of a thread never started, or already joined
+  int startsBeforeFirstJoin;  // -1 while nothing has been joined
+  int order[kMaxStarts];      // start index of each join, in join order
+  Start start[kMaxStarts];
+};
+
+// Forgets what was seen and applies options to the starts that follow.
+void reset(const Options& options = Options{});
+
+const Log& log();
+
+// Workers started and not yet ended.
+int running();
+
+// After a routine left workers unjoined: lets them run and joins them, so
+// that the test process is left with no thread of the routine's.
+void joinLeftovers();
+
+}  // namespace seam
+
+#endif
