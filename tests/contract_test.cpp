@@ -39,8 +39,9 @@ using contract::Case;
 
 constexpr int kWorkers = 8;
 
-// Seconds that one call may take; the largest case scans 2^20 masks.
-constexpr unsigned kLimitSeconds = 60;
+// Seconds that one call may take; the largest case scans 2^20 masks, which
+// takes well under a second even under a sanitizer or an emulator.
+constexpr unsigned kLimitSeconds = 20;
 
 // Off in the ThreadSanitizer build: the gate's lock would order the caller's
 // accesses before the worker's and hide the very races it looks for.
@@ -61,7 +62,7 @@ Call call(const Case& c, int failAt = -1) {
   options.hold = kHoldWorkers;
   seam::reset(options);
   const std::int32_t* a = guard::readOnlyCopy(c.values);
-  guard::watch(c.name, kLimitSeconds);
+  guard::watch(c.name, kLimitSeconds, kHoldWorkers);
   Call result{buscar(a, contract::count(c)), {}};
   guard::unwatch();
   result.log = seam::log();
@@ -135,10 +136,12 @@ TEST(Contract, StartsEightThreadsAndJoinsEach) {
 }
 
 // A start that fails, at each of the eight: the same answer, computed after
-// every started worker has been joined; and the next call is a normal one.
+// every started worker has been joined. A call that ran right before the
+// failures runs the same way after them: nothing is kept between calls.
 TEST(Contract, FailedStartStillGivesTheAnswer) {
   for (const Case& c : contract::failedStartCases()) {
     const std::uint64_t want = contract::firstSolution(c);
+    const Call before = call(c);
     for (int fail = 0; fail < kWorkers; ++fail) {
       const Call r = call(c, fail);
       const std::string when =
@@ -157,14 +160,14 @@ TEST(Contract, FailedStartStillGivesTheAnswer) {
         return;
       }
     }
-    const Call next = call(c);
-    const std::string fault = threadFault(next.log);
-    if (next.answer != want || !fault.empty()) {
+    const bool sound = before.answer == want && threadFault(before.log).empty();
+    const Call after = call(c);
+    if (sound && (after.answer != want || !threadFault(after.log).empty())) {
       ADD_FAILURE() << onCase(c)
-                    << "a call after a failed start did not run as a normal "
-                       "call (answer "
-                    << next.answer << ", expected " << want << ") " << fault
-                    << " Keep nothing from one call to the next.";
+                    << "a call after the failed starts went wrong where the "
+                       "same call before them went right ("
+                    << threadFault(after.log) << " answer " << after.answer
+                    << "); keep nothing from one call to the next.";
       return;
     }
   }

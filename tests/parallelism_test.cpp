@@ -45,7 +45,7 @@ double timed(bool threads, std::uint64_t* answer) {
   const auto n = static_cast<std::int32_t>(values.size());
   guard::watch(threads ? "the second test's values"
                        : "the second test's values, every start failing",
-               kLimitSeconds);
+               kLimitSeconds, false);
   const auto start = std::chrono::steady_clock::now();
   *answer = buscar(a, n);
   const auto end = std::chrono::steady_clock::now();

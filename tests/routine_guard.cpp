@@ -94,7 +94,7 @@ const std::int32_t* readOnlyCopy(const std::vector<std::int32_t>& values) {
   return a;
 }
 
-void watch(const std::string& caseName, unsigned seconds) {
+void watch(const std::string& caseName, unsigned seconds, bool workersHeld) {
   const char* name = caseName.c_str();
   std::snprintf(wroteReport, sizeof wroteReport,
                 "\nFAULT (case '%s'): buscar wrote into the values it was "
@@ -108,9 +108,12 @@ void watch(const std::string& caseName, unsigned seconds) {
                 name);
   std::snprintf(hangReport, sizeof hangReport,
                 "\nFAULT (case '%s'): buscar did not return within %u s; look "
-                "for a worker that is never joined, a join that waits for "
-                "something that never comes, or a scan that never ends.\n",
-                name, seconds);
+                "for a join that never ends, a scan that never ends, or a "
+                "wait for the workers other than pthread_join%s.\n",
+                name, seconds,
+                workersHeld ? " (here each worker runs only once it is "
+                              "joined, so such a wait never ends)"
+                            : "");
   alarm(seconds);
 }
 

@@ -21,7 +21,8 @@ const std::int32_t* readOnlyCopy(const std::vector<std::int32_t>& values);
 
 // Arms the reports for one call of buscar on the named case: a fault on the
 // guarded pages, or no return within seconds, ends the process with status 1.
-void watch(const std::string& caseName, unsigned seconds);
+// workersHeld: the thread seam holds each worker until its join.
+void watch(const std::string& caseName, unsigned seconds, bool workersHeld);
 
 // Disarms the watchdog after the call has returned.
 void unwatch();

@@ -26,7 +26,9 @@ namespace {
 struct Slot {
   void* (*body)(void*);  // the routine's thread body
   void* arg;             // its argument
-  bool open;             // the worker may run
+  bool open;             // the worker may go on
+  bool skip;             // ...and must not run the body: its records may be
+                         // gone with the routine's frame
 };
 
 seam::Log theLog;
@@ -38,11 +40,13 @@ std::condition_variable gateChanged;
 
 void* trampoline(void* p) {
   Slot& s = *static_cast<Slot*>(p);
+  bool skip = false;
   {
     std::unique_lock<std::mutex> lock(gateLock);
     gateChanged.wait(lock, [&] { return s.open; });
+    skip = s.skip;
   }
-  void* result = s.body(s.arg);
+  void* result = skip ? nullptr : s.body(s.arg);
   {
     const std::lock_guard<std::mutex> lock(gateLock);
     --live;
@@ -51,9 +55,12 @@ void* trampoline(void* p) {
   return result;
 }
 
-void open(int i) {
+// Lets worker i go on; when it has not been let go before and skip is set,
+// it ends without running the routine's body.
+void open(int i, bool skip) {
   {
     const std::lock_guard<std::mutex> lock(gateLock);
+    slot[i].skip = skip && !slot[i].open;
     slot[i].open = true;
   }
   gateChanged.notify_all();
@@ -91,7 +98,7 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
   if (i == options.failAt || options.failAll) {
     return EAGAIN;
   }
-  slot[i] = Slot{body, arg, !options.hold};
+  slot[i] = Slot{body, arg, !options.hold, false};
   {
     const std::lock_guard<std::mutex> lock(gateLock);
     ++live;
@@ -120,7 +127,7 @@ extern "C" int wrapJoin(pthread_t handle, void** result) {
   if (theLog.startsBeforeFirstJoin < 0) {
     theLog.startsBeforeFirstJoin = theLog.starts;
   }
-  open(i);
+  open(i, false);
   const int rc = realJoin(handle, result);
   ++s.joins;
   copyArg(s.afterJoin, s.arg);
@@ -152,7 +159,7 @@ void joinLeftovers() {
   for (int i = 0; i < theLog.starts && i < kMaxStarts; ++i) {
     Start& s = theLog.start[i];
     if (s.started && s.joins == 0) {
-      open(i);
+      open(i, true);
       realJoin(s.handle, nullptr);
       ++s.joins;
     }

@@ -55,8 +55,9 @@ const Log& log();
 // Workers started and not yet ended.
 int running();
 
-// After a routine left workers unjoined: lets them run and joins them, so
-// that the test process is left with no thread of the routine's.
+// After a routine left workers unjoined: joins them, so that the test process
+// is left with no thread of the routine's. A worker still held ends without
+// running the routine's body, whose records may be gone by now.
 void joinLeftovers();
 
 }  // namespace seam
