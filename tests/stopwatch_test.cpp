@@ -68,9 +68,11 @@ TEST_F(Stopwatch, ClockSetBackGivesANegativeTime) {
 }
 
 // Before any start the stopwatch measures from 0, so it returns the reading
-// itself. Run in a fresh process, where no test has started it yet.
+// itself. Checked in a child forked before any other test has started the
+// stopwatch (death tests run first), without the re-execution of the
+// threadsafe style, which an emulator running a cross build cannot follow.
 TEST(StopwatchDeathTest, BeforeAnyStartReturnsTheReading) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");
   // Low 32 bits of 400 * 2^32 + 123456 ms.
   const std::uint64_t ms = 400ULL * (1ULL << 32) + 123456;
   EXPECT_EXIT(
