@@ -14,6 +14,7 @@ constexpr std::int32_t kMin = -kMax - 1;
 // 1, 2, 4, ...: no subset sums to 0.
 std::vector<std::int32_t> powersOfTwo(int n) {
   std::vector<std::int32_t> v;
+  v.reserve(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     v.push_back(std::int32_t{1} << k);
   }
