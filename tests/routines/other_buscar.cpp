@@ -43,10 +43,12 @@ struct BuscarArgs {
   int count;
 };
 
+// The 32-bit sum wraps as the machine adds, without undefined behaviour, so
+// that only the contract's answers can tell.
 #if OTHER_FAULT == FAULT_SUM_32
-using Sum = std::int32_t;
+using Sum = std::uint32_t;
 #else
-using Sum = std::int64_t;
+using Sum = std::uint64_t;
 #endif
 
 std::uint64_t scan(const int* values, int count, std::uint64_t lo,
@@ -59,7 +61,7 @@ std::uint64_t scan(const int* values, int count, std::uint64_t lo,
     Sum sum = 0;
     for (int k = 0; k < count; ++k) {
       if (((m >> k) & 1) != 0) {
-        sum = static_cast<Sum>(sum + values[k]);
+        sum += static_cast<Sum>(values[k]);
       }
     }
     if (sum == 0) {
