@@ -34,7 +34,6 @@ struct Slot {
 seam::Log theLog;
 seam::Options options;
 Slot slot[seam::kMaxStarts];
-int live = 0;  // workers started and not ended; guarded by gateLock
 std::mutex gateLock;
 std::condition_variable gateChanged;
 
@@ -46,13 +45,7 @@ void* trampoline(void* p) {
     gateChanged.wait(lock, [&] { return s.open; });
     skip = s.skip;
   }
-  void* result = skip ? nullptr : s.body(s.arg);
-  {
-    const std::lock_guard<std::mutex> lock(gateLock);
-    --live;
-  }
-  gateChanged.notify_all();
-  return result;
+  return skip ? nullptr : s.body(s.arg);
 }
 
 // Lets worker i go on; when it has not been let go before and skip is set,
@@ -99,17 +92,10 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
     return EAGAIN;
   }
   slot[i] = Slot{body, arg, !options.hold, false};
-  {
-    const std::lock_guard<std::mutex> lock(gateLock);
-    ++live;
-  }
   const int rc = realCreate(handle, attr, trampoline, &slot[i]);
   s.started = rc == 0;
   if (s.started) {
     s.handle = *handle;
-  } else {
-    const std::lock_guard<std::mutex> lock(gateLock);
-    --live;
   }
   return rc;
 }
@@ -123,7 +109,6 @@ extern "C" int wrapJoin(pthread_t handle, void** result) {
     return ESRCH;
   }
   seam::Start& s = theLog.start[i];
-  s.startsBefore = theLog.starts;
   if (theLog.startsBeforeFirstJoin < 0) {
     theLog.startsBeforeFirstJoin = theLog.starts;
   }
@@ -147,11 +132,6 @@ void reset(const Options& o) {
 }
 
 const Log& log() { return theLog; }
-
-int running() {
-  const std::lock_guard<std::mutex> lock(gateLock);
-  return live;
-}
 
 void joinLeftovers() {
   const Options saved = options;

@@ -33,7 +33,6 @@ struct Start {
   bool started;      // false when the start failed
   pthread_t handle;  // valid only when started
   int joins;         // pthread_join calls that named this thread
-  int startsBefore;  // starts asked for before this one was joined
   unsigned char atStart[kMaxSnapshot];    // *arg when the start was asked for
   unsigned char afterJoin[kMaxSnapshot];  // *arg right after the join
 };
@@ -51,9 +50,6 @@ struct Log {
 void reset(const Options& options = Options{});
 
 const Log& log();
-
-// Workers started and not yet ended.
-int running();
 
 // After a routine left workers unjoined: joins them, so that the test process
 // is left with no thread of the routine's. A worker still held ends without
