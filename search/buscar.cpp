@@ -45,9 +45,12 @@ std::uint64_t candidateBound(std::int32_t n) {
 //
 // The loop is the plain one on purpose, the same as the reference search's and
 // as a routine of one's own would write it: the program's speedup compares
-// this scan with that one, so neither may be tuned beyond the other.
-std::uint64_t buscarRango(const std::int32_t a[], std::int32_t n,
-                          std::uint64_t ini, std::uint64_t fin) {
+// this scan with that one, so neither may be tuned beyond the other. It is
+// kept out of line so that the workers and the fallback run one and the same
+// machine code; an inlined second copy, placed elsewhere, ran 15% slower.
+[[gnu::noinline]] std::uint64_t buscarRango(const std::int32_t a[],
+                                            std::int32_t n, std::uint64_t ini,
+                                            std::uint64_t fin) {
   if (!(ini - 1 < fin)) {
     return 0;
   }
