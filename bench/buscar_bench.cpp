@@ -10,7 +10,7 @@
 //                 speedup that the machine gives eight such workers
 //
 // processors:N pins the benchmark, and the threads it starts, to the first
-// N processors that it may use.
+// N processors that it may use; processors:0 leaves it on all of them.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -48,8 +48,12 @@ double timed(Work work) {
 cpu_set_t allowed;  // the processors the benchmark may use, read at start
 
 // Pins the calling thread, and so the threads it starts, to the first count
-// processors that the process may use; false when it has fewer.
+// processors that the process may use (0: all of them); false when it has
+// fewer.
 bool pinTo(int count) {
+  if (count == 0) {
+    return sched_setaffinity(0, sizeof allowed, &allowed) == 0;
+  }
   cpu_set_t set;
   CPU_ZERO(&set);
   int taken = 0;
@@ -148,7 +152,7 @@ void capacity(benchmark::State& state) {
 }
 
 void processors(benchmark::internal::Benchmark* b) {
-  b->ArgName("processors")->Arg(1)->Arg(2)->Arg(4)->Arg(8);
+  b->ArgName("processors")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0);
   b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
