@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "buscar.h"
 #include "contract_cases.h"
+#include "guarded_call.h"
 #include "harness.h"
-#include "routine_guard.h"
 #include "thread_seam.h"
 
 // The ThreadSanitizer build, with either compiler.
@@ -47,27 +46,13 @@ constexpr unsigned kLimitSeconds = 20;
 // accesses before the worker's and hide the very races it looks for.
 constexpr bool kHoldWorkers = CONTRACT_LOOKS_FOR_RACES == 0;
 
-// One call, and what the routine did with its threads during it.
-struct Call {
-  std::uint64_t answer;
-  seam::Log log;  // as the call left it, before any clean-up
-};
-
 // Calls buscar on a guarded copy of the case's values; when failAt >= 0 that
-// start fails. Threads the routine left unjoined are joined afterwards, so
-// that the next case starts clean.
-Call call(const Case& c, int failAt = -1) {
+// start fails.
+GuardedCall call(const Case& c, int failAt = -1) {
   seam::Options options;
   options.failAt = failAt;
   options.hold = kHoldWorkers;
-  seam::reset(options);
-  const std::int32_t* a = guard::readOnlyCopy(c.values);
-  guard::watch(c.name, kLimitSeconds, kHoldWorkers);
-  Call result{buscar(a, contract::count(c)), {}};
-  guard::unwatch();
-  result.log = seam::log();
-  seam::joinLeftovers();
-  return result;
+  return guardedCall(c.values, c.name, options, kLimitSeconds);
 }
 
 std::string workerName(int i) { return "worker " + std::to_string(i); }
@@ -141,9 +126,9 @@ TEST(Contract, StartsEightThreadsAndJoinsEach) {
 TEST(Contract, FailedStartStillGivesTheAnswer) {
   for (const Case& c : contract::failedStartCases()) {
     const std::uint64_t want = contract::firstSolution(c);
-    const Call before = call(c);
+    const GuardedCall before = call(c);
     for (int fail = 0; fail < kWorkers; ++fail) {
-      const Call r = call(c, fail);
+      const GuardedCall r = call(c, fail);
       const std::string when =
           "when the start of " + workerName(fail) + " failed, ";
       if (r.answer != want) {
@@ -161,7 +146,7 @@ TEST(Contract, FailedStartStillGivesTheAnswer) {
       }
     }
     const bool sound = before.answer == want && threadFault(before.log).empty();
-    const Call after = call(c);
+    const GuardedCall after = call(c);
     if (sound && (after.answer != want || !threadFault(after.log).empty())) {
       ADD_FAILURE() << onCase(c)
                     << "a call after the failed starts went wrong where the "

@@ -6,17 +6,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "buscar.h"
 #include "data_sets.h"
-#include "routine_guard.h"
-#include "thread_seam.h"
+#include "guarded_call.h"
 
 namespace {
 
@@ -38,20 +35,14 @@ int freeProcessors() {
 double timed(bool threads, std::uint64_t* answer) {
   seam::Options options;
   options.failAll = !threads;
-  seam::reset(options);
-  const std::vector<std::int32_t> values(std::begin(kSinSolucion),
-                                         std::end(kSinSolucion));
-  const std::int32_t* a = guard::readOnlyCopy(values);
-  const auto n = static_cast<std::int32_t>(values.size());
-  guard::watch(threads ? "the second test's values"
-                       : "the second test's values, every start failing",
-               kLimitSeconds, false);
-  const auto start = std::chrono::steady_clock::now();
-  *answer = buscar(a, n);
-  const auto end = std::chrono::steady_clock::now();
-  guard::unwatch();
-  seam::joinLeftovers();
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  const GuardedCall call =
+      guardedCall(std::vector<std::int32_t>(std::begin(kSinSolucion),
+                                            std::end(kSinSolucion)),
+                  threads ? "the second test's values"
+                          : "the second test's values, every start failing",
+                  options, kLimitSeconds);
+  *answer = call.answer;
+  return call.ms;
 }
 
 TEST(Parallelism, ThreadsBeatScanningAlone) {

@@ -134,8 +134,6 @@ void reset(const Options& o) {
 const Log& log() { return theLog; }
 
 void joinLeftovers() {
-  const Options saved = options;
-  options.snapshot = 0;  // their records may be gone with the routine's frame
   for (int i = 0; i < theLog.starts && i < kMaxStarts; ++i) {
     Start& s = theLog.start[i];
     if (s.started && s.joins == 0) {
@@ -144,7 +142,6 @@ void joinLeftovers() {
       ++s.joins;
     }
   }
-  options = saved;
 }
 
 }  // namespace seam
