@@ -66,7 +66,17 @@ bool pinTo(int count) {
   return taken == count && sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-void unpin() { sched_setaffinity(0, sizeof allowed, &allowed); }
+void unpin() { pinTo(0); }
+
+// Pins to the processors that the benchmark's argument names, or marks the
+// benchmark skipped where there are fewer; true when it may run.
+bool pinOrSkip(benchmark::State& state) {
+  if (pinTo(static_cast<int>(state.range(0)))) {
+    return true;
+  }
+  state.SkipWithError("fewer processors than that here");
+  return false;
+}
 
 // Runs search once per iteration; when paired, buscarSeq runs right before
 // each call, so that both meet the same moment of a shared machine.
@@ -109,8 +119,7 @@ void fallback(benchmark::State& state) {
 }
 
 void parallel(benchmark::State& state) {
-  if (!pinTo(static_cast<int>(state.range(0)))) {
-    state.SkipWithError("fewer processors than that here");
+  if (!pinOrSkip(state)) {
     return;
   }
   timeSearch(
@@ -121,8 +130,7 @@ void parallel(benchmark::State& state) {
 // Eight plain scans of an eighth each, on threads started together, against
 // one such scan alone.
 void capacity(benchmark::State& state) {
-  if (!pinTo(static_cast<int>(state.range(0)))) {
-    state.SkipWithError("fewer processors than that here");
+  if (!pinOrSkip(state)) {
     return;
   }
   double alone = 0;
