@@ -17,7 +17,7 @@
 # ports) can run side by side.
 set -euo pipefail
 
-STATE=${SLURM_STATE_DIR:-/tmp/buscar-slurm}
+STATE=$(realpath -m "${SLURM_STATE_DIR:-/tmp/buscar-slurm}")
 CTLD_PORT=${BUSCAR_SLURM_PORT:-6817}
 WAIT_SECONDS=${BUSCAR_SLURM_WAIT:-60}
 CONF="$STATE/slurm.conf"
@@ -227,10 +227,15 @@ launch() {
 # Contract: prints the last lines of every log in the state folder on stderr.
 show_logs() {
     local f
-    for f in "$MUNGE_DIR/munged.log" "$STATE"/*.log "$STATE"/*.out; do
+    # The .out files hold what a daemon said before it opened its log (or, for munged, all).
+    for f in "$STATE"/*.log "$STATE"/*.out; do
         [[ -f $f ]] || continue
         echo "==== $f" >&2
-        tail -n 25 "$f" >&2
+        if [[ $f == *.log || $f == */munged.out ]]; then
+            tail -n 25 "$f" >&2
+        else
+            tail -n 5 "$f" >&2
+        fi
     done
 }
 
@@ -246,7 +251,7 @@ wait_idle() {
                 return 1
             fi
         done
-        state=$(SLURM_CONF="$CONF" sinfo -h -N -n "$node" -o %T 2>/dev/null | head -n 1 || true)
+        state=$(SLURM_CONF="$CONF" timeout 5 sinfo -h -N -n "$node" -o %T 2>/dev/null | head -n 1 || true)
         # "idle" is what we wait for; a node already running jobs (mixed/allocated) is up too.
         case $state in
             idle | mixed | allocated) return 0 ;;
@@ -278,6 +283,8 @@ cmd_start() {
         die "SLURM_STATE_DIR is too long for a unix socket path: $STATE"
     fi
     mkdir -p "$STATE" "$PIDS" "$STATE/run" "$STATE/spool"
+    # Daemons would otherwise keep the caller's folder (a CI clone, a temp dir) busy.
+    cd /
     # A fresh controller state each start: no old jobs or node states come back.
     rm -rf "$STATE/ctld"
     mkdir -p "$STATE/ctld"
@@ -309,7 +316,7 @@ cmd_start() {
         exit 1
     fi
     local cpus
-    cpus=$(SLURM_CONF="$CONF" sinfo -h -N -o %c | head -n 1)
+    cpus=$(SLURM_CONF="$CONF" timeout 10 sinfo -h -N -o %c | head -n 1)
     if (($(nproc) < cpus)); then
         echo "cluster.sh: warning: this process may use $(nproc) processors, the node has $cpus" >&2
     fi
@@ -377,7 +384,7 @@ cmd_stop() {
 # Contract: prints sinfo of this cluster; exits nonzero when it does not answer.
 cmd_status() {
     [[ -f $CONF ]] || die "no cluster configured in $STATE"
-    SLURM_CONF="$CONF" sinfo
+    SLURM_CONF="$CONF" timeout 20 sinfo
 }
 
 # Contract: prints shell lines that point Slurm's client commands at this cluster.

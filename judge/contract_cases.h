@@ -4,17 +4,19 @@
 // eighths, several solutions in different eighths, none, and sums that a
 // 32-bit total gets wrong. Every case ends quickly however a routine cuts
 // its masks.
-#ifndef TESTS_CONTRACT_CASES_H
-#define TESTS_CONTRACT_CASES_H
+#ifndef JUDGE_CONTRACT_CASES_H
+#define JUDGE_CONTRACT_CASES_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "messages.h"
+
 namespace contract {
 
 struct Case {
-  std::string name;                  // shown in every report about the case
+  judge::Text name;                  // shown in every report about the case
   std::vector<std::int32_t> values;  // n is their number
 };
 
@@ -27,8 +29,15 @@ const std::vector<Case>& answerCases();
 const std::vector<Case>& threadCases();
 const std::vector<Case>& failedStartCases();
 
-// Why got is not the answer want, and where to look, as one sentence.
-std::string wrongAnswer(const Case& c, std::uint64_t got, std::uint64_t want);
+// Values of n whose only zero-sum subset is mask (0 < mask < 2^n, n <= 30).
+std::vector<std::int32_t> onlySolution(int n, std::uint64_t mask);
+
+// The masks that the search for lost masks tries at n values: every mask for
+// n <= 8, else the first and last few of each eighth and their neighbours.
+std::vector<std::uint64_t> probeMasks(int n);
+
+// The subset sum of mask over the case's values, in 64 bits.
+std::int64_t subsetSum(const Case& c, std::uint64_t mask);
 
 }  // namespace contract
 

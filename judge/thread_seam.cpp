@@ -1,10 +1,12 @@
-// Test-only: linked with -Wl,--wrap=pthread_create,--wrap=pthread_join, so
+// Linked with -Wl,--wrap=pthread_create,--wrap=pthread_join, so
 // that the routine's calls land here and go on to the real functions. Each
 // worker runs through a trampoline that can hold it at a gate until its join.
-// Nothing else in a test program starts threads.
+// Nothing else in a program that links it starts threads.
 #include "thread_seam.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -67,7 +69,7 @@ void copyArg(unsigned char* to, const void* arg) {
 
 // The start whose thread is handle and has not been joined; -1 when none.
 int find(pthread_t handle) {
-  for (int i = 0; i < theLog.starts && i < seam::kMaxStarts; ++i) {
+  for (int i = 0; i < seam::recorded(theLog); ++i) {
     const seam::Start& s = theLog.start[i];
     if (s.started && s.joins == 0 && pthread_equal(s.handle, handle) != 0) {
       return i;
@@ -80,7 +82,14 @@ int find(pthread_t handle) {
 
 extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
                           void* (*body)(void*), void* arg) {
-  const int i = theLog.starts++;
+  const int i = seam::recorded(theLog);
+  if (theLog.starts < UINT64_MAX) {
+    ++theLog.starts;
+  }
+  if (options.onRunaway != nullptr && theLog.starts >= options.runawayAt &&
+      options.runawayAt > 0) {
+    options.onRunaway(theLog.starts);
+  }
   if (i >= seam::kMaxStarts) {
     return EAGAIN;
   }
@@ -105,12 +114,14 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
 extern "C" int wrapJoin(pthread_t handle, void** result) {
   const int i = find(handle);
   if (i < 0) {
-    ++theLog.strayJoins;
+    if (theLog.strayJoins < INT_MAX) {
+      ++theLog.strayJoins;
+    }
     return ESRCH;
   }
   seam::Start& s = theLog.start[i];
   if (theLog.startsBeforeFirstJoin < 0) {
-    theLog.startsBeforeFirstJoin = theLog.starts;
+    theLog.startsBeforeFirstJoin = seam::recorded(theLog);
   }
   open(i, false);
   const int rc = realJoin(handle, result);
@@ -133,8 +144,14 @@ void reset(const Options& o) {
 
 const Log& log() { return theLog; }
 
+int recorded(const Log& log) {
+  return log.starts < static_cast<std::uint64_t>(kMaxStarts)
+             ? static_cast<int>(log.starts)
+             : kMaxStarts;
+}
+
 void joinLeftovers() {
-  for (int i = 0; i < theLog.starts && i < kMaxStarts; ++i) {
+  for (int i = 0; i < recorded(theLog); ++i) {
     Start& s = theLog.start[i];
     if (s.started && s.joins == 0) {
       open(i, true);

@@ -2,13 +2,16 @@
 // every thread a routine starts and joins, without knowing the routine's own
 // records: the order of starts and joins, what each worker was handed, a
 // chosen start made to fail, and, on request, every worker held back until
-// the routine joins it.
-#ifndef TESTS_THREAD_SEAM_H
-#define TESTS_THREAD_SEAM_H
+// the routine joins it. It holds under any use: the first kMaxStarts starts
+// of a call are recorded, later ones are refused with EAGAIN and only
+// counted, and no counter can overflow.
+#ifndef JUDGE_THREAD_SEAM_H
+#define JUDGE_THREAD_SEAM_H
 
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace seam {
 
@@ -25,6 +28,9 @@ struct Options {
                          // that an answer read before the join is always unset
   std::size_t snapshot = 0;  // bytes of *arg to copy at the start and after
                              // the join, at most kMaxSnapshot
+  std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
+                                // never
+  void (*onRunaway)(std::uint64_t starts) = nullptr;  // must not return
 };
 
 // One start that the routine asked for.
@@ -38,13 +44,18 @@ struct Start {
 };
 
 struct Log {
-  int starts;      // pthread_create calls seen
+  std::uint64_t starts;  // pthread_create calls seen, saturating
   int joins;       // pthread_join calls that named a started, unjoined thread
-  int strayJoins;  // joins of a thread never started, or already joined
-  int startsBeforeFirstJoin;  // -1 while nothing has been joined
+  int strayJoins;  // joins of a thread never started, or already joined,
+                   // saturating
+  int startsBeforeFirstJoin;  // -1 while nothing has been joined; at most
+                              // kMaxStarts
   int order[kMaxStarts];      // start index of each join, in join order
   Start start[kMaxStarts];
 };
+
+// The recorded starts: starts, but at most kMaxStarts.
+int recorded(const Log& log);
 
 // Forgets what was seen and applies options to the starts that follow.
 void reset(const Options& options = Options{});

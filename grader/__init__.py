@@ -1,0 +1,1 @@
+# The class grader: grades a folder of students' routines with the judge.

@@ -1,0 +1,293 @@
+# What the grader writes: each routine's results (Gradescope JSON, JUnit XML,
+# a text report) and the class summary (CSV, Markdown, a terminal table).
+# Everything here is a function of a verdict record and the points, so that a
+# rerun may rescore old verdicts with new points without grading again.
+#
+# A verdict record is a JSON-ready dict:
+#   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
+#   criteria: [{id, status: pass|fail|skip, sentence: str|None}] in CRITERIA order,
+#   speedup_own, speedup_ref, program_speedup (float or None),
+#   execution_time (seconds, float)
+# A skip scores full points and does not fail the routine: the criterion could
+# not be checked here (a sanitizer the compiler lacks, a single processor),
+# which is no fault of the student's.
+from __future__ import annotations
+
+import csv
+import io
+import json
+import os
+import re
+import tempfile
+import xml.etree.ElementTree as ET
+from pathlib import Path
+from typing import Any, Iterable
+
+from grader.messages import t
+from grader.points import CRITERIA
+
+Verdict = dict[str, Any]
+
+# XML 1.0 cannot hold these, even escaped.
+_XML_BAD = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
+LOG_LIMIT = 256 * 1024
+
+
+def clean(text: str) -> str:
+    """TEXT with what UTF-8 and XML cannot hold (lone surrogates, most control
+    characters) replaced by U+FFFD; tabs and newlines kept."""
+    return _XML_BAD.sub("\ufffd", text)
+
+
+def first_sentence(text: str) -> str:
+    """The first line of TEXT, cut after its first sentence ('. ', '! ' or
+    '? ' followed by more text), without surrounding blanks."""
+    line = text.strip().split("\n", 1)[0].strip()
+    m = re.search(r"[.!?](\s)", line)
+    return line[: m.start() + 1] if m else line
+
+
+def statuses(v: Verdict) -> dict[str, str]:
+    return {c["id"]: c["status"] for c in v["criteria"]}
+
+
+def passed(v: Verdict) -> bool:
+    """Whether V passes: graded to the end, and no criterion failed."""
+    return bool(v.get("complete")) and all(c["status"] != "fail" for c in v["criteria"])
+
+
+def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
+    return points[c["id"]] if c["status"] in ("pass", "skip") else 0.0
+
+
+def score(v: Verdict, points: dict[str, float]) -> tuple[float, float]:
+    """(points earned, points possible) for V."""
+    got = sum(criterion_score(c, points) for c in v["criteria"])
+    return got, sum(points[c] for c in CRITERIA)
+
+
+def fmt_points(x: float) -> str:
+    return f"{x:g}"
+
+
+def fmt_speedup(x: float | None) -> str:
+    return "" if x is None else f"{x:.2f}"
+
+
+def first_failure(v: Verdict) -> str:
+    """The first sentence of V's first failed criterion ('' when none)."""
+    for c in v["criteria"]:
+        if c["status"] == "fail":
+            return first_sentence(c["sentence"] or c["id"])
+    return ""
+
+
+def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
+    got, total = score(v, points)
+    if passed(v):
+        return t(lang, "student_summary_pass", score=fmt_points(got), max_score=fmt_points(total))
+    n_ok = sum(1 for c in v["criteria"] if c["status"] != "fail")
+    return t(lang, "student_summary_fail", passed=n_ok, total=len(v["criteria"]),
+             score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
+
+
+def test_output(c: dict[str, Any], lang: str) -> str:
+    """The sentence shown to the student for criterion C."""
+    if c["status"] == "skip":
+        return t(lang, "skipped", sentence=c["sentence"]) if c["sentence"] else t(lang, "skipped_plain")
+    return c["sentence"] or (t(lang, "passed") if c["status"] == "pass" else t(lang, "no_verdict"))
+
+
+def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any]:
+    """V in Gradescope's results.json format. A skip appears as status
+    'passed' with full points and an output that begins 'Skipped'. The
+    verdict itself rides along in extra_data, for resuming and rescoring."""
+    got, _ = score(v, points)
+    tests = [{
+        "name": c["id"],
+        "score": criterion_score(c, points),
+        "max_score": points[c["id"]],
+        "status": "failed" if c["status"] == "fail" else "passed",
+        "output": clean(test_output(c, lang)),
+    } for c in v["criteria"]]
+    return {
+        "score": got,
+        "execution_time": int(round(v.get("execution_time") or 0)),
+        "output": clean(student_output(v, points, lang)),
+        "tests": tests,
+        "extra_data": {"verdict": v},
+    }
+
+
+def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
+    """V as JUnit XML: one testsuite, one testcase per criterion; a failure
+    carries the sentence as its message, a skip is <skipped/>."""
+    fails = sum(1 for c in v["criteria"] if c["status"] == "fail")
+    skips = sum(1 for c in v["criteria"] if c["status"] == "skip")
+    suites = ET.Element("testsuites")
+    suite = ET.SubElement(suites, "testsuite", {
+        "name": clean(v["routine"]), "tests": str(len(v["criteria"])),
+        "failures": str(fails), "errors": "0", "skipped": str(skips),
+        "time": f"{v.get('execution_time') or 0:.1f}"})
+    for c in v["criteria"]:
+        case = ET.SubElement(suite, "testcase", {"classname": clean(v["routine"]), "name": c["id"]})
+        sentence = clean(test_output(c, lang))
+        if c["status"] == "fail":
+            ET.SubElement(case, "failure", {"message": sentence}).text = sentence
+        elif c["status"] == "skip":
+            ET.SubElement(case, "skipped", {"message": sentence})
+    ET.indent(suites)
+    return ET.tostring(suites, encoding="utf-8", xml_declaration=True) + b"\n"
+
+
+def cut_log(text: str) -> str:
+    if len(text) <= LOG_LIMIT:
+        return text
+    return text[:LOG_LIMIT] + f"\n[... {len(text) - LOG_LIMIT} more characters cut ...]\n"
+
+
+def report(v: Verdict, points: dict[str, float], lang: str,
+           logs: Iterable[tuple[str, str]]) -> str:
+    """The text report: the summary sentence, each criterion with its
+    sentence, then each log under its title (cut at LOG_LIMIT)."""
+    got, total = score(v, points)
+    lines = [v["routine"], student_output(v, points, lang), ""]
+    for c in v["criteria"]:
+        lines.append(f"{c['status']:4}  {c['id']:16}  {fmt_points(criterion_score(c, points))}"
+                     f"/{fmt_points(points[c['id']])}  {test_output(c, lang)}")
+    for name in ("speedup_own", "speedup_ref", "program_speedup"):
+        if v.get(name) is not None:
+            lines.append(f"{name}: {fmt_speedup(v[name])}")
+    lines.append(f"score: {fmt_points(got)}/{fmt_points(total)}")
+    for title, text in logs:
+        lines += ["", f"===== {title} =====", cut_log(text).rstrip("\n")]
+    return clean("\n".join(lines) + "\n")
+
+
+SUMMARY_COLUMNS = (["routine", "passed", "score"] + list(CRITERIA)
+                   + ["speedup_own", "speedup_ref", "program_speedup", "first_failure"])
+
+
+def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list[str]]:
+    rows = []
+    for v in verdicts:
+        st = statuses(v)
+        got, _ = score(v, points)
+        rows.append([v["routine"], "yes" if passed(v) else "no", fmt_points(got)]
+                    + [st.get(c, "fail") for c in CRITERIA]
+                    + [fmt_speedup(v.get("speedup_own")), fmt_speedup(v.get("speedup_ref")),
+                       fmt_speedup(v.get("program_speedup")), first_failure(v)])
+    return rows
+
+
+def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
+    buf = io.StringIO()
+    w = csv.writer(buf, lineterminator="\n")
+    w.writerow(SUMMARY_COLUMNS)
+    for row in summary_rows(verdicts, points):
+        w.writerow([clean(x) for x in row])
+    return buf.getvalue()
+
+
+def _md_cell(x: str) -> str:
+    return clean(x).replace("\\", "\\\\").replace("|", "\\|").replace("\r", " ").replace("\n", " ")
+
+
+def counts(verdicts: list[Verdict]) -> dict[str, Any]:
+    ok = sum(1 for v in verdicts if passed(v))
+    per = {c: sum(1 for v in verdicts if statuses(v).get(c) == "fail") for c in CRITERIA}
+    return {"routines": len(verdicts), "passed": ok, "failed": len(verdicts) - ok, "failures": per}
+
+
+def summary_md(verdicts: list[Verdict], points: dict[str, float]) -> str:
+    """The summary as Markdown: the counts, the failures per criterion, then
+    the table of routines."""
+    n = counts(verdicts)
+    _, total = score({"criteria": []}, points)
+    out = ["# Results", "",
+           f"- routines: {n['routines']}", f"- passed: {n['passed']}", f"- failed: {n['failed']}",
+           f"- points possible: {fmt_points(total)}", "",
+           "| criterion | points | failures |", "|---|---|---|"]
+    out += [f"| {c} | {fmt_points(points[c])} | {n['failures'][c]} |" for c in CRITERIA]
+    out += ["", "| " + " | ".join(SUMMARY_COLUMNS) + " |",
+            "|" + "---|" * len(SUMMARY_COLUMNS)]
+    out += ["| " + " | ".join(_md_cell(x) for x in row) + " |" for row in summary_rows(verdicts, points)]
+    return "\n".join(out) + "\n"
+
+
+_SHORT = {"pass": "ok", "fail": "FAIL", "skip": "skip"}
+
+
+def terminal_table(verdicts: list[Verdict], points: dict[str, float]) -> str:
+    """A plain aligned table for the terminal: routine, passed, score, the
+    criteria (ok/FAIL/skip), the speedups."""
+    head = ["routine", "passed", "score"] + list(CRITERIA) + ["sp_own", "sp_ref", "sp_prog"]
+    rows = [[r[0], r[1], r[2]] + [_SHORT.get(x, x) for x in r[3:3 + len(CRITERIA)]]
+            + r[3 + len(CRITERIA):6 + len(CRITERIA)] for r in summary_rows(verdicts, points)]
+    widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
+    fmt = lambda r: "  ".join(x.ljust(w) for x, w in zip(r, widths)).rstrip()
+    return "\n".join([fmt(head)] + [fmt(r) for r in rows]) + "\n"
+
+
+def atomic_write(path: Path, data: bytes) -> None:
+    """Replace PATH by DATA so that a crash at any moment leaves either the
+    old file or the new one, whole: a temporary file in the same folder,
+    fsync, rename, fsync of the folder."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    fd, tmp = tempfile.mkstemp(dir=path.parent, prefix=".tmp-", suffix="-" + path.name[:40])
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, path)
+    except BaseException:
+        try:
+            os.unlink(tmp)
+        except OSError:
+            pass
+        raise
+    dfd = os.open(path.parent, os.O_RDONLY)
+    try:
+        os.fsync(dfd)
+    finally:
+        os.close(dfd)
+
+
+def write_routine(results: Path, v: Verdict, points: dict[str, float], lang: str,
+                  logs: Iterable[tuple[str, str]] | None) -> None:
+    """Write V's files into RESULTS/<safe>/. LOGS None keeps the report that
+    is there (a rescore), rewriting only its head. results.json is written
+    last: it marks the routine as done."""
+    folder = results / v["safe"]
+    if logs is None:
+        old = folder / "report.txt"
+        tail = ""
+        if old.exists():
+            text = old.read_text(encoding="utf-8", errors="replace")
+            i = text.find("\n===== ")
+            tail = text[i:] if i >= 0 else ""
+        atomic_write(old, (report(v, points, lang, []).rstrip("\n") + tail.rstrip("\n") + "\n").encode())
+    else:
+        atomic_write(folder / "report.txt", report(v, points, lang, logs).encode())
+    atomic_write(folder / "junit.xml", junit(v, points, lang))
+    atomic_write(folder / "results.json",
+                 (json.dumps(gradescope(v, points, lang), ensure_ascii=False, indent=2) + "\n").encode())
+
+
+def load_verdict(results: Path, safe: str) -> Verdict | None:
+    """The verdict stored in RESULTS/<safe>/results.json, or None when there
+    is none or it is unreadable (so that the routine is graded again)."""
+    try:
+        data = json.loads((results / safe / "results.json").read_text(encoding="utf-8"))
+        v = data["extra_data"]["verdict"]
+        if isinstance(v, dict) and isinstance(v.get("criteria"), list):
+            return v
+    except (OSError, ValueError, KeyError, TypeError):
+        pass
+    return None
+
+
+def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float]) -> None:
+    atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
+    atomic_write(results / "summary.md", summary_md(verdicts, points).encode())

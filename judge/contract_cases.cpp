@@ -1,0 +1,201 @@
+#include "contract_cases.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "harness.h"
+
+namespace contract {
+
+namespace {
+
+constexpr std::int32_t kMax = 2147483647;
+constexpr std::int32_t kMin = -kMax - 1;
+
+// 1, 2, 4, ...: no subset sums to 0.
+std::vector<std::int32_t> powersOfTwo(int n) {
+  std::vector<std::int32_t> v;
+  v.reserve(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    v.push_back(std::int32_t{1} << k);
+  }
+  return v;
+}
+
+// The low values, then zeros up to n values. A mask whose low bits are all
+// clear selects zeros only, so every run of 2^low.size() masks holds a
+// solution: however a routine cuts the masks, each worker ends soon.
+std::vector<std::int32_t> thenZeros(const std::vector<std::int32_t>& low,
+                                    int n) {
+  std::vector<std::int32_t> v(static_cast<std::size_t>(n), 0);
+  for (std::size_t k = 0; k < low.size() && k < v.size(); ++k) {
+    v[k] = low[k];
+  }
+  return v;
+}
+
+std::string hex(std::uint64_t mask) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx",
+                static_cast<unsigned long long>(mask));
+  return text;
+}
+
+void addOnly(std::vector<Case>& cases, int n, std::uint64_t mask,
+             const judge::Text& where) {
+  const std::string values = std::to_string(n);
+  cases.push_back({{"only mask " + hex(mask) + ", " + where.en + ", " +
+                        values + " values",
+                    "solo la máscara " + hex(mask) + ", " + where.es + ", " +
+                        values + " valores"},
+                   onlySolution(n, mask)});
+}
+
+std::vector<Case> makeAnswerCases() {
+  std::vector<Case> cases = {
+      {{"no values", "sin valores"}, {}},
+      {{"a single 0", "un solo 0"}, {0}},
+      {{"a single value, no solution", "un solo valor, sin solución"}, {4}},
+      {{"two zeros", "dos ceros"}, {0, 0}},
+      {{"a pair", "un par"}, {5, -5}},
+      {{"the second value is 0", "el segundo valor es 0"}, {3, 0}},
+      {{"the whole set of three", "el conjunto entero de tres"}, {1, 2, -3}},
+      {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
+      {{"solutions in four eighths", "soluciones en cuatro octavos"}, {1, -1, 2, -2, 3}},
+      {{"smallest mask, not fewest values", "la máscara menor, no la de menos valores"}, {5, -5, 0}},
+      {{"sums beyond 32 bits", "sumas de más de 32 bits"}, {kMax, kMax, 2}},
+      {{"the extreme values", "los valores extremos"}, {kMin, kMax, 1}},
+      {{"32-bit sums wrap to 0", "sumas de 32 bits que vuelven a 0"}, {kMin, kMin, 3, -3}},
+  };
+  // 2^k for k < 10, then -700 and -300: solutions at 1024 + 700 (the fourth
+  // eighth), 2048 + 300 (the fifth) and 3072 + 1000 (the last).
+  std::vector<std::int32_t> several = powersOfTwo(12);
+  several[10] = -700;
+  several[11] = -300;
+  cases.push_back(
+      {{"solutions in three eighths, the first in the fourth", "soluciones en tres octavos, la primera en el cuarto"}, several});
+  cases.push_back({{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)});
+  for (int n : {4, 5, 8, 13, 20}) {
+    addOnly(cases, n, (std::uint64_t{1} << n) - 1, {"the last candidate", "el último candidato"});
+  }
+  addOnly(cases, 12, 1, {"the first candidate", "el primer candidato"});
+  // Every mask in turn, so that any split of these candidates is crossed.
+  for (int n = 3; n <= 8; ++n) {
+    for (std::uint64_t mask = 1; mask < (std::uint64_t{1} << n); ++mask) {
+      addOnly(cases, n, mask, {"every mask in turn", "cada máscara por turno"});
+    }
+  }
+  // Around the boundaries between eighths of 2^16 - 1 candidates, wide
+  // enough for a split that gives the remainder to the last worker too.
+  for (std::uint64_t eighth = 1; eighth < 8; ++eighth) {
+    const std::uint64_t boundary = eighth << 13;
+    for (std::uint64_t mask = boundary - 8; mask <= boundary + 2; ++mask) {
+      addOnly(cases, 16, mask,
+              {"near the end of eighth " + std::to_string(eighth),
+               "cerca del fin del octavo " + std::to_string(eighth)});
+    }
+  }
+  for (int n = 0; n <= 64; ++n) {
+    cases.push_back({{std::to_string(n) + " values, the first solution 16",
+                     std::to_string(n) + " valores, la primera solución 16"},
+                     thenZeros({1, 2, 4, 8}, n)});
+  }
+  cases.push_back(
+      {{"extreme values among 64", "valores extremos entre 64"}, thenZeros({kMax, kMax, 2, kMin, 1}, 64)});
+  return cases;
+}
+
+}  // namespace
+
+std::int32_t count(const Case& c) {
+  return static_cast<std::int32_t>(c.values.size());
+}
+
+std::uint64_t firstSolution(const Case& c) {
+  return buscarSeq(c.values.data(), count(c));
+}
+
+const std::vector<Case>& answerCases() {
+  static const std::vector<Case> cases = makeAnswerCases();
+  return cases;
+}
+
+const std::vector<Case>& threadCases() {
+  static const std::vector<Case> cases = {
+      {{"no values", "sin valores"}, {}},
+      {{"a single 0", "un solo 0"}, {0}},
+      {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
+      {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
+      {{"64 values", "64 valores"}, thenZeros({1, 2, 4, 8}, 64)},
+  };
+  return cases;
+}
+
+const std::vector<Case>& failedStartCases() {
+  static const std::vector<Case> cases = {
+      {{"no values", "sin valores"}, {}},
+      {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
+      {{"solutions in four eighths", "soluciones en cuatro octavos"}, {1, -1, 2, -2, 3}},
+      {{"only the last candidate, 12 values", "solo el último candidato, 12 valores"}, onlySolution(12, 4095)},
+      {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
+  };
+  return cases;
+}
+
+std::vector<std::int32_t> onlySolution(int n, std::uint64_t mask) {
+  // a[k] = 2^k, but for the highest bit h of mask, which is minus the other
+  // values that mask selects. Any subset that sums to 0 must hold a[h], and
+  // the rest must add up to the bits of mask below h, which only those bits
+  // do.
+  int h = 63;
+  while (h > 0 && ((mask >> h) & 1) == 0) {
+    --h;
+  }
+  std::vector<std::int32_t> v = powersOfTwo(n);
+  v[static_cast<std::size_t>(h)] =
+      -static_cast<std::int32_t>(mask - (std::uint64_t{1} << h));
+  return v;
+}
+
+std::vector<std::uint64_t> probeMasks(int n) {
+  const std::uint64_t last = (std::uint64_t{1} << n) - 1;
+  std::vector<std::uint64_t> masks;
+  if (n <= 8) {
+    for (std::uint64_t m = 1; m <= last; ++m) {
+      masks.push_back(m);
+    }
+    return masks;
+  }
+  const std::uint64_t eighth = std::uint64_t{1} << (n - 3);
+  for (std::uint64_t e = 0; e < 8; ++e) {
+    const std::uint64_t from = e * eighth;
+    for (std::uint64_t d = 0; d <= 2; ++d) {
+      for (std::uint64_t m : {from + 1 + d, from + eighth - d,
+                              from + eighth + 1 + d}) {
+        if (m >= 1 && m <= last &&
+            std::find(masks.begin(), masks.end(), m) == masks.end()) {
+          masks.push_back(m);
+        }
+      }
+    }
+    masks.push_back(from + eighth / 2);
+  }
+  std::sort(masks.begin(), masks.end());
+  masks.erase(std::unique(masks.begin(), masks.end()), masks.end());
+  while (!masks.empty() && masks.back() > last) {
+    masks.pop_back();
+  }
+  return masks;
+}
+
+std::int64_t subsetSum(const Case& c, std::uint64_t mask) {
+  std::int64_t sum = 0;
+  for (std::size_t k = 0; k < c.values.size() && k < 64; ++k) {
+    if (((mask >> k) & 1) != 0) {
+      sum += c.values[k];
+    }
+  }
+  return sum;
+}
+
+}  // namespace contract

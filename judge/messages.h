@@ -1,0 +1,108 @@
+// Every sentence that the judge says, in English and in Spanish. A sentence
+// is picked by its id and filled by position: {0}, {1}, ... stand for the
+// arguments in order. Both languages of a sentence have the same
+// placeholders, which the judge's tests hold them to.
+#ifndef JUDGE_MESSAGES_H
+#define JUDGE_MESSAGES_H
+
+#include <string>
+#include <vector>
+
+namespace judge {
+
+enum class Lang { kEnglish, kSpanish };
+
+// A text given in both languages, such as the name of a case.
+struct Text {
+  std::string en;
+  std::string es;
+};
+
+enum class S {
+  kOnCase,
+  kEndedProcess,
+  kCrashed,
+  kHung,
+  kHungHeld,
+  kGarbled,
+  kWroteValues,
+  kReadPast,
+  kPrinted,
+  kStdout,
+  kStderr,
+  kWrongAnswer,
+  kWantNone,
+  kWantMask,
+  kLostMasks,
+  kZeroReplaced,
+  kLaterReplaced,
+  kReadBeforeJoin,
+  kSharedRecord,
+  kBitsBeyond,
+  kSum32,
+  kBadSum,
+  kUnexplained,
+  kTooManyStarts,
+  kStartCount,
+  kJoinedEarly,
+  kStrayJoin,
+  kNeverJoined,
+  kLiveThreads,
+  kFailedStartWrong,
+  kFailedStartWhen,
+  kAfterFailedStarts,
+  kRace,
+  kMemoryFault,
+  kSanitizerMissing,
+  kParallelismSkipped,
+  kParallelismSeed,
+  kParallelismWrong,
+  kParallelismSlow,
+  kParallelismOk,
+  kNotRun,
+  kProgramOk,
+  kProgramFailed,
+  kProgramOutput,
+  kProgramTimedOut,
+  kProgramSignal,
+  kRetry,
+  kBuiltFrom,
+  kAllPass,
+  kSomeFail,
+  kPass,
+  kFail,
+  kSkip,
+  kCriterionAnswers,
+  kCriterionThreads,
+  kCriterionFailedStarts,
+  kCriterionValuesReadOnly,
+  kCriterionWritesNothing,
+  kCriterionNoHang,
+  kCriterionNoRace,
+  kCriterionNoMemoryError,
+  kCriterionParallelism,
+  kCriterionProgram,
+  kCount
+};
+
+struct Sentence {
+  S id;
+  const char* en;
+  const char* es;
+};
+
+// The table, one row per id, in the order of S.
+const std::vector<Sentence>& sentences();
+
+// The sentence id in lang, its placeholders filled with args.
+std::string say(Lang lang, S id, const std::vector<std::string>& args = {});
+
+const std::string& pick(Lang lang, const Text& text);
+
+// Spanish when LC_ALL, LC_MESSAGES or LANG (the first that is set and not
+// empty) begins with "es", English otherwise.
+Lang langFromEnvironment();
+
+}  // namespace judge
+
+#endif

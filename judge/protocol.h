@@ -1,0 +1,73 @@
+// What the judge and a runner say to each other. The runner is the process
+// that holds the routine under test; the judge sends it one Request per call
+// of buscar on the runner's fd 3 and reads one Reply on its fd 4. Both are
+// fixed-size records of plain integers, written whole: a reply of the wrong
+// size or without its magic and sequence number means that something in the
+// runner's process (the routine, most likely) wrote where it must not.
+#ifndef JUDGE_PROTOCOL_H
+#define JUDGE_PROTOCOL_H
+
+#include <cstdint>
+
+namespace protocol {
+
+constexpr int kRequestFd = 3;
+constexpr int kReplyFd = 4;
+
+constexpr std::uint32_t kRequestMagic = 0x4a524551;  // "JREQ"
+constexpr std::uint32_t kReplyMagic = 0x4a524550;    // "JREP"
+
+constexpr int kMaxValues = 64;
+
+// Starts the seam records one by one; a routine may ask for more, and those
+// are refused and counted.
+constexpr int kMaxStarts = 64;
+
+struct Request {
+  std::uint32_t magic;  // kRequestMagic
+  std::uint32_t seq;    // echoed in the reply
+  std::int32_t n;       // values[0..n-1] are the case, 0 <= n <= kMaxValues
+  std::int32_t failAt;  // 0-based start that fails; -1: none
+  std::uint8_t failAll;  // every start fails
+  std::uint8_t hold;     // each worker runs only once it is joined
+  std::uint8_t pad[2];
+  std::int32_t values[kMaxValues];
+};
+
+enum class Outcome : std::uint32_t {
+  kReturned = 1,     // buscar returned; answer holds its answer
+  kWroteValues = 2,  // buscar wrote into the read-only values
+  kReadPast = 3,     // buscar read past a[n - 1]
+  kSignal = 4,       // a fatal signal arrived; signal holds it
+  kRunaway = 5,      // buscar kept asking for thread starts; starts holds
+                     // how many, when the runner gave up on the call
+};
+
+// Starts in one call after which the runner gives up on it: a routine that
+// retries a failed start for ever would otherwise never return.
+constexpr std::uint64_t kRunawayStarts = std::uint64_t{1} << 16;
+
+struct Reply {
+  std::uint32_t magic;  // kReplyMagic
+  std::uint32_t seq;    // the request's
+  Outcome outcome;
+  std::int32_t signal;   // for kSignal
+  std::uint64_t answer;  // for kReturned
+  // What the routine did with threads during the call.
+  std::uint64_t starts;  // pthread_create calls, counted without overflow
+  std::int32_t started;  // of the first kMaxStarts, those that succeeded
+  std::int32_t joins;    // joins of a started, unjoined thread
+  std::int32_t strayJoins;  // joins of a thread never started or joined twice
+  std::int32_t startsBeforeFirstJoin;  // -1 while nothing was joined
+  std::int32_t unjoined;     // started threads never joined
+  std::int32_t firstUnjoined;  // lowest start index left unjoined; -1: none
+  std::int32_t sharedArgs;   // starts whose argument another start also got
+  std::int32_t firstJoined;  // start index of the first join; -1: none
+  std::int32_t liveThreads;  // threads of the process besides the caller,
+                             // right after the call (seen in /proc)
+  std::int32_t pad;
+};
+
+}  // namespace protocol
+
+#endif

@@ -1,0 +1,148 @@
+// The runner: the process that holds the routine under test, its thread
+// seam and its guards, and nothing that decides a verdict. It reads one
+// Request at a time from the judge, calls buscar once on a guarded copy of
+// its values, and writes back one Reply: the answer and what the routine did
+// with threads. It ends when the judge closes the request pipe.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "buscar.h"
+#include "protocol.h"
+#include "routine_guard.h"
+#include "thread_seam.h"
+
+namespace {
+
+// Reads or writes exactly size bytes; false at end of file or on an error.
+bool readWhole(int fd, void* to, std::size_t size) {
+  auto* p = static_cast<char*>(to);
+  while (size > 0) {
+    const ssize_t got = read(fd, p, size);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    p += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeWhole(int fd, const void* from, std::size_t size) {
+  const auto* p = static_cast<const char*>(from);
+  while (size > 0) {
+    const ssize_t put = write(fd, p, size);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return false;
+    }
+    p += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// The threads of this process, the calling one included, as /proc lists
+// them; -1 when it cannot be read.
+int threadCount() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) {
+    return -1;
+  }
+  int count = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') {
+      ++count;
+    }
+  }
+  closedir(tasks);
+  return count;
+}
+
+// What the log of the call says, in the reply's terms.
+void describe(const seam::Log& log, protocol::Reply& r) {
+  const int recorded = seam::recorded(log);
+  r.starts = log.starts;
+  r.joins = log.joins;
+  r.strayJoins = log.strayJoins;
+  r.startsBeforeFirstJoin = log.startsBeforeFirstJoin;
+  r.firstJoined = log.joins > 0 ? log.order[0] : -1;
+  for (int i = 0; i < recorded; ++i) {
+    const seam::Start& s = log.start[i];
+    if (!s.started) {
+      continue;
+    }
+    ++r.started;
+    if (s.joins == 0) {
+      ++r.unjoined;
+      if (r.firstUnjoined < 0) {
+        r.firstUnjoined = i;
+      }
+    }
+    for (int j = 0; j < recorded; ++j) {
+      if (j != i && log.start[j].started && log.start[j].arg == s.arg) {
+        ++r.sharedArgs;
+        break;
+      }
+    }
+  }
+}
+
+bool valid(const protocol::Request& q) {
+  return q.magic == protocol::kRequestMagic && q.n >= 0 &&
+         q.n <= protocol::kMaxValues && q.failAt >= -1 &&
+         q.failAt < protocol::kMaxStarts;
+}
+
+}  // namespace
+
+int main() {
+  // Whatever the routine prints must reach the judge during the very call
+  // that printed it, not at the end of the process.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  if (!guard::setUp()) {
+    return 2;
+  }
+  // Runtimes such as ThreadSanitizer keep threads of their own.
+  const int baseline = threadCount();
+  protocol::Request q{};
+  while (readWhole(protocol::kRequestFd, &q, sizeof q)) {
+    if (!valid(q)) {
+      return 2;
+    }
+    seam::Options options;
+    options.failAt = q.failAt;
+    options.failAll = q.failAll != 0;
+    options.hold = q.hold != 0;
+    options.runawayAt = protocol::kRunawayStarts;
+    options.onRunaway = guard::runaway;
+    seam::reset(options);
+    guard::watch(q.seq);
+    const std::int32_t* a = guard::readOnlyCopy(q.values, q.n);
+    const std::uint64_t answer = buscar(a, q.n);
+    protocol::Reply r{};
+    r.magic = protocol::kReplyMagic;
+    r.seq = q.seq;
+    r.outcome = protocol::Outcome::kReturned;
+    r.answer = answer;
+    r.startsBeforeFirstJoin = -1;
+    r.firstUnjoined = -1;
+    r.firstJoined = -1;
+    describe(seam::log(), r);
+    const int now = threadCount();
+    r.liveThreads = now < 0 || baseline < 0 ? 0 : now - baseline;
+    seam::joinLeftovers();
+    if (!writeWhole(protocol::kReplyFd, &r, sizeof r)) {
+      return 2;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+// The judge's side of a runner: starts it (through the sandbox's command
+// prefix, if any) with the request and reply pipes on its fds 3 and 4 and
+// its standard output and error on pipes of their own, makes one call of
+// buscar at a time under a time limit, and tells what came back. The clock
+// of a call is the judge's own, taken around the exchange.
+#ifndef JUDGE_RUNNER_PROCESS_H
+#define JUDGE_RUNNER_PROCESS_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+
+namespace judge {
+
+// How a call ended.
+enum class Ended {
+  kReturned,     // buscar returned; the reply holds its answer
+  kWroteValues,  // it wrote into its read-only values
+  kReadPast,     // it read past a[n - 1]
+  kSignal,       // a fatal signal killed the runner; signal names it
+  kExited,       // the runner's process ended during the call; status
+  kHung,         // no reply within the time limit; the runner was killed
+  kGarbled,      // the reply was not one the runner writes
+  kRunaway,      // buscar asked for thread starts without end
+  kNoStart,      // the runner could not be started at all
+};
+
+struct Call {
+  Ended ended;
+  protocol::Reply reply;  // valid for kReturned
+  int signal;             // for kSignal
+  int status;             // for kExited: the exit status
+  double ms;              // wall-clock time of the exchange
+  std::string out;        // what the runner wrote on standard output
+  std::string err;        // ... and on standard error, during the call
+};
+
+struct Runner {
+  std::vector<std::string> command;  // prefix, program
+  std::vector<std::string> env;      // extra "NAME=value" for the child
+  pid_t pid = -1;                    // -1 while not running
+  int requests = -1;                 // our end of the request pipe
+  int replies = -1;                  // our end of the reply pipe
+  int out = -1;                      // the child's standard output
+  int err = -1;                      // the child's standard error
+  std::uint32_t seq = 0;             // of the last request
+};
+
+// A runner for program, not yet started; prefix is put before it.
+Runner makeRunner(const std::vector<std::string>& prefix,
+                  const std::string& program,
+                  const std::vector<std::string>& env);
+
+// One call of buscar on values, with the given start faults and hold, in at
+// most limitMs milliseconds. Starts the runner when it is not running; after
+// any ending but kReturned the runner is gone, and the next call starts a
+// fresh one.
+Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
+                bool failAll, bool hold, double limitMs);
+
+// Ends the runner and every process of its group.
+void stop(Runner& r);
+
+// Runs a whole program (the course program) through the prefix, standard
+// input closed, with a time limit; collects its output.
+struct ProgramRun {
+  bool started;     // false when it could not be started
+  bool timedOut;    // killed at the time limit
+  int status;       // exit status, or 128 + signal
+  int signal;       // the signal that ended it, 0 if none
+  std::string out;  // standard output
+  std::string err;  // standard error
+  double ms;        // how long it ran
+};
+ProgramRun runProgram(const std::vector<std::string>& prefix,
+                      const std::string& program, double limitMs);
+
+}  // namespace judge
+
+#endif
