@@ -1,0 +1,242 @@
+# Running the grader's tasks on a Slurm cluster: one array job, one array task per argv.
+#
+# The job's files live in a state folder on a file system that every node sees:
+#   tasks.jsonl          one JSON argv per line; line i is array task i
+#   logs/<i>.out, .err   the task's stdout and stderr (Slurm writes them)
+#   status/<i>           the task's exit status, written by the batch script when it ends
+#   job                  the job id, once sbatch has accepted the job
+# The status files are the record of what finished: Slurm's own accounting may be off (it is
+# on the one-node cluster of grader/slurm/cluster.sh), and a task that Slurm killed (time
+# limit, cancel, node failure) writes none, so it is reported as LOST, never as a success.
+from __future__ import annotations
+
+import json
+import shutil
+import subprocess
+import time
+from pathlib import Path
+from typing import Callable
+
+PROJECT_ROOT = Path(__file__).resolve().parent.parent
+BATCH_SCRIPT = Path(__file__).resolve().parent / "slurm" / "array_task.py"
+
+# Status of a task that ended without recording one: Slurm killed it or it never ran.
+LOST = -1
+
+# squeue states after which a task will not run again.
+_OVER = {"COMPLETED", "FAILED", "TIMEOUT", "CANCELLED", "NODE_FAIL", "OUT_OF_MEMORY",
+         "BOOT_FAIL", "DEADLINE", "PREEMPTED", "SPECIAL_EXIT", "REVOKED"}
+
+
+class SlurmError(Exception):
+    """Slurm cannot be used: its commands are missing, or refused or lost the job."""
+
+
+def log_paths(state_dir: Path, index: int) -> tuple[Path, Path]:
+    """Contract: the stdout and stderr logs of task INDEX of the job in STATE_DIR."""
+    return state_dir / "logs" / f"{index}.out", state_dir / "logs" / f"{index}.err"
+
+
+def _slurm_pattern(path: Path) -> str:
+    """Contract: PATH as an sbatch file name pattern that means PATH itself, with '%a' still
+    to be added by the caller; SlurmError when PATH holds a backslash (which would turn
+    every pattern off, so that all tasks would write one file)."""
+    text = str(path)
+    if "\\" in text:
+        raise SlurmError(f"a Slurm log path cannot hold a backslash: {text}")
+    return text.replace("%", "%%")
+
+
+def sbatch_argv(count: int, *, cpus_per_task: int, exclusive: bool, partition: str | None,
+                account: str | None, time_limit: str | None, max_running: int | None,
+                state_dir: Path, cwd: Path) -> list[str]:
+    """Contract: the sbatch command line that submits COUNT tasks of the job in STATE_DIR."""
+    array = f"0-{count - 1}" + (f"%{max_running}" if max_running else "")
+    logs = _slurm_pattern(state_dir / "logs")
+    argv = ["sbatch", "--parsable", f"--array={array}", f"--cpus-per-task={cpus_per_task}",
+            "--ntasks=1", "--nodes=1", "--job-name=buscar-grade",
+            f"--chdir={cwd}", f"--output={logs}/%a.out", f"--error={logs}/%a.err",
+            # The state folder names the tasks, so the job must not be requeued to run again
+            # over status files that an earlier run left.
+            "--no-requeue"]
+    if exclusive:
+        argv.append("--exclusive")
+    if partition:
+        argv.append(f"--partition={partition}")
+    if account:
+        argv.append(f"--account={account}")
+    if time_limit:
+        argv.append(f"--time={time_limit}")
+    argv += [str(BATCH_SCRIPT), str(state_dir / "tasks.jsonl"), str(state_dir / "status")]
+    return argv
+
+
+def _prepare(tasks: list[list[str]], state_dir: Path) -> None:
+    """Contract: STATE_DIR holds the tasks file and empty logs/ and status/ folders."""
+    for argv in tasks:
+        if not argv or not all(isinstance(arg, str) for arg in argv):
+            raise ValueError(f"a task must be a non-empty list of strings: {argv!r}")
+    state_dir.mkdir(parents=True, exist_ok=True)
+    for name in ("status", "logs"):
+        shutil.rmtree(state_dir / name, ignore_errors=True)
+        (state_dir / name).mkdir()
+    (state_dir / "job").unlink(missing_ok=True)
+    # ensure_ascii: the file is plain ASCII whatever the names hold; \n never appears inside
+    # a line, so line i is task i.
+    text = "".join(json.dumps(argv, ensure_ascii=True) + "\n" for argv in tasks)
+    (state_dir / "tasks.jsonl").write_text(text, encoding="ascii")
+
+
+def _submit(argv: list[str]) -> str:
+    """Contract: runs sbatch ARGV and returns the job id; SlurmError with sbatch's message
+    when it is missing or fails."""
+    if shutil.which(argv[0]) is None:
+        raise SlurmError(f"{argv[0]} is not on PATH: is Slurm installed here?")
+    try:
+        done = subprocess.run(argv, capture_output=True, text=True, timeout=120)
+    except subprocess.TimeoutExpired as error:
+        raise SlurmError("sbatch did not answer within 120 s") from error
+    except OSError as error:
+        raise SlurmError(f"cannot run sbatch: {error}") from error
+    message = (done.stderr.strip() or done.stdout.strip())
+    if done.returncode != 0:
+        raise SlurmError(message or f"sbatch failed with status {done.returncode}")
+    # --parsable prints "id" or "id;cluster".
+    job = done.stdout.strip().split(";")[0]
+    if not job.isdigit():
+        raise SlurmError(f"sbatch gave no job id: {message}")
+    return job
+
+
+def _queue_states(job: str) -> dict[int, str] | None:
+    """Contract: the state of every array task of JOB that squeue still knows ({} when the
+    controller has forgotten the whole job), or None when squeue could not answer."""
+    try:
+        done = subprocess.run(["squeue", "--noheader", "--array", f"--jobs={job}",
+                               "--states=all", "--format=%K %T"],
+                              capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    if done.returncode != 0:
+        # A job purged from the controller's memory is not an error of ours.
+        return {} if "Invalid job id" in done.stderr else None
+    states: dict[int, str] = {}
+    for line in done.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 2 and fields[0].isdigit():
+            states[int(fields[0])] = fields[1]
+    return states
+
+
+def _read_status(status_dir: Path, index: int) -> int | None:
+    """Contract: the status task INDEX recorded, or None when it has recorded none yet."""
+    try:
+        text = (status_dir / str(index)).read_text(encoding="ascii").strip()
+    except (OSError, UnicodeDecodeError):
+        return None
+    try:
+        return int(text)
+    except ValueError:
+        return None
+
+
+def cancel(job: str) -> None:
+    """Contract: asks Slurm to cancel every task of JOB; never raises."""
+    try:
+        subprocess.run(["scancel", job], capture_output=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        pass
+
+
+def _wait(job: str, count: int, state_dir: Path, on_done: Callable[[int, int], None] | None,
+          poll_seconds: float, queue_seconds: float, grace_seconds: float,
+          queue_give_up: float) -> list[int]:
+    """Contract: waits until every task of JOB has a status (recorded, or LOST once squeue
+    says it is over and GRACE_SECONDS passed without a record), calling ON_DONE(i, status)
+    as each one has; SlurmError when squeue fails for QUEUE_GIVE_UP seconds in a row."""
+    status_dir = state_dir / "status"
+    statuses: dict[int, int] = {}
+    over_since: dict[int, float] = {}
+    next_queue = time.monotonic() + queue_seconds
+    queue_failing_since: float | None = None
+
+    def finish(index: int, status: int) -> None:
+        statuses[index] = status
+        if on_done is not None:
+            on_done(index, status)
+
+    while len(statuses) < count:
+        for index in range(count):
+            if index not in statuses:
+                status = _read_status(status_dir, index)
+                if status is not None:
+                    finish(index, status)
+        if len(statuses) == count:
+            break
+        now = time.monotonic()
+        if now >= next_queue:
+            next_queue = now + queue_seconds
+            states = _queue_states(job)
+            if states is None:
+                if queue_failing_since is None:
+                    queue_failing_since = now
+                if now - queue_failing_since >= queue_give_up:
+                    raise SlurmError(f"squeue has not answered about job {job} "
+                                     f"for {queue_give_up:.0f} s")
+            else:
+                queue_failing_since = None
+                for index in range(count):
+                    # squeue --array lists every task, pending ones too: one it does not
+                    # list (or a job it has forgotten) is over.
+                    state = states.get(index)
+                    if state is None or state in _OVER:
+                        over_since.setdefault(index, now)
+                    else:
+                        over_since.pop(index, None)
+        for index, since in over_since.items():
+            if index not in statuses and now - since >= grace_seconds:
+                # One last look: the record may have just arrived.
+                status = _read_status(status_dir, index)
+                finish(index, LOST if status is None else status)
+        if len(statuses) < count:
+            time.sleep(poll_seconds)
+    return [statuses[index] for index in range(count)]
+
+
+def run_array(tasks: list[list[str]], *, cpus_per_task: int, exclusive: bool,
+              partition: str | None, account: str | None, time_limit: str | None,
+              state_dir: Path, on_done: Callable[[int, int], None] | None = None,
+              on_submit: Callable[[str], None] | None = None,
+              max_running: int | None = None, cwd: Path = PROJECT_ROOT,
+              poll_seconds: float = 0.5, queue_seconds: float = 5.0,
+              grace_seconds: float = 15.0, queue_give_up: float = 600.0) -> list[int]:
+    """Contract: runs TASKS as one Slurm array job (task i runs argv TASKS[i] in CWD, on a
+    node, with CPUS_PER_TASK processors of its own, or a whole node when EXCLUSIVE) and
+    returns the status of each: its exit status, -N when signal N killed it, 127 when it
+    could not be started, LOST when it ended without recording one (Slurm killed it: time
+    limit, scancel, node failure). PARTITION, ACCOUNT and TIME_LIMIT (sbatch's --time) are
+    passed on when given; MAX_RUNNING caps the tasks running at once. STATE_DIR (on a file
+    system every node sees) receives the job's files; its earlier logs and statuses are
+    removed. ON_SUBMIT(job id) is called once the job is accepted, ON_DONE(i, status) as
+    each task ends. Raises SlurmError, with sbatch's message, when sbatch is missing or
+    refuses the job. Any exception while waiting, Ctrl-C included, cancels the job first.
+    The waits: status files are read every POLL_SECONDS, squeue asked every QUEUE_SECONDS;
+    a task squeue calls over gets GRACE_SECONDS for its status file to show (a shared file
+    system may be slow to show it) before it is LOST."""
+    if not tasks:
+        return []
+    state_dir = Path(state_dir).resolve()
+    _prepare(tasks, state_dir)
+    argv = sbatch_argv(len(tasks), cpus_per_task=cpus_per_task, exclusive=exclusive,
+                       partition=partition, account=account, time_limit=time_limit,
+                       max_running=max_running, state_dir=state_dir, cwd=Path(cwd).resolve())
+    job = _submit(argv)
+    try:
+        (state_dir / "job").write_text(job + "\n", encoding="ascii")
+        if on_submit is not None:
+            on_submit(job)
+        return _wait(job, len(tasks), state_dir, on_done, poll_seconds, queue_seconds,
+                     grace_seconds, queue_give_up)
+    except BaseException:
+        cancel(job)
+        raise
