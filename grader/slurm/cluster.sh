@@ -196,6 +196,12 @@ prepare_munge() {
     mkdir -p "$MUNGE_DIR"
     chown munge:munge "$MUNGE_DIR"
     chmod 0711 "$MUNGE_DIR"
+    # munged runs as munge and must reach its folder: a state folder from mktemp -d is 0700.
+    # Search permission is enough (nobody may list it).
+    chmod a+x "$STATE"
+    if ! setpriv --reuid=munge --regid=munge --clear-groups test -x "$MUNGE_DIR"; then
+        die "the munge user cannot reach $MUNGE_DIR: give every folder above it search permission"
+    fi
     if [[ ! -s "$MUNGE_DIR/munge.key" ]]; then
         if ! mungekey --create --keyfile="$MUNGE_DIR/munge.key" 2>/dev/null; then
             dd if=/dev/urandom of="$MUNGE_DIR/munge.key" bs=1024 count=1 status=none
