@@ -31,10 +31,13 @@ class Stopped(Exception):
 
 def pinned(argv: Sequence[str], cpus: Sequence[int] | None) -> list[str]:
     """ARGV run on CPUS only (taskset; children inherit it), or ARGV as it is
-    when CPUS is None."""
-    if cpus is None:
-        return list(argv)
-    return ["taskset", "-c", ",".join(str(c) for c in sorted(cpus)), *argv]
+    when CPUS is None. Either way the child gets SIGKILL when the grader dies
+    (setpriv --pdeathsig), so that a grader killed without warning (kill -9)
+    leaves no judge behind to write into a folder a rerun is using."""
+    out = ["setpriv", "--pdeathsig", "KILL"]
+    if cpus is not None:
+        out += ["taskset", "-c", ",".join(str(c) for c in sorted(cpus))]
+    return out + list(argv)
 
 
 def run(argv: Sequence[str], *, log: Path, timeout: float, cpus: Sequence[int] | None = None,

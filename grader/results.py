@@ -196,7 +196,9 @@ def _md_cell(x: str) -> str:
 def counts(verdicts: list[Verdict]) -> dict[str, Any]:
     ok = sum(1 for v in verdicts if passed(v))
     per = {c: sum(1 for v in verdicts if statuses(v).get(c) == "fail") for c in CRITERIA}
-    return {"routines": len(verdicts), "passed": ok, "failed": len(verdicts) - ok, "failures": per}
+    missing = sum(1 for v in verdicts if not v.get("complete"))
+    return {"routines": len(verdicts), "passed": ok, "failed": len(verdicts) - ok,
+            "incomplete": missing, "failures": per}
 
 
 def summary_md(verdicts: list[Verdict], points: dict[str, float]) -> str:
@@ -206,6 +208,7 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float]) -> str:
     _, total = score({"criteria": []}, points)
     out = ["# Results", "",
            f"- routines: {n['routines']}", f"- passed: {n['passed']}", f"- failed: {n['failed']}",
+           f"- not graded to the end (graded again on the next run): {n['incomplete']}",
            f"- points possible: {fmt_points(total)}", "",
            "| criterion | points | failures |", "|---|---|---|"]
     out += [f"| {c} | {fmt_points(points[c])} | {n['failures'][c]} |" for c in CRITERIA]

@@ -97,15 +97,21 @@ def _is_cpp(p: Path) -> bool:
     return p.suffix.lower() == ".cpp"
 
 
-def read_class(folder: Path, lang: str) -> Class:
+def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
     """Every routine in FOLDER, sorted by name, with its problem (if any) and
-    the sha256 of its source. Raises FileNotFoundError when FOLDER is not a
-    folder. Symbolic links are followed: the instructor put them there."""
+    the sha256 of its source. EXCLUDE (the results folder, when it lies in
+    FOLDER) is skipped silently. Raises FileNotFoundError when FOLDER is not
+    a folder. Symbolic links are followed: the instructor put them there."""
     if not folder.is_dir():
         raise FileNotFoundError(str(folder))
     found: list[tuple[str, Path | None, str | None, list[str]]] = []
     notes: list[str] = []
+    skip = exclude.resolve() if exclude is not None else None
     for entry in sorted(folder.iterdir(), key=lambda p: p.name):
+        if skip is not None and entry.resolve() == skip:
+            continue
+        if entry.name.startswith("."):
+            continue
         shown = display_name(entry.name)
         if entry.is_dir():
             name = shown

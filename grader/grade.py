@@ -1,0 +1,637 @@
+# The class grader: grades every routine of a submissions folder with the
+# trusted judge, the students' code always inside the sandbox, and writes each
+# routine's results as soon as it is graded, so that an interrupted run loses
+# only the routines under way and the same command goes on where it stopped.
+#
+# Each routine goes through three steps, each a process of its own:
+#   build    python3 <build_routine.py> --kit ... --routine FILE --out WORK/build
+#            inside the sandbox (only WORK/build writable, the routine's file
+#            readable, the submissions and the results hidden);
+#   untimed  <judge> --dir WORK/build --part untimed ... -- <sandbox prefix>
+#            on the host (the judge is trusted); the prefix makes WORK/run the
+#            only folder the routine's runners may write, WORK/build read-only,
+#            so that a runner cannot replace what the timed part will run;
+#   timed    the same with --part timed, pinned to processors of its own
+#            (grader/schedule.py decides which and when).
+#
+# Where the kit lives: build/grader/judge/{judge,kit.json} and
+# judge/build_routine.py. The environment variable BUSCAR_GRADER_KIT, when
+# set, names a folder holding all three (judge, kit.json, build_routine.py)
+# instead; the tests use it to put a fake judge in, and the grader then never
+# builds the kit itself.
+from __future__ import annotations
+
+import argparse
+import hashlib
+import importlib
+import json
+import os
+import random
+import shutil
+import signal
+import sys
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Any, Callable, Sequence
+
+from grader import procs, results, sandbox
+from grader.messages import DEFAULT_LANG, LANGS, t
+from grader.points import BUILD_CRITERIA, CRITERIA, JUDGE_CRITERIA, TIMED_CRITERIA, PointsError, load
+from grader.progress import Progress
+from grader.schedule import Runner, make_plan
+from grader.submissions import Class, Routine, read_class
+
+ROOT = Path(__file__).resolve().parent.parent
+KIT_ENV = "BUSCAR_GRADER_KIT"
+KIT_DIR = ROOT / "build" / "grader" / "judge"
+BUILD_TIMEOUT = 900.0          # seconds for building one routine (three variants)
+JUDGE_TIMEOUT = 1800.0         # seconds for one part; the judge's own limits end far sooner
+KIT_BUILD_TIMEOUT = 3600.0
+SLURM_CPUS = 4                 # processors of each Slurm task: the timed part's best
+
+
+class UsageError(Exception):
+    """Bad usage or input: the run stops with status 2 and this message."""
+
+
+# ---------------------------------------------------------------- the kit
+
+@dataclass(frozen=True)
+class Kit:
+    judge: Path
+    kit_json: Path
+    build_script: Path
+    folder: Path          # made readable in the sandbox when outside the project
+    own: bool             # the grader may build it (not a BUSCAR_GRADER_KIT folder)
+
+
+def find_kit() -> Kit:
+    """The kit the environment names (BUSCAR_GRADER_KIT), else the project's."""
+    other = os.environ.get(KIT_ENV)
+    if other:
+        d = Path(other).resolve()
+        return Kit(d / "judge", d / "kit.json", d / "build_routine.py", d, own=False)
+    return Kit(KIT_DIR / "judge", KIT_DIR / "kit.json", ROOT / "judge" / "build_routine.py",
+               KIT_DIR, own=True)
+
+
+def kit_ready(kit: Kit) -> bool:
+    return kit.judge.is_file() and os.access(kit.judge, os.X_OK) and kit.kit_json.is_file() \
+        and kit.build_script.is_file()
+
+
+def ensure_kit(kit: Kit, log: Path, lang: str, say: Callable[[str], None]) -> None:
+    """Make sure KIT is there: build the project's with its CMake preset when
+    a piece is missing (output to LOG). Raises UsageError when it cannot."""
+    if kit_ready(kit):
+        return
+    if kit.own:
+        say(t(lang, "note_building_judge"))
+        for argv in (["cmake", "--preset", "grader"], ["cmake", "--build", "--preset", "grader"]):
+            done = procs.run(argv, log=log, timeout=KIT_BUILD_TIMEOUT, cwd=ROOT)
+            if done.status != 0:
+                break
+    if not kit_ready(kit):
+        raise UsageError(t(lang, "usage_judge_build", log=log))
+
+
+def judge_id(kit: Kit) -> str:
+    """A fingerprint of the judge, the kit and the build script: a verdict
+    made by another judge is graded again."""
+    h = hashlib.sha256()
+    for p in (kit.judge, kit.kit_json, kit.build_script):
+        h.update(hashlib.sha256(p.read_bytes()).digest())
+    return h.hexdigest()[:16]
+
+
+# ---------------------------------------------------------------- options
+
+def parse_args(argv: Sequence[str]) -> argparse.Namespace:
+    p = argparse.ArgumentParser(prog="grade", description="Grade a class of buscar routines.")
+    p.add_argument("submissions", type=Path, help="folder with NAME.cpp or NAME/ (one .cpp) per student")
+    p.add_argument("--out", type=Path, required=True, help="results folder")
+    p.add_argument("--jobs", type=int, default=None, help="most untimed parts at once")
+    p.add_argument("--points", type=Path, default=None, help="points file (see grader/points.default.ini)")
+    p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG)
+    p.add_argument("--again", action="store_true", help="grade every routine again")
+    p.add_argument("--no-sandbox", action="store_true", help="run students' code without isolation")
+    p.add_argument("--seed", type=int, default=None)
+    p.add_argument("--slurm", action="store_true", help="one Slurm array task per routine")
+    p.add_argument("--partition", default=None)
+    p.add_argument("--account", default=None)
+    p.add_argument("--time-limit", default=None)
+    p.add_argument("--exclusive", action="store_true")
+    # The mode of a Slurm task: grade the routine at this index, nothing else.
+    p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
+    p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)
+    a = p.parse_args(list(argv))
+    if a.jobs is not None and a.jobs < 1:
+        p.error(t(a.lang, "usage_jobs"))
+    if a.one and a.routine_index is None:
+        p.error("--one needs --routine-index")
+    return a
+
+
+# ---------------------------------------------------------------- grading one routine
+
+@dataclass
+class State:
+    """What the steps of one routine found so far."""
+    seed: int | None
+    uid: int = 0                  # the sandbox's uid for every step of this routine
+    seconds: float = 0.0
+    build: dict[str, Any] | None = None
+    parts: dict[str, dict[str, Any]] = field(default_factory=dict)
+    error: str | None = None      # why grading did not finish
+    logs: list[tuple[str, str]] = field(default_factory=list)
+
+
+def _read_json(path: Path) -> dict[str, Any] | None:
+    try:
+        data = json.loads(path.read_text(encoding="utf-8"))
+    except (OSError, ValueError):
+        return None
+    return data if isinstance(data, dict) else None
+
+
+def _read_text(path: Path) -> str:
+    try:
+        return path.read_text(encoding="utf-8", errors="replace")
+    except OSError:
+        return ""
+
+
+class Grader:
+    """Grades routines of one class into one results folder."""
+
+    def __init__(self, opts: argparse.Namespace, kit: Kit, jid: str, points: dict[str, float],
+                 klass: Class, use_sandbox: bool) -> None:
+        self.opts, self.kit, self.jid, self.points = opts, kit, jid, points
+        self.klass, self.use_sandbox = klass, use_sandbox
+        self.lang: str = opts.lang
+        self.subs: Path = opts.submissions.resolve()
+        self.out: Path = opts.out.resolve()
+        self.states: dict[str, State] = {}
+        self.lock = threading.Lock()
+
+    def work(self, r: Routine) -> Path:
+        return self.out / ".work" / r.safe
+
+    # -- sandbox
+
+    def _prefix(self, r: Routine, workdir: Path, readable: list[Path], uid: int) -> list[str]:
+        """The sandbox prefix for R's untrusted steps ([] without sandbox)."""
+        if not self.use_sandbox:
+            return []
+        if self.kit.folder != ROOT and ROOT not in self.kit.folder.parents:
+            readable = readable + [self.kit.folder]
+        return sandbox.prefix(project=ROOT, workdir=workdir, readable=readable,
+                              hide=[self.subs, self.out], limits=sandbox.Limits(), uid=uid)
+
+    # -- steps
+
+    def step_untimed(self, r: Routine, cpus: tuple[int, ...] | None) -> bool:
+        """Build R and run its untimed part on CPUS. True when a timed part
+        must follow. Never raises but procs.Stopped."""
+        st = State(seed=self.opts.seed if self.opts.seed is not None else random.randrange(1, 2**31),
+                   uid=sandbox.new_uid())
+        with self.lock:
+            self.states[r.safe] = st
+        try:
+            return self._untimed(r, st, cpus)
+        except procs.Stopped:
+            raise
+        except Exception as e:  # a fault of the grader's: this routine is not graded
+            st.error = f"{type(e).__name__}: {e}"
+            return False
+
+    def _untimed(self, r: Routine, st: State, cpus: tuple[int, ...] | None) -> bool:
+        assert r.source is not None
+        work = self.work(r)
+        shutil.rmtree(work, ignore_errors=True)
+        bdir, rdir = work / "build", work / "run"
+        bdir.mkdir(parents=True)
+        rdir.mkdir()
+        source = r.source.resolve()
+        pre = self._prefix(r, bdir, [source], st.uid)
+        py = "python3" if pre else sys.executable
+        argv = pre + [py, str(self.kit.build_script), "--kit", str(self.kit.kit_json),
+                      "--routine", str(source), "--out", str(bdir), "--lang", self.lang]
+        log = work / "build-run.log"
+        done = procs.run(argv, log=log, timeout=BUILD_TIMEOUT, cpus=cpus, cwd=bdir)
+        st.seconds += done.seconds
+        st.logs.append(("build", (_read_text(bdir / "build.log") or _read_text(log))))
+        b = _read_json(bdir / "build.json")
+        if done.timed_out:
+            st.error = t(self.lang, "build_timeout", seconds=int(BUILD_TIMEOUT))
+            return False
+        if done.status == 2 or b is None or not isinstance(b.get("compiles"), bool):
+            st.error = t(self.lang, "build_failed", status=done.status)
+            st.logs.append(("build (grader)", _read_text(log)))
+            return False
+        st.build = b
+        if not b["compiles"] or b.get("names_ok") is not True:
+            return False
+        return self._judge(r, st, "untimed", cpus, work, bdir, rdir)
+
+    def step_timed(self, r: Routine, cpus: tuple[int, ...] | None) -> None:
+        st = self.states[r.safe]
+        try:
+            work = self.work(r)
+            self._judge(r, st, "timed", cpus, work, work / "build", work / "run")
+        except procs.Stopped:
+            raise
+        except Exception as e:
+            st.error = f"{type(e).__name__}: {e}"
+
+    def _judge(self, r: Routine, st: State, part: str, cpus: tuple[int, ...] | None,
+               work: Path, bdir: Path, rdir: Path) -> bool:
+        """Run the judge's PART for R; True when it gave a usable verdict."""
+        pre = self._prefix(r, rdir, [bdir], st.uid)
+        out = work / f"{part}.json"
+        out.unlink(missing_ok=True)
+        argv = [str(self.kit.judge), "--dir", str(bdir), "--part", part, "--json", str(out),
+                "--lang", self.lang, "--seed", str(st.seed)]
+        if pre:
+            argv += ["--", *pre]
+        log = work / f"judge-{part}.log"
+        done = procs.run(argv, log=log, timeout=JUDGE_TIMEOUT, cpus=cpus, cwd=ROOT)
+        st.seconds += done.seconds
+        st.logs.append((f"judge ({part})", _read_text(log)))
+        data = _read_json(out)
+        if done.timed_out:
+            st.error = t(self.lang, "judge_timeout", seconds=int(JUDGE_TIMEOUT))
+            return False
+        if done.status not in (0, 1) or data is None or not isinstance(data.get("criteria"), list):
+            st.error = t(self.lang, "judge_failed", status=done.status)
+            return False
+        st.parts[part] = data
+        return True
+
+    # -- the verdict
+
+    def verdict(self, r: Routine) -> results.Verdict:
+        """R's verdict record from what its steps found."""
+        st = self.states.get(r.safe)
+        return make_verdict(r, st, self.lang, self.jid)
+
+    def finish(self, r: Routine) -> results.Verdict:
+        """Write R's results files (atomically) and return its verdict."""
+        v = self.verdict(r)
+        st = self.states.get(r.safe)
+        logs: list[tuple[str, str]] = []
+        for part in ("untimed", "timed"):
+            for c in (st.parts.get(part, {}).get("criteria", []) if st else []):
+                if isinstance(c, dict) and c.get("log"):
+                    logs.append((str(c.get("id")), str(c["log"])))
+        logs += st.logs if st else []
+        results.write_routine(self.out, v, self.points, self.lang, logs)
+        if v["complete"]:
+            shutil.rmtree(self.work(r), ignore_errors=True)
+        return v
+
+
+def _criterion(cid: str, status: str, sentence: str | None) -> dict[str, Any]:
+    return {"id": cid, "status": status, "sentence": sentence or None}
+
+
+def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.Verdict:
+    """The verdict record of R (see grader/results.py) from ST, what its steps
+    found (None: nothing ran). A routine that cannot be built, or that uses
+    names it must not, fails every criterion: the judge never runs it. A
+    grading that did not finish (ST.error, or a criterion the judge did not
+    report) is marked incomplete, so that the next run grades it again."""
+    crit: dict[str, dict[str, Any]] = {}
+    complete = True
+    error = st.error if st else None
+    speed: dict[str, Any] = {"speedup_own": None, "speedup_ref": None, "program_speedup": None}
+    if r.problem is not None:
+        crit["compiles"] = _criterion("compiles", "fail", r.problem)
+        rest = t(lang, "not_run_bad_input")
+    elif st is None or st.build is None:
+        complete = False
+        error = error or t(lang, "not_finished")
+        rest = t(lang, "not_run_error", reason=error)
+    else:
+        b = st.build
+        if not b.get("compiles"):
+            # The student knows the file by its name, not by the instructor's path.
+            first = str(b.get("first_error") or "").strip()
+            if r.source is not None:
+                first = first.replace(str(r.source.resolve()), r.source.name)
+            crit["compiles"] = _criterion("compiles", "fail",
+                                          t(lang, "does_not_compile", error=first) if first
+                                          else t(lang, "does_not_compile_no_error"))
+            rest = t(lang, "not_run_no_compile")
+        else:
+            crit["compiles"] = _criterion("compiles", "pass", None)
+            if b.get("names_ok") is not True:
+                names = ", ".join(str(n) for n in b.get("names") or []) or "?"
+                crit["no_system_names"] = _criterion(
+                    "no_system_names", "fail",
+                    str(b.get("sentence") or "") or t(lang, "uses_system_names", names=names))
+                rest = t(lang, "not_run_names")
+            else:
+                crit["no_system_names"] = _criterion("no_system_names", "pass", None)
+                for part in ("untimed", "timed"):
+                    data = st.parts.get(part)
+                    if data is None:
+                        continue
+                    for c in data.get("criteria", []):
+                        if (isinstance(c, dict) and c.get("id") in JUDGE_CRITERIA
+                                and c.get("status") in ("pass", "fail", "skip")):
+                            crit[c["id"]] = _criterion(c["id"], c["status"], str(c.get("sentence") or ""))
+                    if part == "timed":
+                        speed["speedup_own"] = _num(data.get("speedup_own"))
+                        speed["speedup_ref"] = _num(data.get("speedup_ref"))
+                        prog = data.get("program")
+                        if isinstance(prog, dict):
+                            speed["program_speedup"] = _num(prog.get("speedup"))
+                if any(c not in crit for c in JUDGE_CRITERIA):
+                    complete = False
+                    error = error or t(lang, "no_verdict")
+                rest = t(lang, "not_run_error", reason=error or "")
+    criteria = [crit.get(c) or _criterion(c, "fail", rest) for c in CRITERIA]
+    return {
+        "routine": r.name, "safe": r.safe, "sha256": r.sha256, "lang": lang, "judge_id": jid,
+        "complete": complete, "error": error if not complete else None,
+        "seed": st.seed if st else None, "criteria": criteria, **speed,
+        "execution_time": round(st.seconds, 1) if st else 0.0,
+    }
+
+
+def _num(x: Any) -> float | None:
+    return float(x) if isinstance(x, (int, float)) and not isinstance(x, bool) else None
+
+
+def needs_timed(v_build: dict[str, Any] | None) -> bool:
+    return bool(v_build and v_build.get("compiles") and v_build.get("names_ok") is True)
+
+
+# ---------------------------------------------------------------- the class
+
+def reusable(old: results.Verdict | None, r: Routine, jid: str, lang: str) -> bool:
+    """Whether OLD, the verdict stored for R, stands: graded to the end, by
+    the same judge, in the same language, of the same file (sha256). Invalid
+    submissions are always looked at again: it costs nothing."""
+    return (old is not None and bool(old.get("complete")) and r.problem is None
+            and old.get("routine") == r.name and old.get("sha256") == r.sha256
+            and old.get("judge_id") == jid and old.get("lang") == lang)
+
+
+def check_results(out: Path, lang: str) -> None:
+    """Make OUT and check that files can be written in it; UsageError if not."""
+    try:
+        out.mkdir(parents=True, exist_ok=True)
+        probe = out / f".probe-{os.getpid()}"
+        probe.write_bytes(b"")
+        probe.unlink()
+    except OSError as e:
+        raise UsageError(t(lang, "usage_results_unwritable", path=out, reason=e.strerror or e)) from None
+
+
+def load_class(opts: argparse.Namespace) -> Class:
+    lang = opts.lang
+    subs = opts.submissions
+    if not subs.is_dir():
+        raise UsageError(t(lang, "usage_no_submissions", path=subs))
+    klass = read_class(subs, lang, exclude=opts.out)
+    if not klass.routines:
+        raise UsageError(t(lang, "usage_empty_submissions", path=subs))
+    return klass
+
+
+def done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
+    got, total = results.score(v, points)
+    if not v.get("complete"):
+        return t(lang, "done_error", name=v["routine"], reason=v.get("error") or "")
+    key = "done_pass" if results.passed(v) else "done_fail"
+    return t(lang, key, name=v["routine"], score=results.fmt_points(got),
+             max_score=results.fmt_points(total), first=results.first_failure(v))
+
+
+class Interrupted(Exception):
+    def __init__(self, signum: int) -> None:
+        super().__init__(signum)
+        self.signum = signum
+
+
+_signal_seen: list[int] = []
+
+
+def _on_signal(signum: int, _frame: Any) -> None:
+    """Ctrl-C or SIGTERM: stop every child group; the main loop then unwinds."""
+    if not _signal_seen:
+        _signal_seen.append(signum)
+        threading.Thread(target=procs.stop_all, daemon=True).start()
+        raise Interrupted(signum)
+
+
+def _setup(opts: argparse.Namespace, say: Callable[[str], None]
+           ) -> tuple[Kit, str, dict[str, float], Class, bool]:
+    """Everything checked before any grading: points, submissions, results
+    folder, sandbox, kit. Raises UsageError."""
+    lang = opts.lang
+    try:
+        points = load(opts.points)
+    except PointsError as e:
+        raise UsageError(t(lang, "usage_points", path=opts.points, reason=e)) from None
+    klass = load_class(opts)
+    check_results(opts.out, lang)
+    use_sandbox = not opts.no_sandbox
+    if use_sandbox and not sandbox.available():
+        raise UsageError(t(lang, "usage_no_sandbox", howto=sandbox.INSTALL_MESSAGE))
+    kit = find_kit()
+    ensure_kit(kit, opts.out.resolve() / ".work" / "kit-build.log", lang, say)
+    return kit, judge_id(kit), points, klass, use_sandbox
+
+
+def grade_one(opts: argparse.Namespace) -> int:
+    """The Slurm task's mode: grade the routine at --routine-index fully on
+    this process's processors. 0 graded, 1 not graded, 2 bad usage."""
+    kit, jid, points, klass, use_sandbox = _setup(opts, lambda s: print(s, flush=True))
+    i = opts.routine_index
+    if not 0 <= i < len(klass.routines):
+        raise UsageError(f"--routine-index {i}: the class has {len(klass.routines)} routines")
+    r = klass.routines[i]
+    g = Grader(opts, kit, jid, points, klass, use_sandbox)
+    cpus = tuple(sorted(os.sched_getaffinity(0)))
+    if r.problem is None and g.step_untimed(r, None):
+        g.step_timed(r, cpus)
+    v = g.finish(r)
+    print(done_line(v, points, opts.lang), flush=True)
+    return 0 if v["complete"] else 1
+
+
+def grade_class(opts: argparse.Namespace) -> int:
+    """The instructor's command. 0 graded to the end, 1 some routine could
+    not be graded, 2 bad usage or input; 128+N when signal N stopped it."""
+    lang = opts.lang
+    out = sys.stdout
+    say = lambda s: print(s, file=out, flush=True)
+    kit, jid, points, klass, use_sandbox = _setup(opts, say)
+    if not use_sandbox:
+        print(t(lang, "warn_no_sandbox"), file=sys.stderr, flush=True)
+    for note in klass.notes:
+        say(note)
+    g = Grader(opts, kit, jid, points, klass, use_sandbox)
+    res = g.out
+    verdicts: dict[str, results.Verdict] = {}
+    todo: list[Routine] = []
+    for r in klass.routines:
+        for note in r.notes:
+            say(note)
+        old = None if opts.again else results.load_verdict(res, r.safe)
+        if reusable(old, r, jid, lang):
+            assert old is not None
+            results.write_routine(res, old, points, lang, None)   # rescored with these points
+            verdicts[r.safe] = old
+        else:
+            todo.append(r)
+    if verdicts:
+        say(t(lang, "note_resumed", count=len(verdicts)))
+    known = {r.safe for r in klass.routines}
+    for d in sorted(res.iterdir()) if res.is_dir() else []:
+        if d.is_dir() and not d.name.startswith(".") and d.name not in known:
+            old = results.load_verdict(res, d.name)
+            if old is not None:
+                say(t(lang, "note_removed", name=old.get("routine", d.name)))
+
+    def summary() -> None:
+        ordered = [verdicts[r.safe] for r in klass.routines if r.safe in verdicts]
+        results.write_summary(res, ordered, points)
+
+    for r in [r for r in todo if r.problem is not None]:
+        v = g.finish(r)
+        verdicts[r.safe] = v
+        say(done_line(v, points, lang))
+    todo = [r for r in todo if r.problem is None]
+
+    old_int = signal.signal(signal.SIGINT, _on_signal)
+    old_term = signal.signal(signal.SIGTERM, _on_signal)
+    try:
+        if opts.slurm:
+            _run_slurm(opts, g, todo, verdicts, points, say, summary)
+        else:
+            _run_local(opts, g, todo, verdicts, points, summary)
+    except Interrupted as e:
+        procs.stop_all()
+        summary()
+        say(t(lang, "interrupted", done=len(verdicts), total=len(klass.routines)))
+        return 128 + e.signum
+    finally:
+        signal.signal(signal.SIGINT, old_int)
+        signal.signal(signal.SIGTERM, old_term)
+    summary()
+    ordered = [verdicts[r.safe] for r in klass.routines if r.safe in verdicts]
+    say("")
+    out.write(results.terminal_table(ordered, points))
+    n = results.counts(ordered)
+    say(t(lang, "final_counts", total=n["routines"], passed=n["passed"], failed=n["failed"], path=res))
+    return 0 if all(v.get("complete") for v in ordered) else 1
+
+
+def _run_local(opts: argparse.Namespace, g: Grader, todo: list[Routine],
+               verdicts: dict[str, results.Verdict], points: dict[str, float],
+               summary: Callable[[], None]) -> None:
+    lang = opts.lang
+    plan = make_plan(sorted(os.sched_getaffinity(0)), opts.jobs)
+    runner: Runner[Routine]
+    prog = Progress(lang, len(todo), lambda: [f"{r.name} ({k})" for r, k in runner.under_way()])
+    if plan.mode == "alone":
+        prog.say(t(lang, "note_schedule_alone", cpus=len(plan.cpus)))
+    else:
+        prog.say(t(lang, "note_schedule_pinned", cpus=len(plan.cpus),
+                   slots=plan.max_timed(False), per=plan.timed_cpus))
+
+    def finished(r: Routine) -> None:
+        v = g.finish(r)
+        verdicts[r.safe] = v
+        summary()
+        prog.finished(done_line(v, points, lang))
+
+    runner = Runner(plan, g.step_untimed, g.step_timed, finished, prog.draw)
+    try:
+        runner.run(todo)
+    except procs.Stopped:
+        # A signal stopped the children first; the handler's Interrupted
+        # may land here or in the caller, whichever comes first.
+        raise Interrupted(_signal_seen[0] if _signal_seen else signal.SIGTERM) from None
+    finally:
+        prog.close()
+
+
+def slurm_task(opts: argparse.Namespace, index: int) -> list[str]:
+    """The argv of the Slurm task that grades routine INDEX (cwd = project root)."""
+    argv = ["./grade", "--one", str(opts.submissions.resolve()), "--routine-index", str(index),
+            "--out", str(opts.out.resolve()), "--lang", opts.lang]
+    if opts.points is not None:
+        argv += ["--points", str(opts.points.resolve())]
+    if opts.seed is not None:
+        argv += ["--seed", str(opts.seed)]
+    if opts.no_sandbox:
+        argv.append("--no-sandbox")
+    return argv
+
+
+def _run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
+               verdicts: dict[str, results.Verdict], points: dict[str, float],
+               say: Callable[[str], None], summary: Callable[[], None]) -> None:
+    lang = opts.lang
+    index = {r.safe: i for i, r in enumerate(g.klass.routines)}
+    tasks = [slurm_task(opts, index[r.safe]) for r in todo]
+    if not tasks:
+        return
+    try:
+        slurm = importlib.import_module("grader.slurm")
+    except ImportError as e:
+        raise UsageError(t(lang, "usage_slurm", reason=e)) from None
+    prog = Progress(lang, len(todo), lambda: [])
+    lock = threading.Lock()
+
+    def collect(i: int, status: int) -> results.Verdict:
+        r = todo[i]
+        v = results.load_verdict(g.out, r.safe)
+        if v is None or not (v.get("sha256") == r.sha256 and v.get("judge_id") == g.jid):
+            st = State(seed=None, error=t(lang, "slurm_task_failed", status=status))
+            v = make_verdict(r, st, lang, g.jid)
+            results.write_routine(g.out, v, points, lang, [])
+        return v
+
+    def on_done(i: int, status: int) -> None:
+        with lock:
+            v = collect(i, status)
+            verdicts[todo[i].safe] = v
+            prog.finished(done_line(v, points, lang))
+
+    try:
+        statuses = slurm.run_array(tasks, cpus_per_task=SLURM_CPUS, exclusive=opts.exclusive,
+                                   partition=opts.partition, account=opts.account,
+                                   time_limit=opts.time_limit, state_dir=g.out / ".slurm",
+                                   on_done=on_done)
+    except (Interrupted, KeyboardInterrupt):
+        raise
+    except Exception as e:
+        raise UsageError(t(lang, "usage_slurm", reason=e)) from None
+    finally:
+        prog.close()
+    for i, status in enumerate(statuses):
+        if todo[i].safe not in verdicts:
+            verdicts[todo[i].safe] = collect(i, status)
+            say(done_line(verdicts[todo[i].safe], points, lang))
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    opts = parse_args(sys.argv[1:] if argv is None else argv)
+    _signal_seen.clear()
+    try:
+        return grade_one(opts) if opts.one else grade_class(opts)
+    except UsageError as e:
+        print(f"grade: {e}", file=sys.stderr, flush=True)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
