@@ -1,18 +1,21 @@
 """The sandbox every untrusted step of grading runs in: bubblewrap plus resource limits.
 
-`prefix()` gives the argv to put in front of an untrusted command; `run()` starts a command
-with a wall-time limit and kills everything it started when that limit passes.
+`prefix()` gives the argv to put in front of an untrusted command (the compile step, the
+routine's runners, the course program); `run()` starts a command with a wall-time limit,
+captures its output and kills everything it started when it ends.
 
 What the sandboxed command sees and may do:
-  * no network (an empty network namespace), its own pid, ipc, uts and cgroup namespaces;
-    every process it starts dies when the command ends (pid 1 of the namespace dies) or when
-    the process that started bwrap dies (--die-with-parent);
+  * no network: an empty network namespace (only its own loopback), so neither the host's
+    127.0.0.1 nor any outside address nor a name server can be reached; its own pid, ipc,
+    uts and cgroup namespaces;
   * its own session (--new-session): it has no controlling terminal to push input into;
-  * the system folders (/usr and the /bin, /lib... links into it), a few files of /etc, the
-    Python installation that runs this module, and nothing else of the host, all read-only:
-    no /root, no /home, no host /tmp;
-  * `project` read-only at its own path, with the folders in `hide` inside it masked by empty
-    read-only folders; each path in `readable` read-only at its own path;
+  * the system folders (/usr and the /bin, /lib... links into it), the few files of /etc
+    that the loader and the compilers read (not /etc/passwd, /etc/shadow, keys...), the
+    Python installation that runs this module, and nothing else of the host, all
+    read-only: no /root, no /home, no host /tmp, no /sys, no /run;
+  * `project` read-only at its own path, with the folders in `hide` inside it masked by
+    empty read-only folders; each path in `readable` read-only at its own path (a
+    `readable` file inside a hidden folder stays visible, alone in it);
   * `workdir` writable at its own path (the only writable host folder), a private /tmp
     (tmpfs of `Limits.tmp_size` bytes), a private /dev and /proc;
   * a uid of its own, not root, without capabilities and with no_new_privs, so that the
@@ -21,19 +24,42 @@ What the sandboxed command sees and may do:
     made by root maps back to root, so the uid change is done inside the sandbox with
     `setpriv` after bwrap (running as real root) has built the mounts;
   * rlimits set by `prlimit` just before the command: tasks, file size, CPU time, open
-    files, no core files, and the address space when `Limits.memory` is set.
+    files, no core files, and the address space when `Limits.memory` is set;
+  * a watchdog on the host (this file run as a program, first in the prefix) that kills the
+    whole sandbox when its wall time, its resident memory or the size of `workdir` passes
+    its limit, and then prints one line starting with "sandbox: " on stderr.
+
+Processes: every process the command starts dies when the command ends (bwrap is pid 1 of
+the namespace; when it exits the kernel kills the rest, a setsid daemon included), and
+when the process that ran the prefix dies, SIGKILL included (the watchdog dies with its
+parent, bwrap with the watchdog, everything with bwrap).
+
+Memory: RLIMIT_AS (`Limits.memory`) breaks ThreadSanitizer and AddressSanitizer builds,
+which reserve terabytes of address space up front, so use it only for the compiler and
+plain builds. `Limits.resident_memory` works for every build: the watchdog sums the
+resident memory of the sandbox's processes every few hundredths of a second and kills the
+sandbox when the sum passes the limit (a fast allocator may overshoot by what it touches
+in one interval). A cgroup memory limit is not used: on the grading machines the memory
+controller is cgroup v1 and its cgroups belong to the machine's own supervisor. Files in
+the private /tmp live in memory too but are bounded apart, by `Limits.tmp_size`.
+
+Exit status of a prefixed command: the command's own status; 128+N when a signal N killed
+it (SIGXCPU = 152 at the CPU limit, SIGXFSZ = 153 at the file size limit, SIGKILL = 137
+when the kernel killed it); 137 with a "sandbox: ..." line on stderr when the watchdog
+killed the sandbox for its wall time, memory or work folder size.
 
 Must be run as root (bwrap builds the mounts as root and the uid is then dropped).
 """
-
 from __future__ import annotations
 
 import itertools
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from dataclasses import dataclass, field
@@ -51,15 +77,14 @@ INSTALL_MESSAGE = (
 SYSTEM_PATHS: tuple[str, ...] = ("/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32")
 
 # The pieces of /etc that compilers, the dynamic loader and Python read. The rest of /etc
-# (keys, shadow files, configuration) stays out.
+# (accounts, keys, shadow files, configuration) stays out: a routine could otherwise
+# `#include` it and read it in the compiler's error messages.
 ETC_PATHS: tuple[str, ...] = (
     "/etc/alternatives",
     "/etc/ld.so.cache",
     "/etc/ld.so.conf",
     "/etc/ld.so.conf.d",
     "/etc/localtime",
-    "/etc/passwd",
-    "/etc/group",
 )
 
 # Environment variables that reach the sandbox from the environment of the process that
@@ -78,6 +103,16 @@ _uid_counter = itertools.count()
 _uid_lock = threading.Lock()
 
 MIB = 1 << 20
+GIB = 1 << 30
+
+# The watchdog's exit status when it killed the sandbox, like a SIGKILLed command's.
+WATCHDOG_STATUS = 128 + signal.SIGKILL
+# First word after "sandbox: " in the watchdog's line on stderr, one per limit.
+WATCHDOG_REASONS: tuple[str, ...] = ("wall", "memory", "workdir")
+
+# How often the watchdog looks at memory, and at the work folder (a walk of it).
+_MEMORY_INTERVAL = 0.02
+_WORKDIR_INTERVAL = 0.5
 
 
 class SandboxError(Exception):
@@ -88,23 +123,45 @@ class SandboxError(Exception):
 class Limits:
     """Resource limits of one sandboxed command (and of everything it starts).
 
-    processes:   tasks (processes plus threads) alive at once under the sandbox's uid,
-                 the command itself included; fork/clone fails with EAGAIN beyond it.
-    file_size:   bytes one file may grow to (RLIMIT_FSIZE); the writer gets SIGXFSZ.
-    cpu_seconds: CPU seconds of each process (RLIMIT_CPU): SIGXCPU at the limit, SIGKILL
-                 one second later. Wall time is the caller's (see run()).
-    memory:      bytes of address space of each process (RLIMIT_AS), or None for no limit:
-                 leave it None for sanitizer builds, which reserve terabytes of address space.
-    tmp_size:    bytes of the private /tmp (a tmpfs).
-    open_files:  file descriptors of each process (RLIMIT_NOFILE).
+    processes:    tasks (processes plus threads) alive at once under the sandbox's uid,
+                  the command itself included; fork/clone fails with EAGAIN beyond it.
+                  256: the judge's runner starts ~70 threads, the sanitizer runtimes a few
+                  more, a compile a handful of processes; a fork bomb stops at 256.
+    file_size:    bytes one file may grow to (RLIMIT_FSIZE); the writer gets SIGXFSZ.
+                  64 MiB: objects and executables, sanitized ones too, are a few MB.
+    cpu_seconds:  CPU seconds of each process, all its threads added (RLIMIT_CPU): SIGXCPU
+                  at the limit, SIGKILL one second later. A parallel program uses CPU
+                  seconds much faster than wall seconds, hence the generous default.
+    memory:       bytes of address space of each process (RLIMIT_AS), or None for no
+                  limit: leave it None for sanitizer builds, which reserve terabytes of
+                  address space; fine for the compiler and plain builds.
+    tmp_size:     bytes of the private /tmp (a tmpfs, in memory); writes past it fail
+                  with ENOSPC.
+    open_files:   file descriptors of each process (RLIMIT_NOFILE).
+    wall_seconds: wall seconds the whole sandbox may live (watchdog), or None. A backstop:
+                  callers with a timeout of their own (run(), the judge) still use it.
+    resident_memory: bytes of resident memory of all the sandbox's processes together
+                  (watchdog), or None. Works with sanitizer builds.
+    workdir_size: bytes that `workdir` may hold in all (watchdog), or None: RLIMIT_FSIZE
+                  bounds one file, this bounds many.
+    workdir_files: files and folders that `workdir` may hold (watchdog), or None.
     """
 
     processes: int = 256
-    file_size: int = 256 * MIB
-    cpu_seconds: int = 300
+    file_size: int = 64 * MIB
+    cpu_seconds: int = 600
     memory: int | None = None
-    tmp_size: int = 256 * MIB
+    tmp_size: int = 128 * MIB
     open_files: int = 1024
+    wall_seconds: float | None = 900.0
+    resident_memory: int | None = 2 * GIB
+    workdir_size: int | None = 512 * MIB
+    workdir_files: int | None = 10_000
+
+    def watched(self) -> bool:
+        """True when a limit needs the watchdog."""
+        return any(v is not None for v in (self.wall_seconds, self.resident_memory,
+                                           self.workdir_size, self.workdir_files))
 
 
 def bwrap_path() -> str | None:
@@ -116,7 +173,8 @@ _available: bool | None = None
 
 
 def available() -> bool:
-    """True when bwrap is installed, this process is root, and a trivial sandbox runs.
+    """True when bwrap is installed, this process is root, and a trivial command runs in a
+    sandbox built by prefix() with the default limits.
 
     The answer is computed once per process. When False, show INSTALL_MESSAGE.
     """
@@ -127,17 +185,16 @@ def available() -> bool:
 
 
 def _probe() -> bool:
-    """Runs `true` in a minimal sandbox of the kind prefix() builds; True when it works."""
-    bwrap = bwrap_path()
-    if bwrap is None or os.geteuid() != 0:
+    """Runs `true` in a sandbox of prefix()'s making over a scratch folder; True when it works."""
+    if bwrap_path() is None or os.geteuid() != 0:
         return False
-    argv = [bwrap, *_namespace_options(), *_system_options(),
-            "--", "setpriv", f"--reuid={UID_BASE}", f"--regid={UID_BASE}", "--clear-groups",
-            "true"]
     try:
-        done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, timeout=30, check=False)
-    except (OSError, subprocess.TimeoutExpired):
+        with tempfile.TemporaryDirectory(prefix="sandbox-probe-") as scratch:
+            argv = prefix(project=Path(scratch), workdir=Path(scratch), limits=Limits())
+            done = subprocess.run([*argv, "true"], stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  timeout=30, check=False)
+    except (OSError, SandboxError, subprocess.TimeoutExpired):
         return False
     return done.returncode == 0
 
@@ -161,6 +218,7 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
     project:  visible read-only at its own path.
     workdir:  visible read-write at its own path and the command's working folder; this
               call hands the folder itself (not what is already in it) to the sandbox's uid.
+              Whatever the command leaves there (or replaces there) later commands see.
     readable: files or folders visible read-only at their own paths.
     hide:     folders masked by an empty read-only folder where they lie inside `project`
               or a `readable` folder (elsewhere they are not visible anyway); `workdir`
@@ -171,9 +229,10 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
     env:      variables to set inside, on top of PATH, HOME=/tmp, TMPDIR=/tmp and
               PYTHONDONTWRITEBYTECODE=1.
 
-    The command's exit status comes back as bwrap's: its own status, or 128+N when a
-    signal N killed it. Raises SandboxError when bwrap is missing, this process is not
-    root, or project/workdir/readable paths do not exist.
+    The argv's first word is this Python running this file as the watchdog when
+    limits.watched(), else taskset or bwrap. Exit status: see the module's docstring.
+    Raises SandboxError when bwrap is missing, this process is not root, or
+    project/workdir/readable paths do not exist.
     """
     bwrap = bwrap_path()
     if bwrap is None:
@@ -189,7 +248,7 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
         uid = new_uid()
     os.chown(workdir, uid, uid, follow_symlinks=False)
 
-    argv: list[str] = []
+    argv: list[str] = _watchdog(limits, workdir)
     if cpus is not None:
         if not cpus:
             raise SandboxError("cpus is empty")
@@ -213,6 +272,24 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
              "--inh-caps=-all", "--bounding-set=-all", "--no-new-privs"]
     argv += _prlimit(limits)
     return argv
+
+
+def _watchdog(limits: Limits, workdir: Path) -> list[str]:
+    """The argv that starts the watchdog (this file as a program) for `limits`, or []."""
+    if not limits.watched():
+        return []
+    out = [sys.executable, "-I", "-S", os.path.realpath(__file__), "--watch"]
+    if limits.wall_seconds is not None:
+        out += ["--wall", repr(float(limits.wall_seconds))]
+    if limits.resident_memory is not None:
+        out += ["--resident", str(limits.resident_memory)]
+    if limits.workdir_size is not None or limits.workdir_files is not None:
+        out += ["--dir", str(workdir)]
+    if limits.workdir_size is not None:
+        out += ["--dir-bytes", str(limits.workdir_size)]
+    if limits.workdir_files is not None:
+        out += ["--dir-files", str(limits.workdir_files)]
+    return out + ["--"]
 
 
 def _existing(path: Path, what: str) -> Path:
@@ -255,6 +332,8 @@ def _system_options() -> list[str]:
                 out += ["--symlink", os.readlink(path), path]
         elif os.path.isdir(path):
             out += ["--ro-bind", path, path]
+    # bwrap makes missing folders 0700, which would close /etc to the sandbox's uid.
+    out += ["--perms", "0755", "--dir", "/etc"]
     for path in ETC_PATHS:
         if os.path.lexists(path):
             out += ["--ro-bind", path, path]
@@ -352,6 +431,20 @@ class CompletedRun:
             return rc - 128
         return self.signal
 
+    @property
+    def limit_passed(self) -> str | None:
+        """"wall", "memory" or "workdir" when the watchdog killed the sandbox for that
+        limit (its status and its last line on stderr say so), else None. The command
+        could fake it, but only to its own harm."""
+        if self.returncode != WATCHDOG_STATUS:
+            return None
+        lines = self.stderr.rstrip(b"\n").rsplit(b"\n", 1)
+        last = lines[-1].decode("utf-8", "replace")
+        for reason in WATCHDOG_REASONS:
+            if last.startswith(f"sandbox: {reason}:"):
+                return reason
+        return None
+
 
 @dataclass
 class _Capture:
@@ -447,3 +540,234 @@ def _kill_group(pgid: int) -> None:
         os.killpg(pgid, signal.SIGKILL)
     except (ProcessLookupError, PermissionError):
         pass
+
+
+@dataclass
+class _Watch:
+    """What the watchdog watches: its command line, parsed."""
+
+    argv: list[str]
+    wall: float | None = None
+    resident: int | None = None
+    directory: str | None = None
+    dir_bytes: int | None = None
+    dir_files: int | None = None
+
+
+def _parse_watch(args: Sequence[str]) -> _Watch:
+    """Parses `--wall S --resident B --dir PATH --dir-bytes B --dir-files N -- ARGV...`;
+    ValueError on anything else or an empty ARGV."""
+    options: dict[str, str] = {}
+    rest = list(args)
+    while rest and rest[0] != "--":
+        if len(rest) < 2 or rest[0] not in ("--wall", "--resident", "--dir", "--dir-bytes",
+                                            "--dir-files"):
+            raise ValueError(f"unexpected watchdog argument: {rest[0]}")
+        options[rest[0]] = rest[1]
+        rest = rest[2:]
+    if len(rest) < 2:
+        raise ValueError("the watchdog needs `-- COMMAND...`")
+
+    def number(name: str) -> int | None:
+        return int(options[name]) if name in options else None
+
+    return _Watch(argv=rest[1:],
+                  wall=float(options["--wall"]) if "--wall" in options else None,
+                  resident=number("--resident"), directory=options.get("--dir"),
+                  dir_bytes=number("--dir-bytes"), dir_files=number("--dir-files"))
+
+
+def _die_with_parent() -> None:
+    """Has the kernel SIGKILL this process when its parent dies (and so, through bwrap's
+    --die-with-parent, the whole sandbox); exits at once if the parent is already gone."""
+    import ctypes
+
+    parent = os.getppid()
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_set_pdeathsig = 1
+    libc.prctl(pr_set_pdeathsig, int(signal.SIGKILL), 0, 0, 0)
+    if os.getppid() != parent:
+        os._exit(WATCHDOG_STATUS)
+
+
+def _descendants(root: int) -> list[int]:
+    """`root` and every process below it (children of any of their threads), as far as
+    /proc shows them now; processes that end meanwhile are skipped."""
+    out: list[int] = []
+    stack = [root]
+    while stack:
+        pid = stack.pop()
+        out.append(pid)
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/children", "rb") as f:
+                    stack.extend(int(word) for word in f.read().split())
+            except (OSError, ValueError):
+                pass
+    return out
+
+
+_PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+def _resident(pids: Sequence[int]) -> int:
+    """Bytes resident in memory of `pids` added up (shared pages count once per process)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/statm", "rb") as f:
+                total += int(f.read().split()[1]) * _PAGE
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def _folder_usage(root: str, max_bytes: int | None, max_files: int | None) -> tuple[int, int]:
+    """(bytes allocated, entries) under `root`, without following links; the walk stops
+    early once a limit is passed."""
+    used, entries = 0, 0
+    stack = [root]
+    while stack:
+        try:
+            scan = os.scandir(stack.pop())
+        except OSError:
+            continue
+        with scan:
+            for entry in scan:
+                entries += 1
+                try:
+                    st = entry.stat(follow_symlinks=False)
+                    if entry.is_dir(follow_symlinks=False):
+                        stack.append(entry.path)
+                except OSError:
+                    continue
+                used += st.st_blocks * 512
+                if ((max_bytes is not None and used > max_bytes)
+                        or (max_files is not None and entries > max_files)):
+                    return used, entries
+    return used, entries
+
+
+def _mib(n: int) -> str:
+    return f"{n / MIB:.0f} MiB"
+
+
+def _limit_passed(watch: _Watch, pid: int, started: float, check_dir: bool) -> str | None:
+    """The watchdog's line (without "sandbox: ") for the first limit passed, or None."""
+    if watch.wall is not None and time.monotonic() - started >= watch.wall:
+        return f"wall: killed after its wall-time limit of {watch.wall:g} s"
+    if watch.resident is not None:
+        used = _resident(_descendants(pid))
+        if used > watch.resident:
+            return (f"memory: killed at {_mib(used)} resident, past its limit of "
+                    f"{_mib(watch.resident)}")
+    if check_dir and watch.directory is not None:
+        used, entries = _folder_usage(watch.directory, watch.dir_bytes, watch.dir_files)
+        if watch.dir_bytes is not None and used > watch.dir_bytes:
+            return (f"workdir: killed when {watch.directory} held {_mib(used)}, past its "
+                    f"limit of {_mib(watch.dir_bytes)}")
+        if watch.dir_files is not None and entries > watch.dir_files:
+            return (f"workdir: killed when {watch.directory} held more than "
+                    f"{watch.dir_files} files")
+    return None
+
+
+def _kill_tree(root: int) -> None:
+    """SIGKILLs `root` and all below it, then waits (a few seconds at most) until those
+    below are gone, so that nothing of the sandbox outlives the watchdog."""
+    pids = _descendants(root)
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    deadline = time.monotonic() + 5
+    for pid in pids[1:]:
+        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+            time.sleep(0.005)
+
+
+def _watch(watch: _Watch) -> int:
+    """Runs watch.argv as a child and watches it; returns the status to exit with: the
+    child's (128+N when signal N killed it), or WATCHDOG_STATUS after a limit."""
+    _die_with_parent()
+    stopped: list[int] = []
+    child = 0
+
+    def on_signal(signum: int, _frame: object) -> None:
+        stopped.append(signum)
+        if child:
+            _kill_tree(child)
+
+    handled = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+    for signum in handled:
+        signal.signal(signum, on_signal)
+    child = os.fork()
+    if child == 0:
+        try:
+            # Python ignores SIGPIPE and SIGXFSZ; an exec keeps ignored signals ignored.
+            for signum in (*handled, signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(signum, signal.SIG_DFL)
+            os.execvp(watch.argv[0], watch.argv)
+        except BaseException as error:  # noqa: BLE001 - the child must never return
+            os.write(2, f"sandbox: cannot run {watch.argv[0]}: {error}\n".encode())
+        os._exit(127)
+    try:
+        pidfd: int | None = os.pidfd_open(child)
+    except (AttributeError, OSError):
+        pidfd = None
+    started = time.monotonic()
+    next_dir_check = started
+    while True:
+        done, status = os.waitpid(child, os.WNOHANG)
+        if done:
+            break
+        now = time.monotonic()
+        check_dir = now >= next_dir_check
+        if check_dir:
+            next_dir_check = now + _WORKDIR_INTERVAL
+        reason = _limit_passed(watch, child, started, check_dir)
+        if reason is not None:
+            _kill_tree(child)
+            os.waitpid(child, 0)
+            os.write(2, f"sandbox: {reason}\n".encode())
+            return WATCHDOG_STATUS
+        wait = _MEMORY_INTERVAL
+        if watch.wall is not None:
+            wait = max(0.0, min(wait, started + watch.wall - now))
+        if pidfd is not None:
+            select.select([pidfd], [], [], wait)
+        else:
+            time.sleep(wait)
+    if stopped:
+        return 128 + stopped[0]
+    code = os.waitstatus_to_exitcode(status)
+    return 128 - code if code < 0 else code
+
+
+def main(args: Sequence[str]) -> int:
+    """`sandbox.py --watch ...`: the watchdog (see prefix()); `sandbox.py --check`: says
+    whether the sandbox can run here (exit 0) or what to install (exit 1)."""
+    if args[:1] == ["--watch"]:
+        try:
+            watch = _parse_watch(args[1:])
+        except ValueError as error:
+            print(f"sandbox: {error}", file=sys.stderr)
+            return 2
+        return _watch(watch)
+    if list(args) == ["--check"]:
+        if available():
+            print("sandbox: bwrap runs here")
+            return 0
+        print(INSTALL_MESSAGE, file=sys.stderr)
+        return 1
+    print("usage: sandbox.py --check | --watch [OPTIONS] -- COMMAND...", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
