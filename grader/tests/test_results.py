@@ -1,0 +1,127 @@
+# The files the grader writes from a verdict record: the class summary (CSV,
+# Markdown), and per routine Gradescope's results.json, JUnit XML and the
+# text report; rescoring with other points rewrites them without the logs.
+from __future__ import annotations
+
+import csv
+import io
+import json
+import unittest
+import xml.etree.ElementTree as ET
+
+from grader import results
+from grader.points import CRITERIA, load
+from grader.tests.gradelib import TempCase
+
+
+def verdict(name: str = "Muñoz Pérez, José", fails: dict[str, str] | None = None,
+            skips: tuple[str, ...] = (), complete: bool = True) -> dict:
+    fails = fails or {}
+    crit = []
+    for c in CRITERIA:
+        status = "fail" if c in fails else "skip" if c in skips else "pass"
+        crit.append({"id": c, "status": status, "sentence": fails.get(c) or (f"{c} not here." if c in skips else None)})
+    return {"routine": name, "safe": name, "sha256": "0" * 64, "lang": "en", "judge_id": "j",
+            "complete": complete, "criteria": crit, "speedup_own": 3.14159, "speedup_ref": None,
+            "program_speedup": 2.0, "execution_time": 12.6}
+
+
+RACE = "A data race between two threads. It was on x.\nmore"
+CLASS = [verdict(), verdict("racy | one", fails={"no_race": RACE, "program": "Slow."}, skips=("parallelism",)),
+         verdict("odd\x01name", fails={"answers": "Wrong <answer> & \x00 stuff."})]
+
+
+class Summary(unittest.TestCase):
+    def setUp(self) -> None:
+        self.points = load(None)
+
+    def test_csv(self) -> None:
+        rows = list(csv.DictReader(io.StringIO(results.summary_csv(CLASS, self.points))))
+        self.assertEqual(list(rows[0]), results.SUMMARY_COLUMNS)
+        self.assertEqual([r["passed"] for r in rows], ["yes", "no", "no"])
+        self.assertEqual(rows[0]["score"], "100")
+        self.assertEqual(rows[1]["score"], str(100 - 10 - 5))      # skip keeps its points
+        self.assertEqual((rows[1]["no_race"], rows[1]["parallelism"]), ("fail", "skip"))
+        self.assertEqual(rows[1]["first_failure"], "A data race between two threads.")
+        self.assertEqual((rows[0]["speedup_own"], rows[0]["speedup_ref"]), ("3.14", ""))
+
+    def test_markdown(self) -> None:
+        md = results.summary_md(CLASS, self.points)
+        self.assertIn("- passed: 1", md)
+        self.assertIn("| no_race | 10 | 1 |", md)
+        row = next(l for l in md.splitlines() if l.startswith("| racy"))
+        self.assertTrue(row.startswith("| racy \\| one |"))
+        ncols = len(results.SUMMARY_COLUMNS)
+        for line in md.splitlines()[-3:]:
+            self.assertEqual(line.replace("\\|", "").count("|"), ncols + 1)
+
+    def test_incomplete_never_passes(self) -> None:
+        v = verdict(complete=False)
+        self.assertFalse(results.passed(v))
+        self.assertEqual(results.counts([v])["incomplete"], 1)
+
+
+class PerRoutine(TempCase):
+    def setUp(self) -> None:
+        super().setUp()
+        self.points = load(None)
+
+    def test_gradescope(self) -> None:
+        g = results.gradescope(CLASS[1], self.points, "en")
+        self.assertEqual(g["score"], 85)
+        self.assertEqual(g["execution_time"], 13)
+        self.assertIn("First failure: A data race", g["output"])
+        by = {t["name"]: t for t in g["tests"]}
+        self.assertEqual([t["name"] for t in g["tests"]], list(CRITERIA))
+        self.assertEqual((by["no_race"]["status"], by["no_race"]["score"], by["no_race"]["max_score"]),
+                         ("failed", 0, 10))
+        self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("passed", 5))
+        self.assertTrue(by["parallelism"]["output"].startswith("Skipped"))
+        json.dumps(g)
+
+    def test_junit_parses(self) -> None:
+        for v in CLASS:
+            with self.subTest(routine=v["routine"]):
+                root = ET.fromstring(results.junit(v, self.points, "en"))
+                suite = root.find("testsuite")
+                cases = suite.findall("testcase")
+                self.assertEqual(len(cases), len(CRITERIA))
+                fails = [c.get("name") for c in cases if c.find("failure") is not None]
+                skips = [c.get("name") for c in cases if c.find("skipped") is not None]
+                self.assertEqual(suite.get("failures"), str(len(fails)))
+                self.assertEqual(sorted(fails), sorted(c["id"] for c in v["criteria"] if c["status"] == "fail"))
+                self.assertEqual(skips, [c["id"] for c in v["criteria"] if c["status"] == "skip"])
+        bad = ET.fromstring(results.junit(CLASS[2], self.points, "en")).find("testsuite/testcase/failure")
+        self.assertIn("Wrong <answer> &", bad.get("message"))
+
+    def test_write_then_rescore_keeps_logs_and_verdict(self) -> None:
+        v = CLASS[1]
+        results.write_routine(self.tmp, v, self.points, "en", [("tsan", "WARNING: ThreadSanitizer: data race")])
+        report = (self.tmp / v["safe"] / "report.txt").read_text()
+        for c in v["criteria"]:
+            self.assertIn(c["id"], report)
+        self.assertIn("A data race between two threads.", report)
+        self.assertIn("===== tsan =====\nWARNING: ThreadSanitizer", report)
+        other = dict(self.points, no_race=50)
+        results.write_routine(self.tmp, v, other, "en", None)
+        report = (self.tmp / v["safe"] / "report.txt").read_text()
+        self.assertIn("0/50", report)
+        self.assertIn("WARNING: ThreadSanitizer", report)
+        self.assertEqual(results.load_verdict(self.tmp, v["safe"]), v)
+        g = json.loads((self.tmp / v["safe"] / "results.json").read_text())
+        self.assertEqual(g["tests"][CRITERIA.index("no_race")]["max_score"], 50)
+        self.assertEqual([p.name for p in (self.tmp / v["safe"]).iterdir() if p.name.startswith(".tmp")], [])
+
+    def test_unreadable_results_mean_not_graded(self) -> None:
+        (self.tmp / "x").mkdir()
+        for text in ("", "{", '{"score": 1}', '{"extra_data": {"verdict": 3}}'):
+            (self.tmp / "x" / "results.json").write_text(text)
+            self.assertIsNone(results.load_verdict(self.tmp, "x"))
+
+    def test_long_log_is_cut(self) -> None:
+        text = results.report(CLASS[0], self.points, "en", [("big", "x" * (results.LOG_LIMIT + 10))])
+        self.assertIn("10 more characters cut", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
