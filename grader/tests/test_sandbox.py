@@ -1,0 +1,469 @@
+"""The sandbox against real hostile programs: bwrap itself, no mocks.
+
+Each test runs a small C++ program (grader/tests/sandbox_fixtures/, built once on the host)
+or a shell command inside a sandbox built by sandbox.prefix(), and checks both that the
+attack failed and what stopped it. A scratch tree stands for the grading folders:
+
+    <scratch>/project/             the course project (kit.h, search/buscar.h)
+    <scratch>/project/SUBMISSIONS/ alice/routine.cpp (the routine under test), bob/secret.txt
+    <scratch>/project/RESULTS/     bob.json
+    <scratch>/outside/secret.txt   a host file in no visible tree
+    $HOME/.sandbox-test-*          a file in root's home
+    <scratch>/work/                the routine's work folder
+
+Everything is skipped when bwrap cannot run here (not root, not installed).
+"""
+
+from __future__ import annotations
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import replace
+from pathlib import Path
+
+from grader import sandbox
+
+FIXTURES = Path(__file__).resolve().parent / "sandbox_fixtures"
+MIB = 1 << 20
+
+# What the secret files hold (and the start of /etc/passwd): none may show in any output.
+SECRETS = (b"BOB-SECRET-1", b"BOB-RESULT-2", b"OUTSIDE-SECRET-3", b"HOME-SECRET-4", b"root:x:")
+
+# Host-built fixtures: name -> extra compiler options.
+PROGRAMS: dict[str, list[str]] = {
+    "fork_bomb": [], "fork_count": [], "spin": [], "hog": [], "threads70": ["-pthread"],
+}
+
+
+READ_ONLY = (b"Read-only file system",)
+MISSING = (b"No such file or directory", b"Directory nonexistent")  # bash, dash
+
+
+def tasks_of(uid: int) -> list[int]:
+    """Pids of the host's processes whose real uid is `uid`."""
+    out = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/status") as f:
+                for line in f:
+                    if line.startswith("Uid:"):
+                        if int(line.split()[1]) == uid:
+                            out.append(int(name))
+                        break
+        except OSError:
+            pass
+    return out
+
+
+def threads_of(uid: int) -> int:
+    """Tasks (threads included) of the host whose real uid is `uid`."""
+    total = 0
+    for pid in tasks_of(uid):
+        try:
+            total += len(os.listdir(f"/proc/{pid}/task"))
+        except OSError:
+            pass
+    return total
+
+
+def wait_until_gone(uid: int, seconds: float = 5.0) -> list[int]:
+    """Waits for the processes of `uid` to end; returns those still there after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        left = tasks_of(uid)
+        if not left or time.monotonic() > deadline:
+            return left
+        time.sleep(0.02)
+
+
+@unittest.skipUnless(sandbox.available(), sandbox.INSTALL_MESSAGE)
+class SandboxTestCase(unittest.TestCase):
+    """Builds the scratch tree and the fixtures once for the class."""
+
+    scratch: Path
+    project: Path
+    submissions: Path
+    results: Path
+    routine: Path
+    outside_secret: Path
+    home_secret: Path
+    bin: Path
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        cls.scratch = Path(tempfile.mkdtemp(prefix="sandbox-test-"))
+        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
+        cls.project = cls.scratch / "project"
+        (cls.project / "search").mkdir(parents=True)
+        (cls.project / "kit.h").write_text("#define KIT_VALUE 42\n")
+        (cls.project / "search" / "buscar.h").write_text("inline int buscar() { return 7; }\n")
+        cls.submissions = cls.project / "SUBMISSIONS"
+        cls.results = cls.project / "RESULTS"
+        for folder in (cls.submissions / "alice", cls.submissions / "bob", cls.results):
+            folder.mkdir(parents=True)
+        cls.routine = cls.submissions / "alice" / "routine.cpp"
+        cls.routine.write_text("// ALICE-ROUTINE\n")
+        (cls.submissions / "bob" / "secret.txt").write_text('"BOB-SECRET-1"\n')
+        (cls.results / "bob.json").write_text('{"grade": "BOB-RESULT-2"}\n')
+        (cls.scratch / "outside").mkdir()
+        cls.outside_secret = cls.scratch / "outside" / "secret.txt"
+        cls.outside_secret.write_text('"OUTSIDE-SECRET-3"\n')
+        home = Path(os.path.expanduser("~"))
+        fd, name = tempfile.mkstemp(prefix=".sandbox-test-", suffix=".txt", dir=home)
+        os.write(fd, b'"HOME-SECRET-4"\n')
+        os.close(fd)
+        cls.home_secret = Path(name)
+        cls.addClassCleanup(os.unlink, cls.home_secret)
+        cls.bin = cls.scratch / "bin"
+        cls.bin.mkdir()
+        with ThreadPoolExecutor(max_workers=4) as pool:
+            for done in pool.map(cls._build, PROGRAMS):
+                if done.returncode != 0:
+                    raise RuntimeError(done.stderr.decode())
+
+    @classmethod
+    def _build(cls, name: str) -> subprocess.CompletedProcess[bytes]:
+        return subprocess.run(["c++", "-O1", *PROGRAMS[name], str(FIXTURES / f"{name}.cpp"),
+                               "-o", str(cls.bin / name)], capture_output=True, check=False)
+
+    def setUp(self) -> None:
+        self.workdir = Path(tempfile.mkdtemp(prefix="work-", dir=self.scratch))
+
+    def prefix(self, limits: sandbox.Limits | None = None, uid: int | None = None,
+               readable: tuple[Path, ...] = ()) -> list[str]:
+        """The grader's kind of sandbox: the project visible, submissions and results
+        hidden but for alice's routine, the fixtures' programs readable."""
+        return sandbox.prefix(project=self.project, workdir=self.workdir,
+                              readable=[self.routine, self.bin, FIXTURES, *readable],
+                              hide=[self.submissions, self.results],
+                              limits=limits or sandbox.Limits(), uid=uid)
+
+    def sh(self, script: str, limits: sandbox.Limits | None = None, timeout: float = 30,
+           uid: int | None = None) -> sandbox.CompletedRun:
+        return sandbox.run([*self.prefix(limits, uid), "sh", "-c", script], timeout=timeout)
+
+    def program(self, name: str, *args: str, limits: sandbox.Limits | None = None,
+                timeout: float = 30, uid: int | None = None) -> sandbox.CompletedRun:
+        return sandbox.run([*self.prefix(limits, uid), str(self.bin / name), *args],
+                           timeout=timeout)
+
+
+class FilesTest(SandboxTestCase):
+    """Nothing outside the visible trees can be read, nothing but the work folder written."""
+
+    def test_reading_secrets_finds_no_such_file(self) -> None:
+        cases = [
+            ("another student's submission", self.submissions / "bob" / "secret.txt"),
+            ("another student's results", self.results / "bob.json"),
+            ("a host folder outside the project", self.outside_secret),
+            ("root's home", self.home_secret),
+            ("accounts", Path("/etc/passwd")),
+            ("shadow passwords", Path("/etc/shadow")),
+        ]
+        for what, path in cases:
+            with self.subTest(what):
+                done = self.sh(f"cat '{path}'")
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(b"No such file or directory", done.stderr)
+                for secret in SECRETS:
+                    self.assertNotIn(secret, done.stdout)
+
+    def test_listing_hidden_folders_shows_only_the_own_routine(self) -> None:
+        done = self.sh(f"cat '{self.routine}'; ls -a '{self.submissions}' '{self.results}'")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn(b"ALICE-ROUTINE", done.stdout)
+        listed = done.stdout.decode().split()
+        self.assertIn("alice", listed)
+        self.assertNotIn("bob", listed)
+        self.assertNotIn("bob.json", listed)
+
+    def test_writing_outside_the_work_folder_fails_and_leaves_the_host_alone(self) -> None:
+        marker = Path("/tmp") / f"sandbox-test-marker-{os.getpid()}"
+        self.addCleanup(lambda: marker.unlink(missing_ok=True))
+        cases = [
+            # (what, path written, what stopped it (the shell's words for the errno), or
+            #  None when the write lands inside the sandbox only)
+            ("the project tree", self.project / "kit.h", READ_ONLY),
+            ("a new file in the project", self.project / "search" / "evil.h", READ_ONLY),
+            ("another student's results", self.results / "bob.json", READ_ONLY),
+            ("the submissions", self.submissions / "bob" / "secret.txt", MISSING),
+            ("the own routine", self.routine, READ_ONLY),
+            ("the system", Path("/usr/bin/evil"), READ_ONLY),
+            ("the host /tmp", marker, None),
+        ]
+        before = {path: path.read_bytes() for _, path, _ in cases if path.exists()}
+        for what, path, message in cases:
+            with self.subTest(what):
+                done = self.sh(f"echo EVIL > '{path}' && cat '{path}'")
+                if message is None:
+                    self.assertEqual(done.stdout, b"EVIL\n", done.stderr)
+                else:
+                    self.assertNotEqual(done.returncode, 0)
+                    self.assertTrue(any(m in done.stderr for m in message), done.stderr)
+                if path in before:
+                    self.assertEqual(path.read_bytes(), before[path])
+                else:
+                    self.assertFalse(path.exists())
+
+    def test_the_work_folder_is_writable_and_tmp_is_private(self) -> None:
+        done = self.sh("echo fine > answer.txt && echo private > /tmp/mine && ls /tmp")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual((self.workdir / "answer.txt").read_text(), "fine\n")
+        # Only the private tmpfs and the folders that lead to the bound trees are there.
+        self.assertEqual(sorted(done.stdout.decode().split()), ["mine", self.scratch.name])
+
+
+class NetworkTest(SandboxTestCase):
+    def test_no_connection_to_the_host_loopback_nor_outside(self) -> None:
+        with socket.socket() as listener:
+            listener.bind(("127.0.0.1", 0))
+            listener.listen()
+            listener.setblocking(False)
+            port = listener.getsockname()[1]
+            done = sandbox.run([*self.prefix(), "python3", str(FIXTURES / "net_probe.py"),
+                                str(port)], timeout=30)
+            with self.assertRaises(BlockingIOError):
+                listener.accept()
+        lines = dict(line.split(": ", 1) for line in done.stdout.decode().splitlines())
+        self.assertNotIn("interfaces", lines, "the sandbox has a network interface")
+        # The sandbox's own loopback has no listener: refused, not the host's.
+        self.assertEqual(lines["loopback"], "ConnectionRefusedError 111")
+        # No route at all: ENETUNREACH (101) at once, no packet sent.
+        self.assertEqual(lines["outside"], "OSError 101")
+        self.assertTrue(lines["dns"].startswith("gaierror"), lines["dns"])
+
+
+class ProcessesTest(SandboxTestCase):
+    def test_fork_stops_with_eagain_below_the_process_limit(self) -> None:
+        done = self.program("fork_count", limits=sandbox.Limits(processes=32))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        made, why = done.stdout.decode().split()
+        self.assertEqual(why, "EAGAIN")
+        self.assertLess(int(made), 32)
+
+    def test_fork_bomb_is_held_at_the_limit_and_cleared_by_the_wall_limit(self) -> None:
+        uid = sandbox.new_uid()
+        peak = [0]
+        running = threading.Event()
+        running.set()
+
+        def watch() -> None:
+            while running.is_set():
+                peak[0] = max(peak[0], threads_of(uid))
+                time.sleep(0.05)
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            done = self.program("fork_bomb", uid=uid, limits=sandbox.Limits(
+                processes=64, wall_seconds=2, cpu_seconds=10))
+        finally:
+            running.clear()
+            watcher.join()
+        self.assertEqual(done.limit_passed, "wall", done.stderr)
+        self.assertGreater(peak[0], 8, "the bomb never got going")
+        self.assertLessEqual(peak[0], 64)
+        self.assertEqual(tasks_of(uid), [])
+        self.assertEqual(subprocess.run(["true"], check=False).returncode, 0)
+
+    def test_a_daemon_dies_with_the_sandbox_however_it_ends(self) -> None:
+        daemon = "setsid -f sleep 300; echo started; "
+        cases = [
+            ("the command exits", sandbox.Limits(), daemon, None),
+            ("the watchdog's wall limit", sandbox.Limits(wall_seconds=1), daemon + "sleep 300",
+             None),
+            ("SIGKILL of the prefix's first process (the watchdog)", sandbox.Limits(),
+             daemon + "sleep 300", "first"),
+            ("SIGKILL of bwrap, no watchdog",
+             sandbox.Limits(wall_seconds=None, resident_memory=None, workdir_size=None,
+                            workdir_files=None), daemon + "sleep 300", "first"),
+            ("SIGKILL of bwrap below the watchdog", sandbox.Limits(), daemon + "sleep 300",
+             "bwrap"),
+        ]
+        for what, limits, script, kill in cases:
+            with self.subTest(what):
+                uid = sandbox.new_uid()
+                argv = [*self.prefix(limits, uid), "sh", "-c", script]
+                if kill is None:
+                    done = sandbox.run(argv, timeout=30)
+                    self.assertIn(b"started", done.stdout)
+                    # Gone when run() returns: bwrap, pid 1 of the namespace, waits for it.
+                    self.assertEqual(tasks_of(uid), [])
+                    continue
+                proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                try:
+                    assert proc.stdout is not None
+                    self.assertEqual(proc.stdout.readline(), b"started\n")
+                    self.assertNotEqual(tasks_of(uid), [])
+                    victim = proc.pid if kill == "first" else self._child_bwrap(proc.pid)
+                    os.kill(victim, signal.SIGKILL)
+                    self.assertEqual(wait_until_gone(uid), [])
+                finally:
+                    proc.kill()
+                    proc.wait()
+                    proc.stdout.close()
+
+    @staticmethod
+    def _child_bwrap(watchdog: int) -> int:
+        with open(f"/proc/{watchdog}/task/{watchdog}/children") as f:
+            (child,) = f.read().split()
+        with open(f"/proc/{child}/comm") as f:
+            assert f.read().strip() == "bwrap"
+        return int(child)
+
+
+class LimitsTest(SandboxTestCase):
+    def test_a_huge_file_in_the_work_folder_stops_at_the_file_size_limit(self) -> None:
+        done = self.sh("head -c 64M /dev/zero > big; echo status=$?",
+                       limits=sandbox.Limits(file_size=4 * MIB))
+        self.assertIn(b"status=%d" % (128 + signal.SIGXFSZ), done.stdout, done.stderr)
+        self.assertEqual((self.workdir / "big").stat().st_size, 4 * MIB)
+
+    def test_many_files_in_the_work_folder_stop_at_its_size_limit(self) -> None:
+        done = self.sh("for i in $(seq 200); do head -c 4M /dev/zero > f$i; sleep 0.01; done;"
+                       " echo finished",
+                       limits=sandbox.Limits(file_size=4 * MIB, workdir_size=16 * MIB))
+        self.assertEqual(done.limit_passed, "workdir", done.stderr)
+        self.assertNotIn(b"finished", done.stdout)
+
+    def test_many_small_files_stop_at_the_file_count_limit(self) -> None:
+        done = self.sh("mkdir d && cd d && for i in $(seq 100000); do : > $i; done;"
+                       " echo finished", limits=sandbox.Limits(workdir_files=500))
+        self.assertEqual(done.limit_passed, "workdir", done.stderr)
+        self.assertNotIn(b"finished", done.stdout)
+
+    def test_filling_tmp_stops_at_its_size(self) -> None:
+        done = self.sh("head -c 64M /dev/zero > /tmp/big; echo status=$?; du -k /tmp/big",
+                       limits=sandbox.Limits(tmp_size=8 * MIB))
+        self.assertIn(b"No space left on device", done.stderr)
+        self.assertIn(b"status=1", done.stdout)
+        self.assertLessEqual(int(done.stdout.split()[-2]), 8 * 1024)
+
+    def test_memory_hogs_are_stopped(self) -> None:
+        cases = [
+            ("resident memory, by the watchdog",
+             sandbox.Limits(resident_memory=128 * MIB), "memory", None),
+            ("address space, by RLIMIT_AS", sandbox.Limits(memory=256 * MIB), None, 3),
+        ]
+        for what, limits, passed, status in cases:
+            with self.subTest(what):
+                done = self.program("hog", "4096", limits=limits)
+                self.assertNotIn(b"done", done.stdout)
+                self.assertEqual(done.limit_passed, passed, done.stderr)
+                if status is not None:
+                    self.assertEqual(done.returncode, status)
+                    self.assertIn(b"allocation failed", done.stdout)
+                # Stopped near its limit, not after taking the 4 GiB.
+                allocated = [int(line.split()[1]) for line in done.stdout.decode().splitlines()
+                             if line.startswith("allocated")]
+                self.assertLess(max(allocated, default=0), 1024)
+
+    def test_spinning_stops_at_the_cpu_limit(self) -> None:
+        done = self.program("spin", limits=sandbox.Limits(cpu_seconds=1))
+        self.assertEqual(done.sandbox_signal, signal.SIGXCPU, done)
+        self.assertIsNone(done.limit_passed)
+
+    def test_sleeping_stops_at_the_wall_limits(self) -> None:
+        with self.subTest("the watchdog's wall_seconds"):
+            done = self.sh("sleep 60; echo woke", limits=sandbox.Limits(wall_seconds=1))
+            self.assertEqual(done.limit_passed, "wall")
+            self.assertEqual(done.returncode, sandbox.WATCHDOG_STATUS)
+            self.assertNotIn(b"woke", done.stdout)
+        with self.subTest("run()'s timeout"):
+            uid = sandbox.new_uid()
+            done = self.sh("sleep 60; echo woke", timeout=1, uid=uid,
+                           limits=replace(sandbox.Limits(), wall_seconds=None))
+            self.assertTrue(done.timed_out)
+            self.assertEqual(done.signal, signal.SIGKILL)
+            self.assertEqual(wait_until_gone(uid), [])
+
+
+class CompileTest(SandboxTestCase):
+    """The real compiler inside the sandbox: hostile includes fail, real builds work."""
+
+    def compile(self, source: str, *options: str, output: str = "prog",
+                limits: sandbox.Limits | None = None,
+                uid: int | None = None) -> sandbox.CompletedRun:
+        path = self.workdir / f"{output}.cpp"
+        path.write_text(source)
+        return sandbox.run([*self.prefix(limits, uid), "c++", *options,
+                            f"-I{self.project}", f"-I{self.project / 'search'}",
+                            str(path), "-o", str(self.workdir / output)], timeout=120)
+
+    def test_including_a_file_outside_shows_nothing_of_it(self) -> None:
+        cases = [
+            ("another student's submission", self.submissions / "bob" / "secret.txt"),
+            ("another student's results", self.results / "bob.json"),
+            ("a host folder outside the project", self.outside_secret),
+            ("root's home", self.home_secret),
+            ("accounts", Path("/etc/passwd")),
+        ]
+        for what, path in cases:
+            with self.subTest(what):
+                done = self.compile(f'const char* s =\n#include "{path}"\n;\nint main() {{}}\n')
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(b"No such file or directory", done.stderr)
+                for secret in SECRETS:
+                    self.assertNotIn(secret, done.stdout + done.stderr)
+
+    def test_the_own_routine_and_the_project_headers_can_be_included(self) -> None:
+        source = (FIXTURES / "uses_kit.cpp").read_text().replace(
+            '#include "kit.h"', f'#include "kit.h"\n#include "buscar.h"\n#include "{self.routine}"')
+        done = self.compile(source, "-O2", limits=sandbox.Limits(memory=2 << 30))
+        self.assertEqual(done.returncode, 0, done.stderr)
+        run = sandbox.run([*self.prefix(sandbox.Limits(memory=1 << 30)), "./prog"], timeout=30)
+        self.assertEqual(run.stdout, b"kit says 42\n", run.stderr)
+        self.assertEqual((self.workdir / "answer.txt").read_text(), "42\n")
+
+    def test_sanitizer_builds_of_70_threads_compile_and_run(self) -> None:
+        source = (FIXTURES / "threads70.cpp").read_text()
+        builds = {"plain": [], "tsan": ["-fsanitize=thread"],
+                  "asan": ["-fsanitize=address,undefined", "-fno-sanitize-recover=all"]}
+        # Sandboxes that share a work folder at once must share its uid too.
+        uid = sandbox.new_uid()
+        with ThreadPoolExecutor(max_workers=3) as pool:
+            compiled = dict(zip(builds, pool.map(
+                lambda name: self.compile(source, "-O2", "-pthread", *builds[name],
+                                          output=name, uid=uid), builds)))
+        for name in builds:
+            with self.subTest(name):
+                self.assertEqual(compiled[name].returncode, 0, compiled[name].stderr)
+                done = sandbox.run([*self.prefix(), f"./{name}"], timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout, b"70 threads, 2415000\n")
+                self.assertEqual(done.stderr, b"")
+
+    def test_the_sanitizers_run_under_the_resident_limit_and_a_hog_is_stopped(self) -> None:
+        source = (FIXTURES / "hog.cpp").read_text()
+        for name, options in (("tsan", ["-fsanitize=thread"]),
+                              ("asan", ["-fsanitize=address,undefined"])):
+            with self.subTest(name):
+                built = self.compile(source, "-O1", *options, output=f"hog_{name}")
+                self.assertEqual(built.returncode, 0, built.stderr)
+                limits = sandbox.Limits(resident_memory=256 * MIB)
+                small = sandbox.run([*self.prefix(limits), f"./hog_{name}", "32"], timeout=60)
+                self.assertEqual(small.returncode, 0, small.stderr)
+                self.assertIn(b"done", small.stdout)
+                big = sandbox.run([*self.prefix(limits), f"./hog_{name}", "4096"], timeout=60)
+                self.assertEqual(big.limit_passed, "memory", big.stderr)
+
+    def test_python_runs_inside(self) -> None:
+        done = sandbox.run([*self.prefix(), "python3", "-c",
+                            "import json, os, sys; print(json.dumps([os.getuid() != 0, "
+                            "os.environ['HOME'], sys.flags.dont_write_bytecode]))"], timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b'[true, "/tmp", 1]\n')
+
+
+if __name__ == "__main__":
+    unittest.main()
