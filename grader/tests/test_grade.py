@@ -1,0 +1,292 @@
+# The grader as the instructor runs it (./grade, a process of its own) with
+# the fake kit: bad input gets its row and the rest is graded, bad usage stops
+# with status 2, an internal error leaves the routine to the next run, an
+# interrupted run goes on where it stopped, the sandbox keeps a routine away
+# from the others, and --slurm hands each routine to a task of its own.
+from __future__ import annotations
+
+import contextlib
+import io
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import types
+import unittest
+from pathlib import Path
+from unittest import mock
+
+from grader import grade, sandbox
+from grader.points import CRITERIA
+from grader.tests.gradelib import (FAKE_KIT, ROOT, TempCase, fake_env, grade_argv, graded, make_class,
+                                   records, run_grade, summary)
+
+GOOD = "// a routine\n"
+
+
+class BadInput(TempCase):
+    def test_every_entry_gets_a_row(self) -> None:
+        subs = make_class(self.tmp / "subs", {
+            "Muñoz Pérez, José.cpp": GOOD,
+            "Ana María/buscar.cpp": "// fake: fail=no_race,program\n// fake: skip=parallelism\n",
+            "empty/notes.txt": "x",
+            "two/a.cpp": GOOD, "two/b.cpp": GOOD,
+            "binary.cpp": b"\x7fELF\x00\x00",
+            "broken.cpp": "// fake: compile=fail\n",
+            "sneaky.cpp": "// fake: names=bad\n",
+        })
+        log, out = self.tmp / "log", self.tmp / "out"
+        done = run_grade(subs, out, "--no-sandbox", "--lang", "en", "--seed", "42", log=log)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        rows = summary(out)
+        cases = [  # routine, passed, score, first failure contains
+            ("Muñoz Pérez, José", "yes", "100", ""),
+            ("Ana María", "no", "85", "no_race failed."),
+            ("empty", "no", "0", "no .cpp"),
+            ("two", "no", "0", "a.cpp, b.cpp"),
+            ("binary", "no", "0", "not text"),
+            ("broken", "no", "0", "does not compile; the compiler's first error: broken.cpp:3:1: error:"),
+            ("sneaky", "no", "5", "fake build sentence"),
+        ]
+        self.assertEqual(sorted(rows), sorted(c[0] for c in cases))
+        for name, ok, score, first in cases:
+            with self.subTest(routine=name):
+                row = rows[name]
+                self.assertEqual((row["passed"], row["score"]), (ok, score))
+                self.assertIn(first, row["first_failure"])
+                g = json.loads((out / name / "results.json").read_text())
+                self.assertEqual(g["score"], float(score))
+                self.assertEqual([t["name"] for t in g["tests"]], list(CRITERIA))
+                self.assertTrue((out / name / "junit.xml").is_file())
+                self.assertTrue((out / name / "report.txt").is_file())
+        self.assertNotIn(str(subs), rows["broken"]["first_failure"])
+        self.assertEqual(rows["Ana María"]["parallelism"], "skip")
+        # The judge ran only what was built, with the seed given, both parts.
+        self.assertEqual(graded(log), {"Muñoz Pérez, José.cpp", "buscar.cpp"})
+        self.assertEqual({(r["seed"], r["lang"]) for r in records(log) if r["who"] != "build"}, {("42", "en")})
+        self.assertIn("✘ two:", done.stdout)
+        self.assertIn("✔ Muñoz Pérez, José", done.stdout)
+        md = (out / "summary.md").read_text()
+        self.assertIn("- routines: 7", md)
+        self.assertFalse((out / ".work" / "Muñoz Pérez, José").exists())  # done: its binaries go
+
+    def test_spanish_by_default(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": "// fake: compile=fail\n"})
+        done = run_grade(subs, self.tmp / "out", "--no-sandbox")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("no compila", summary(self.tmp / "out")["a"]["first_failure"])
+
+
+class Usage(TempCase):
+    def test_status_2_with_the_reason(self) -> None:
+        make_class(self.tmp / "empty", {"notes.txt": "x"})
+        make_class(self.tmp / "subs", {"a.cpp": GOOD})
+        (self.tmp / "file").write_text("x")
+        (self.tmp / "bad.ini").write_text("[points]\nanswer = 1\n")
+        cases = [  # submissions, out, extra, in stderr
+            ("missing", "out", [], "does not exist"),
+            ("empty", "out", [], "empty"),
+            ("subs", "file/out", [], "Cannot write"),
+            ("subs", "out", ["--points", str(self.tmp / "bad.ini")], "unknown criterion 'answer'"),
+            ("subs", "out", ["--jobs", "0"], "--jobs"),
+        ]
+        for subs, out, extra, reason in cases:
+            with self.subTest(case=reason):
+                log = self.tmp / "log"
+                done = run_grade(self.tmp / subs, self.tmp / out, "--no-sandbox", "--lang", "en", *extra, log=log)
+                self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+                self.assertIn(reason, done.stderr)
+                self.assertEqual(records(log), [])
+
+    def test_missing_kit(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
+        (self.tmp / "kit").mkdir()
+        done = run_grade(subs, self.tmp / "out", "--no-sandbox", env=fake_env(kit=self.tmp / "kit"))
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("cmake --preset grader", done.stderr)
+
+    def test_no_sandbox_needs_the_option(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
+        with mock.patch.object(sandbox, "available", return_value=False), \
+                mock.patch.dict(os.environ, fake_env()), \
+                contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()) as err:
+            self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
+            self.assertIn(sandbox.INSTALL_MESSAGE, err.getvalue())
+            self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
+            self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
+
+
+class InternalError(TempCase):
+    def test_left_to_the_next_run(self) -> None:
+        subs = make_class(self.tmp / "subs", {"ok.cpp": GOOD, "judge2.cpp": "// fake: status_timed=2\n",
+                                              "omitted.cpp": "// fake: omit=threads\n",
+                                              "build2.cpp": "// fake: build_status=2\n"})
+        out = self.tmp / "out"
+        done = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=self.tmp / "log1")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        rows = summary(out)
+        self.assertEqual(rows["ok"]["passed"], "yes")
+        for name, reason in [("judge2", "the judge failed (status 2)"), ("omitted", "no verdict"),
+                             ("build2", "building the routine failed (status 2)")]:
+            with self.subTest(routine=name):
+                self.assertEqual(rows[name]["passed"], "no")
+                self.assertIn(reason, rows[name]["first_failure"])
+                self.assertIn(f"⚠ {name}:", done.stdout)
+        self.assertTrue((out / ".work" / "judge2").is_dir())  # kept for a look
+        again = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=self.tmp / "log2")
+        self.assertEqual(again.returncode, 1)
+        self.assertEqual(graded(self.tmp / "log2"), {"judge2.cpp", "omitted.cpp"})
+
+
+class Resume(TempCase):
+    def start(self, subs: Path, out: Path, log: Path) -> subprocess.Popen:
+        # Two processors: the timed parts run alone, so with --jobs 1 the
+        # routines go one after the other.
+        return subprocess.Popen(grade_argv(subs, out, "--no-sandbox", "--jobs", "1", cpus="0,1"
+                                           if {0, 1} <= os.sched_getaffinity(0) else None),
+                                env=fake_env(log), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def test_interrupted_run_goes_on(self) -> None:
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGKILL):
+            with self.subTest(signal=sig.name):
+                tmp = self.tmp / sig.name
+                names = [f"r{i}" for i in range(6)]
+                subs = make_class(tmp / "subs", {f"{n}.cpp": "// fake: sleep=0.4\n" for n in names})
+                out, log1, log2 = tmp / "out", tmp / "log1", tmp / "log2"
+                proc = self.start(subs, out, log1)
+                deadline = time.monotonic() + 120
+                while not list(out.glob("*/results.json")) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                proc.send_signal(sig)
+                status = proc.wait(timeout=60)
+                killed_at = time.time()
+                if sig != signal.SIGKILL:
+                    self.assertEqual(status, 128 + sig)
+                    self.assertTrue((out / "summary.csv").exists())
+                done_first = {p.parent.name for p in out.glob("*/results.json")}
+                self.assertTrue(0 < len(done_first) < len(names), done_first)
+                time.sleep(1.0)
+                # Nothing the grader started outlives it, not even after kill -9.
+                self.assertEqual([r for r in records(log1) if r["end"] > killed_at + 0.2], [])
+                changed = sorted(done_first)[0]
+                (subs / f"{changed}.cpp").write_text("// fake: sleep=0\n// changed\n")
+                again = run_grade(subs, out, "--no-sandbox", log=log2)
+                self.assertEqual(again.returncode, 0, again.stderr)
+                want = {f"{n}.cpp" for n in names if n not in done_first} | {f"{changed}.cpp"}
+                self.assertEqual(graded(log2), want)
+                self.assertEqual(sorted(summary(out)), names)
+
+    def test_again_and_rescoring(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": "// fake: fail=answers\n"})
+        out = self.tmp / "out"
+        self.assertEqual(run_grade(subs, out, "--no-sandbox", log=self.tmp / "l1").returncode, 0)
+        self.assertEqual(summary(out)["b"]["score"], "75")
+        pts = self.tmp / "p.ini"
+        pts.write_text("[points]\nanswers = 0\nthreads = 20\n")
+        done = run_grade(subs, out, "--no-sandbox", "--points", str(pts), log=self.tmp / "l2")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(graded(self.tmp / "l2"), set())
+        self.assertEqual((summary(out)["a"]["score"], summary(out)["b"]["score"]), ("85", "85"))
+        g = json.loads((out / "b" / "results.json").read_text())
+        self.assertEqual(g["tests"][CRITERIA.index("threads")]["max_score"], 20)
+        self.assertEqual(run_grade(subs, out, "--no-sandbox", "--again", log=self.tmp / "l3").returncode, 0)
+        self.assertEqual(graded(self.tmp / "l3"), {"a.cpp", "b.cpp"})
+
+    def test_other_judge_or_language_grades_again(self) -> None:
+        kit = self.tmp / "kit"
+        shutil.copytree(FAKE_KIT, kit)
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": GOOD})
+        out = self.tmp / "out"
+        for n, extra, change, want in [(1, [], None, {"a.cpp", "b.cpp"}), (2, [], None, set()),
+                                       (3, [], '{"fake": 2}', {"a.cpp", "b.cpp"}),
+                                       (4, ["--lang", "en"], None, {"a.cpp", "b.cpp"})]:
+            with self.subTest(run=n):
+                if change:
+                    (kit / "kit.json").write_text(change)
+                log = self.tmp / f"log{n}"
+                done = run_grade(subs, out, "--no-sandbox", *extra, env=fake_env(log, kit))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(graded(log), want)
+
+
+@unittest.skipUnless(sandbox.available(), "bubblewrap is not usable here")
+class Sandboxed(TempCase):
+    def test_a_routine_sees_only_its_own(self) -> None:
+        subs = make_class(self.tmp / "subs", {"other.cpp": "// secret\n"})
+        secret = subs / "other.cpp"
+        (self.tmp / "key.txt").write_text("instructor's\n")
+        out = self.tmp / "out"
+        make_class(subs, {
+            "plain.cpp": "// fake: runner=echo hello\n",
+            "reads.cpp": f"// fake: runner=cat {secret}\n",
+            "results.cpp": f"// fake: runner=ls {out}/plain\n",
+            "writes.cpp": f"// fake: runner=touch {out}/.work/writes/build/runner\n",
+            "host.cpp": f"// fake: runner=cat {self.tmp}/key.txt\n",
+            "etc.cpp": "// fake: runner=cat /etc/hostname\n",
+            "cwd.cpp": "// fake: runner=touch here && test -f here\n",
+        })
+        done = run_grade(subs, out, "--lang", "en", log=self.tmp / "log")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        rows = summary(out)
+        for name, ok in [("plain", "pass"), ("cwd", "pass"), ("reads", "fail"), ("results", "fail"),
+                         ("writes", "fail"), ("host", "fail"), ("etc", "fail")]:
+            with self.subTest(routine=name):
+                self.assertEqual(rows[name]["answers"], ok, (out / name / "report.txt").read_text())
+        self.assertTrue(all(r["prefix"] for r in records(self.tmp / "log")))
+
+
+class Slurm(TempCase):
+    """--slurm with a stand-in for grader/slurm.py that runs each task here."""
+
+    def fake_module(self, lose: set[int]) -> types.ModuleType:
+        m = types.ModuleType("grader.slurm")
+        seen: dict = {}
+
+        def run_array(tasks, *, cpus_per_task, exclusive, partition, account, time_limit, state_dir,
+                      on_done=None, **_):
+            seen.update(tasks=tasks, cpus=cpus_per_task, exclusive=exclusive, partition=partition)
+            out = []
+            for i, argv in enumerate(tasks):
+                status = 0 if i in lose else subprocess.run(argv, cwd=ROOT, capture_output=True).returncode
+                out.append(status)
+                if on_done:
+                    on_done(i, status)
+            return out
+
+        m.run_array = run_array  # type: ignore[attr-defined]
+        m.seen = seen  # type: ignore[attr-defined]
+        return m
+
+    def test_one_task_per_routine(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a b.cpp": GOOD, "c.cpp": "// fake: fail=program\n",
+                                              "d.cpp": GOOD, "e/x.cpp": b"\0"})
+        out = self.tmp / "out"
+        fake = self.fake_module(lose={2})
+        argv = [str(subs), "--out", str(out), "--no-sandbox", "--slurm", "--partition", "p", "--exclusive"]
+        with mock.patch.dict(sys.modules, {"grader.slurm": fake}), \
+                mock.patch.dict(os.environ, fake_env(self.tmp / "log")), \
+                contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
+            status = grade.main(argv)
+        self.assertEqual(status, 1)                       # the lost task's routine is not graded
+        self.assertEqual(len(fake.seen["tasks"]), 3)      # the invalid one is graded here
+        self.assertTrue(all("--one" in t for t in fake.seen["tasks"]))
+        self.assertEqual((fake.seen["exclusive"], fake.seen["partition"]), (True, "p"))
+        rows = summary(out)
+        self.assertEqual([rows[n]["passed"] for n in ("a b", "c", "d", "e")], ["yes", "no", "no", "no"])
+        self.assertIn("Slurm", rows["d"]["first_failure"])
+        # The next run submits only the routine that was lost.
+        fake = self.fake_module(lose=set())
+        with mock.patch.dict(sys.modules, {"grader.slurm": fake}), \
+                mock.patch.dict(os.environ, fake_env(self.tmp / "log2")), \
+                contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
+            self.assertEqual(grade.main(argv), 0)
+        self.assertEqual(len(fake.seen["tasks"]), 1)
+        self.assertEqual(graded(self.tmp / "log2"), {"d.cpp"})
+        self.assertEqual(summary(out)["d"]["passed"], "yes")
+
+
+if __name__ == "__main__":
+    unittest.main()
