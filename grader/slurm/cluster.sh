@@ -174,6 +174,9 @@ SelectType=select/cons_tres
 # Cores only: memory is not a consumable, else each job would take all of it and run alone.
 SelectTypeParameters=CR_Core
 SchedulerType=sched/backfill
+# Schedule batch jobs as they come, not up to 3 s later (the default, for busy clusters):
+# it takes two thirds of the time of a small array job here.
+SchedulerParameters=batch_sched_delay=0
 MpiDefault=none
 ReturnToService=2
 AccountingStorageType=accounting_storage/none
