@@ -154,7 +154,7 @@ class Resume(TempCase):
             with self.subTest(signal=sig.name):
                 tmp = self.tmp / sig.name
                 names = [f"r{i}" for i in range(6)]
-                subs = make_class(tmp / "subs", {f"{n}.cpp": "// fake: sleep=0.4\n" for n in names})
+                subs = make_class(tmp / "subs", {f"{n}.cpp": "// fake: sleep=0.4\n// fake: build_sleep=0.3\n" for n in names})
                 out, log1, log2 = tmp / "out", tmp / "log1", tmp / "log2"
                 proc = self.start(subs, out, log1)
                 deadline = time.monotonic() + 120
