@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import time
 from pathlib import Path
-from typing import Callable
+from typing import Callable, Sequence
 
 PROJECT_ROOT = Path(__file__).resolve().parent.parent
 BATCH_SCRIPT = Path(__file__).resolve().parent / "slurm" / "array_task.py"
@@ -49,8 +49,9 @@ def _slurm_pattern(path: Path) -> str:
 
 def sbatch_argv(count: int, *, cpus_per_task: int, exclusive: bool, partition: str | None,
                 account: str | None, time_limit: str | None, max_running: int | None,
-                state_dir: Path, cwd: Path) -> list[str]:
-    """Contract: the sbatch command line that submits COUNT tasks of the job in STATE_DIR."""
+                state_dir: Path, cwd: Path, extra: Sequence[str] = ()) -> list[str]:
+    """Contract: the sbatch command line that submits COUNT tasks of the job in STATE_DIR,
+    with the site's own options EXTRA after ours (so that they win)."""
     array = f"0-{count - 1}" + (f"%{max_running}" if max_running else "")
     logs = _slurm_pattern(state_dir / "logs")
     argv = ["sbatch", "--parsable", f"--array={array}", f"--cpus-per-task={cpus_per_task}",
@@ -67,6 +68,7 @@ def sbatch_argv(count: int, *, cpus_per_task: int, exclusive: bool, partition: s
         argv.append(f"--account={account}")
     if time_limit:
         argv.append(f"--time={time_limit}")
+    argv += list(extra)
     argv += [str(BATCH_SCRIPT), str(state_dir / "tasks.jsonl"), str(state_dir / "status")]
     return argv
 
@@ -207,7 +209,8 @@ def run_array(tasks: list[list[str]], *, cpus_per_task: int, exclusive: bool,
               partition: str | None, account: str | None, time_limit: str | None,
               state_dir: Path, on_done: Callable[[int, int], None] | None = None,
               on_submit: Callable[[str], None] | None = None,
-              max_running: int | None = None, cwd: Path = PROJECT_ROOT,
+              max_running: int | None = None, sbatch_options: Sequence[str] = (),
+              cwd: Path = PROJECT_ROOT,
               poll_seconds: float = 0.5, queue_seconds: float = 5.0,
               grace_seconds: float = 15.0, queue_give_up: float = 600.0) -> list[int]:
     """Contract: runs TASKS as one Slurm array job (task i runs argv TASKS[i] in CWD, on a
@@ -215,7 +218,8 @@ def run_array(tasks: list[list[str]], *, cpus_per_task: int, exclusive: bool,
     returns the status of each: its exit status, -N when signal N killed it, 127 when it
     could not be started, LOST when it ended without recording one (Slurm killed it: time
     limit, scancel, node failure). PARTITION, ACCOUNT and TIME_LIMIT (sbatch's --time) are
-    passed on when given; MAX_RUNNING caps the tasks running at once. STATE_DIR (on a file
+    passed on when given; MAX_RUNNING caps the tasks running at once; SBATCH_OPTIONS are
+    more sbatch options (e.g. --qos, --constraint, --hint=nomultithread). STATE_DIR (on a file
     system every node sees) receives the job's files; its earlier logs and statuses are
     removed. ON_SUBMIT(job id) is called once the job is accepted, ON_DONE(i, status) as
     each task ends. Raises SlurmError, with sbatch's message, when sbatch is missing or
@@ -229,7 +233,8 @@ def run_array(tasks: list[list[str]], *, cpus_per_task: int, exclusive: bool,
     _prepare(tasks, state_dir)
     argv = sbatch_argv(len(tasks), cpus_per_task=cpus_per_task, exclusive=exclusive,
                        partition=partition, account=account, time_limit=time_limit,
-                       max_running=max_running, state_dir=state_dir, cwd=Path(cwd).resolve())
+                       max_running=max_running, state_dir=state_dir, cwd=Path(cwd).resolve(),
+                       extra=sbatch_options)
     job = _submit(argv)
     try:
         (state_dir / "job").write_text(job + "\n", encoding="ascii")

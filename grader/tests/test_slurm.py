@@ -155,16 +155,17 @@ class ClusterTest(unittest.TestCase):
         jobs: list[str] = []
         tasks = [[sys.executable, "-c", "import os; print(len(os.sched_getaffinity(0)))"]]
         statuses = self.run_array(tasks, exclusive=True, partition="main", account="curso",
-                                  time_limit="7", on_submit=jobs.append)
+                                  time_limit="7", sbatch_options=["--nice=5"],
+                                  on_submit=jobs.append)
         self.assertEqual(statuses, [0])
         out, _ = slurm.log_paths(self.state_dir, 0)
         self.assertEqual(int(out.read_text()), self.node_cpus)
         self.assertEqual(len(jobs), 1)
         self.assertEqual((self.state_dir / "job").read_text().strip(), jobs[0])
         fields = {name: _job_field(jobs[0], name)
-                  for name in ("Partition", "Account", "TimeLimit", "OverSubscribe")}
-        self.assertEqual(fields, {"Partition": "main", "Account": "curso",
-                                  "TimeLimit": "00:07:00", "OverSubscribe": "NO"})
+                  for name in ("Partition", "Account", "TimeLimit", "Nice")}
+        self.assertEqual(fields, {"Partition": "main", "Account": "curso", "Nice": "5",
+                                  "TimeLimit": "00:07:00"})
 
     def test_tasks_that_do_not_finish_are_not_successes(self) -> None:
         cancel_self = ("scancel \"${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}\"; "
