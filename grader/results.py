@@ -158,6 +158,10 @@ def report(v: Verdict, points: dict[str, float], lang: str,
     for name in ("speedup_own", "speedup_ref", "program_speedup"):
         if v.get(name) is not None:
             lines.append(f"{name}: {fmt_speedup(v[name])}")
+    if v.get("seed") is not None:
+        lines.append(f"seed: {v['seed']}")
+    if not v.get("complete") and v.get("error"):
+        lines.append(f"not graded to the end: {v['error']}")
     lines.append(f"score: {fmt_points(got)}/{fmt_points(total)}")
     for title, text in logs:
         lines += ["", f"===== {title} =====", cut_log(text).rstrip("\n")]
@@ -225,8 +229,10 @@ def terminal_table(verdicts: list[Verdict], points: dict[str, float]) -> str:
     """A plain aligned table for the terminal: routine, passed, score, the
     criteria (ok/FAIL/skip), the speedups."""
     head = ["routine", "passed", "score"] + list(CRITERIA) + ["sp_own", "sp_ref", "sp_prog"]
-    rows = [[r[0], r[1], r[2]] + [_SHORT.get(x, x) for x in r[3:3 + len(CRITERIA)]]
-            + r[3 + len(CRITERIA):6 + len(CRITERIA)] for r in summary_rows(verdicts, points)]
+    rows = [[r[0], r[1] if v.get("complete") else "ERROR", r[2]]
+            + [_SHORT.get(x, x) for x in r[3:3 + len(CRITERIA)]]
+            + r[3 + len(CRITERIA):6 + len(CRITERIA)]
+            for v, r in zip(verdicts, summary_rows(verdicts, points))]
     widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
     fmt = lambda r: "  ".join(x.ljust(w) for x, w in zip(r, widths)).rstrip()
     return "\n".join([fmt(head)] + [fmt(r) for r in rows]) + "\n"
