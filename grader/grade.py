@@ -24,6 +24,7 @@ from __future__ import annotations
 import argparse
 import hashlib
 import importlib
+import inspect
 import json
 import os
 import random
@@ -606,11 +607,14 @@ def _run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
             verdicts[todo[i].safe] = v
             prog.finished(done_line(v, points, lang))
 
+    extra: dict[str, Any] = {}
+    if "on_submit" in inspect.signature(slurm.run_array).parameters:
+        extra["on_submit"] = lambda job: prog.say(t(lang, "note_slurm_submitted", job=job, count=len(tasks)))
     try:
         statuses = slurm.run_array(tasks, cpus_per_task=SLURM_CPUS, exclusive=opts.exclusive,
                                    partition=opts.partition, account=opts.account,
                                    time_limit=opts.time_limit, state_dir=g.out / ".slurm",
-                                   on_done=on_done)
+                                   on_done=on_done, **extra)
     except (Interrupted, KeyboardInterrupt):
         raise
     except Exception as e:
