@@ -5,9 +5,11 @@
 #   logs/<i>.out, .err   the task's stdout and stderr (Slurm writes them)
 #   status/<i>           the task's exit status, written by the batch script when it ends
 #   job                  the job id, once sbatch has accepted the job
-# The status files are the record of what finished: Slurm's own accounting may be off (it is
-# on the one-node cluster of grader/slurm/cluster.sh), and a task that Slurm killed (time
-# limit, cancel, node failure) writes none, so it is reported as LOST, never as a success.
+# A task's status is its status file, once squeue says that its batch script ran to its end.
+# Slurm's accounting may be off (it is on the one-node cluster of grader/slurm/cluster.sh), so
+# the files are the only record of exit statuses; squeue is what tells a task that finished
+# from one that Slurm ended (time limit, cancel, node failure): such a task is LOST, even if
+# it caught the signal and recorded 0, and so is one that is over but recorded nothing.
 from __future__ import annotations
 
 import json
@@ -20,12 +22,15 @@ from typing import Callable, Sequence
 PROJECT_ROOT = Path(__file__).resolve().parent.parent
 BATCH_SCRIPT = Path(__file__).resolve().parent / "slurm" / "array_task.py"
 
-# Status of a task that ended without recording one: Slurm killed it or it never ran.
+# Status of a task that did not finish: Slurm killed it or it never ran.
 LOST = -1
 
-# squeue states after which a task will not run again.
-_OVER = {"COMPLETED", "FAILED", "TIMEOUT", "CANCELLED", "NODE_FAIL", "OUT_OF_MEMORY",
-         "BOOT_FAIL", "DEADLINE", "PREEMPTED", "SPECIAL_EXIT", "REVOKED"}
+# squeue states of a task whose batch script ran to its end: its status file is its record.
+_RAN = {"COMPLETED", "FAILED"}
+# squeue states of a task that Slurm ended itself (or never started): whatever the task
+# recorded, it did not finish (a task may catch the SIGTERM of a time limit and exit 0).
+_KILLED = {"TIMEOUT", "CANCELLED", "NODE_FAIL", "OUT_OF_MEMORY", "BOOT_FAIL", "DEADLINE",
+           "PREEMPTED", "SPECIAL_EXIT", "REVOKED"}
 
 
 class SlurmError(Exception):
@@ -150,56 +155,70 @@ def cancel(job: str) -> None:
         pass
 
 
+def _settle(state: str | None, recorded: int | None, over_for: float,
+            grace_seconds: float) -> int | None:
+    """Contract: the final status of a task that squeue last listed in STATE (None: not
+    listed, the controller has forgotten it), that recorded RECORDED (None: nothing read
+    yet) and that squeue has called over for OVER_FOR seconds; None while undecided."""
+    if state in _KILLED:
+        return LOST
+    if state is not None and state not in _RAN:
+        return None
+    if recorded is not None:
+        return recorded
+    # Over without a record: the file may still be on its way through a shared file system.
+    return LOST if over_for >= grace_seconds else None
+
+
 def _wait(job: str, count: int, state_dir: Path, on_done: Callable[[int, int], None] | None,
           poll_seconds: float, queue_seconds: float, grace_seconds: float,
           queue_give_up: float) -> list[int]:
-    """Contract: waits until every task of JOB has a status (recorded, or LOST once squeue
-    says it is over and GRACE_SECONDS passed without a record), calling ON_DONE(i, status)
-    as each one has; SlurmError when squeue fails for QUEUE_GIVE_UP seconds in a row."""
+    """Contract: waits until every task of JOB has its final status (see _settle), calling
+    ON_DONE(i, status) as each one has; SlurmError when squeue fails for QUEUE_GIVE_UP
+    seconds in a row. A recorded status counts once squeue says the task ran to its end,
+    so squeue is asked soon (CONFIRM seconds) after a status file shows."""
     status_dir = state_dir / "status"
+    confirm = min(1.0, queue_seconds)
     statuses: dict[int, int] = {}
+    recorded: dict[int, int] = {}
     over_since: dict[int, float] = {}
-    next_queue = time.monotonic() + queue_seconds
-    queue_failing_since: float | None = None
-
-    def finish(index: int, status: int) -> None:
-        statuses[index] = status
-        if on_done is not None:
-            on_done(index, status)
-
+    states: dict[int, str] | None = None
+    next_queue = time.monotonic() + confirm
+    failing_since: float | None = None
     while len(statuses) < count:
+        now = time.monotonic()
         for index in range(count):
-            if index not in statuses:
+            if index not in statuses and index not in recorded:
                 status = _read_status(status_dir, index)
                 if status is not None:
-                    finish(index, status)
-        if len(statuses) == count:
-            break
-        now = time.monotonic()
+                    recorded[index] = status
+                    next_queue = min(next_queue, now + confirm)
         if now >= next_queue:
             next_queue = now + queue_seconds
-            states = _queue_states(job)
-            if states is None:
-                if queue_failing_since is None:
-                    queue_failing_since = now
-                if now - queue_failing_since >= queue_give_up:
+            answer = _queue_states(job)
+            if answer is None:
+                failing_since = now if failing_since is None else failing_since
+                if now - failing_since >= queue_give_up:
                     raise SlurmError(f"squeue has not answered about job {job} "
                                      f"for {queue_give_up:.0f} s")
             else:
-                queue_failing_since = None
+                failing_since, states = None, answer
                 for index in range(count):
-                    # squeue --array lists every task, pending ones too: one it does not
-                    # list (or a job it has forgotten) is over.
                     state = states.get(index)
-                    if state is None or state in _OVER:
+                    if state is None or state in _RAN or state in _KILLED:
                         over_since.setdefault(index, now)
                     else:
                         over_since.pop(index, None)
-        for index, since in over_since.items():
-            if index not in statuses and now - since >= grace_seconds:
-                # One last look: the record may have just arrived.
-                status = _read_status(status_dir, index)
-                finish(index, LOST if status is None else status)
+        if states is not None:
+            for index in range(count):
+                if index in statuses:
+                    continue
+                final = _settle(states.get(index), recorded.get(index),
+                                now - over_since.get(index, now), grace_seconds)
+                if final is not None:
+                    statuses[index] = final
+                    if on_done is not None:
+                        on_done(index, final)
         if len(statuses) < count:
             time.sleep(poll_seconds)
     return [statuses[index] for index in range(count)]
@@ -216,17 +235,19 @@ def run_array(tasks: list[list[str]], *, cpus_per_task: int, exclusive: bool,
     """Contract: runs TASKS as one Slurm array job (task i runs argv TASKS[i] in CWD, on a
     node, with CPUS_PER_TASK processors of its own, or a whole node when EXCLUSIVE) and
     returns the status of each: its exit status, -N when signal N killed it, 127 when it
-    could not be started, LOST when it ended without recording one (Slurm killed it: time
-    limit, scancel, node failure). PARTITION, ACCOUNT and TIME_LIMIT (sbatch's --time) are
-    passed on when given; MAX_RUNNING caps the tasks running at once; SBATCH_OPTIONS are
-    more sbatch options (e.g. --qos, --constraint, --hint=nomultithread). STATE_DIR (on a file
-    system every node sees) receives the job's files; its earlier logs and statuses are
-    removed. ON_SUBMIT(job id) is called once the job is accepted, ON_DONE(i, status) as
-    each task ends. Raises SlurmError, with sbatch's message, when sbatch is missing or
-    refuses the job. Any exception while waiting, Ctrl-C included, cancels the job first.
-    The waits: status files are read every POLL_SECONDS, squeue asked every QUEUE_SECONDS;
-    a task squeue calls over gets GRACE_SECONDS for its status file to show (a shared file
-    system may be slow to show it) before it is LOST."""
+    could not be started, LOST when it did not finish (Slurm ended it: time limit, scancel,
+    node failure; or it ended without recording a status). PARTITION, ACCOUNT and
+    TIME_LIMIT (sbatch's --time) are passed on when given; MAX_RUNNING caps the tasks
+    running at once; SBATCH_OPTIONS are more sbatch options (e.g. --qos, --constraint,
+    --hint=nomultithread). STATE_DIR (on a file system every node sees) receives the job's
+    files; its earlier logs and statuses are removed. ON_SUBMIT(job id) is called once the
+    job is accepted, ON_DONE(i, status) as each task ends. Raises SlurmError, with sbatch's
+    message, when sbatch is missing or refuses the job, or when squeue stops answering for
+    QUEUE_GIVE_UP seconds. Any exception while waiting, Ctrl-C included, cancels the job
+    first. The waits: status files are read every POLL_SECONDS, squeue is asked every
+    QUEUE_SECONDS (and a second after a status file shows); a task that squeue calls over
+    without a status file gets GRACE_SECONDS for it to show (a shared file system may be
+    slow to show it) before it is LOST."""
     if not tasks:
         return []
     state_dir = Path(state_dir).resolve()

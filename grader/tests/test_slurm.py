@@ -170,10 +170,18 @@ class ClusterTest(unittest.TestCase):
     def test_tasks_that_do_not_finish_are_not_successes(self) -> None:
         cancel_self = ("scancel \"${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}\"; "
                        "echo cancelled >&2; sleep 60")
+        # Written so that the batch script, were it to outlive the task, would record 0.
+        catch_term = ("import os, signal, subprocess, time\n"
+                      "signal.signal(signal.SIGTERM, lambda *_: os._exit(0))\n"
+                      "subprocess.run(['scancel', os.environ['SLURM_ARRAY_JOB_ID'] + '_'"
+                      " + os.environ['SLURM_ARRAY_TASK_ID']])\n"
+                      "time.sleep(60)\n")
         cases = [
             (["sh", "-c", "kill -KILL $$"], -signal.SIGKILL),
             # What Slurm does at the time limit: the whole task, batch script too, is killed.
             (["bash", "-c", cancel_self], slurm.LOST),
+            # ... even when the task catches the signal and exits 0 at once.
+            ([sys.executable, "-c", catch_term], slurm.LOST),
             (["/no/such/program", "x"], 127),
             (["true"], 0),
         ]
