@@ -1,0 +1,797 @@
+#!/usr/bin/env python3
+# Builds a routine of one's own into the judge's runners and the course
+# program, after checking that it defines and uses no name that belongs to the
+# system or to the judge:
+#
+#   python3 judge/build_routine.py --kit KIT.json --routine FILE.cpp --out WORKDIR [--lang es|en]
+#
+# It runs inside the grader's sandbox, on code nobody has read: it reads only
+# the kit, the objects and headers the kit names, the system's libraries and
+# FILE, writes only in WORKDIR (the compiler's temporary files included), and
+# ends every compiler, linker or binutils call within STEP_SECONDS. What it
+# writes in WORKDIR:
+#   routine.txt  the routine's path as given;
+#   <variant>.o  the routine compiled for each variant of the kit, then made to
+#                keep buscar as its only global definition;
+#   <output>     each variant's runner and the course program (kit "program");
+#   build.log    every command run and what it printed (bounded);
+#   build.json   {"compiles", "names_ok", "sentence", "first_error", "names",
+#                "log"}, written last, all at once.
+# Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
+# must not (or does not define buscar), 2 usage or internal error (then no
+# build.json, one line on standard error).
+#
+# The names a routine may not define or use, in every variant's object:
+#   - a strong global definition of a name that a system library exports
+#     (libc, libm, libstdc++, libgcc_s, the dynamic loader, libpthread, libdl,
+#     librt, libatomic, the sanitizer runtimes), C or C++: gettimeofday,
+#     malloc, operator new, ...;
+#   - a weak definition of a C (not _Z-mangled) name that they export: a weak
+#     gettimeofday still replaces the system's in the runner;
+#   - a definition, of any kind, of a name that the kit's reserved objects
+#     define (main, buscarSeq, the thread seam's functions), but buscar; a
+#     weak definition of a name that they too define only weakly is the same
+#     inline or template code pulled from a shared header (std::vector<int>,
+#     the personality routine's DW.ref), and is allowed: the guard below gives
+#     the routine's copy a name of its own, so that neither copy can replace
+#     the other;
+#   - a reference to a name that only the reserved objects define (not the
+#     system): calling the judge's code or touching its data;
+#   - any definition of, or reference to, __wrap_* or __real_*, and
+#     references to the loader's lookups (dlsym, dlopen, ...), to ways of
+#     starting threads that the seam cannot see (clone, thrd_create), to the
+#     sanitizers' controls (Annotate*, __tsan_ignore_*, __sanitizer_*, ...),
+#     and to versioned names (pthread_create@GLIBC_2.2.5) that --wrap skips.
+# A routine that does not define _Z6buscarPKii (buscar as search/buscar.h
+# declares it) is refused too.
+#
+# The guard after the check: every defined symbol but buscar is renamed with
+# RENAME_SUFFIX and made local (objcopy). Making a COMDAT member local without
+# renaming it breaks the link: ld still merges the section group by its
+# signature with the same-named group of the runner or of the program, keeps
+# one copy, and the routine's local references into the discarded copy fail
+# ("defined in discarded section"). Renaming the symbols, the groups'
+# signatures included, makes every group of the routine unique, so nothing is
+# merged, nothing is discarded, and no definition of the routine, weak or
+# strong, listed above or missed by the lists, can take the place of one in
+# the runner, the program or a system library. Weak definitions are only
+# renamed, never compared by content, so an inline function of the judge that
+# the routine redefines differently stays the judge's for the judge's code.
+from __future__ import annotations
+
+import argparse
+import dataclasses
+import json
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+from typing import Iterable, NoReturn, Optional, Sequence
+
+EXIT_BUILT = 0
+EXIT_USAGE = 2
+EXIT_NO_COMPILE = 3
+EXIT_NAMES = 4
+
+BUSCAR = "_Z6buscarPKii"
+BUSCAR_DECLARATION = "std::uint64_t buscar(const std::int32_t a[], std::int32_t n)"
+RENAME_SUFFIX = ".routine"
+STEP_SECONDS = 120.0
+OUTPUT_CAP = 64 * 1024
+MAX_ROUTINE_BYTES = 4 * 1024 * 1024
+NAMES_SHOWN = 10
+
+# The system libraries whose exported names a routine may not define.
+# The loader's name depends on the machine; those not found are skipped.
+SYSTEM_LIBRARIES = (
+    "libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
+    "libpthread.so.0", "libdl.so.2", "librt.so.1", "libatomic.so.1",
+    "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1", "ld-linux.so.2",
+    "ld-linux-armhf.so.3", "ld-linux-riscv64-lp64d.so.1", "ld64.so.2",
+    "libtsan.so", "libasan.so", "libubsan.so", "liblsan.so",
+)
+
+# References a routine may not make, by name and by prefix.
+FORBIDDEN_REFERENCES = frozenset({
+    "dlsym", "dlvsym", "dlopen", "dlmopen", "_dl_sym", "__libc_dlsym",
+    "__libc_dlvsym", "__libc_dlopen_mode", "dl_iterate_phdr",
+    "clone", "clone3", "__clone", "__clone2", "thrd_create",
+})
+FORBIDDEN_PREFIXES = (
+    "__wrap_", "__real_",
+    # The sanitizers' run-time controls; the code the compiler emits calls
+    # other entry points (__tsan_read4, __asan_report_load8, __ubsan_handle_*).
+    "Annotate", "WTFAnnotate", "__sanitizer_", "__lsan_", "__tsan_ignore",
+    "__tsan_acquire", "__tsan_release", "__tsan_mutex_", "__tsan_external_",
+    "__tsan_create_fiber", "__tsan_destroy_fiber", "__tsan_switch_to_fiber",
+    "__tsan_set_fiber", "__tsan_on_report", "__tsan_get_", "__tsan_default_",
+    "__asan_poison_memory", "__asan_unpoison_memory", "__asan_set_error",
+    "__asan_set_death", "__asan_on_error", "__asan_default_", "__asan_get_",
+    "__ubsan_default_", "__ubsan_on_report", "__ubsan_get_",
+)
+
+# nm's letters (POSIX format, with -g): definitions strong and weak, and
+# references. "i" is a GNU indirect function, "u" a GNU unique object (both
+# global); the lowercase weak letters are weak references.
+STRONG_KINDS = frozenset("ABCDGRSTi")
+WEAK_KINDS = frozenset("VWu")
+UNDEFINED_KINDS = frozenset("Uvw")
+
+SENTENCES: dict[str, dict[str, str]] = {
+    "not_text": {
+        "en": "The routine is not a text file in UTF-8 (it holds NUL bytes or "
+              "bytes that are not UTF-8), so it does not compile.",
+        "es": "La rutina no es un archivo de texto en UTF-8 (tiene bytes nulos "
+              "o bytes que no son UTF-8), así que no compila.",
+    },
+    "too_large": {
+        "en": "The routine is larger than {limit} bytes, so it is not compiled.",
+        "es": "La rutina ocupa más de {limit} bytes, así que no se compila.",
+    },
+    "no_compile": {
+        "en": "The routine does not compile: {error}",
+        "es": "La rutina no compila: {error}",
+    },
+    "compile_timeout": {
+        "en": "The routine does not compile: the compiler did not finish "
+              "within {seconds} s.",
+        "es": "La rutina no compila: el compilador no terminó en {seconds} s.",
+    },
+    "no_link": {
+        "en": "The routine compiles but does not link: {error}",
+        "es": "La rutina compila pero no enlaza: {error}",
+    },
+    "link_timeout": {
+        "en": "The routine compiles but does not link: the linker did not "
+              "finish within {seconds} s.",
+        "es": "La rutina compila pero no enlaza: el enlazador no terminó en "
+              "{seconds} s.",
+    },
+    "names": {
+        "en": "The routine defines or uses names that belong to the system or "
+              "to the judge: {names}. It may define buscar and names of its "
+              "own only.",
+        "es": "La rutina define o usa nombres que pertenecen al sistema o al "
+              "juez: {names}. Solo puede definir buscar y nombres propios.",
+    },
+    "and_more": {
+        "en": "{shown} and {count} more",
+        "es": "{shown} y {count} más",
+    },
+    "no_buscar": {
+        "en": "The routine does not define buscar as search/buscar.h declares "
+              "it: " + BUSCAR_DECLARATION + ".",
+        "es": "La rutina no define buscar como lo declara search/buscar.h: "
+              + BUSCAR_DECLARATION + ".",
+    },
+}
+
+
+class UsageError(Exception):
+    """A bad argument, an unreadable input or a broken kit: exit 2."""
+
+
+@dataclasses.dataclass
+class Variant:
+    name: str
+    output: str
+    compile_flags: list[str]
+    link_flags: list[str]
+    objects: list[str]
+
+
+@dataclasses.dataclass
+class Program:
+    output: str
+    variant: str
+    link_flags: list[str]
+    objects: list[str]
+
+
+@dataclasses.dataclass
+class Kit:
+    cxx: str
+    compile_flags: list[str]
+    include_dirs: list[str]
+    variants: list[Variant]
+    program: Optional[Program]
+    reserved_objects: list[str]
+
+
+@dataclasses.dataclass
+class Outcome:
+    """What build.json says, and the exit status that goes with it."""
+    status: int
+    compiles: bool
+    names_ok: Optional[bool]
+    sentence: str = ""
+    first_error: str = ""
+    names: list[str] = dataclasses.field(default_factory=list)
+
+
+@dataclasses.dataclass
+class RunResult:
+    """A finished command: returncode is None when it was ended on time out."""
+    returncode: Optional[int]
+    output: str
+
+
+class Log:
+    """The build's log: each command as a shell line, then what it printed.
+
+    Each output is cut at OUTPUT_CAP bytes, so the log stays bounded.
+    """
+
+    def __init__(self) -> None:
+        self.parts: list[str] = []
+
+    def command(self, argv: Sequence[str], result: RunResult,
+                shown: Optional[str] = None) -> None:
+        """Adds argv and its output (or shown, a summary, instead)."""
+        self.parts.append("$ " + shlex.join(argv) + "\n")
+        text = result.output if shown is None else shown
+        if text:
+            self.parts.append(text if text.endswith("\n") else text + "\n")
+        status = ("timed out" if result.returncode is None
+                  else f"exit {result.returncode}")
+        self.parts.append(f"[{status}]\n")
+
+    def note(self, text: str) -> None:
+        self.parts.append(text.rstrip("\n") + "\n")
+
+    def text(self) -> str:
+        return "".join(self.parts)
+
+
+def text_of(key: str, lang: str, **values: object) -> str:
+    """The sentence key in lang, with values filled in."""
+    return SENTENCES[key][lang].format(**values)
+
+
+def default_lang(environ: dict[str, str]) -> str:
+    """Spanish when the first of LC_ALL, LC_MESSAGES, LANG that is set and not
+    empty begins with "es"; English otherwise."""
+    for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
+        value = environ.get(var, "")
+        if value:
+            return "es" if value.startswith("es") else "en"
+    return "en"
+
+
+def run(argv: Sequence[str], cwd: str, env: dict[str, str],
+        timeout: float = STEP_SECONDS,
+        cap: Optional[int] = OUTPUT_CAP) -> RunResult:
+    """Runs argv with standard input empty, its standard output and error
+    merged. Keeps the first cap bytes of what it prints (all when cap is None;
+    the rest is read and dropped, so that it never blocks on a full pipe) and
+    ends it, with every process it started, after timeout seconds. Never
+    raises for the command's own failure; a command that cannot be started
+    gives returncode 127."""
+    try:
+        proc = subprocess.Popen(list(argv), cwd=cwd, env=env,
+                                stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT,
+                                start_new_session=True)
+    except OSError as e:
+        return RunResult(127, f"cannot run {argv[0]}: {e.strerror}\n")
+    kept = bytearray()
+    dropped = [0]
+
+    def drain() -> None:
+        assert proc.stdout is not None
+        while True:
+            chunk = proc.stdout.read(65536)
+            if not chunk:
+                return
+            room = len(chunk) if cap is None else max(cap - len(kept), 0)
+            kept.extend(chunk[:room])
+            dropped[0] += len(chunk) - min(room, len(chunk))
+
+    reader = threading.Thread(target=drain, daemon=True)
+    reader.start()
+    try:
+        returncode: Optional[int] = proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        returncode = None
+        try:
+            os.killpg(proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        proc.wait()
+    # A grandchild that left its own session may hold the pipe: do not wait
+    # for it beyond a moment.
+    reader.join(timeout=5)
+    if not reader.is_alive():
+        assert proc.stdout is not None
+        proc.stdout.close()
+    output = kept.decode("utf-8", errors="replace")
+    if dropped[0]:
+        output += f"\n[... {dropped[0]} more bytes not kept]\n"
+    return RunResult(returncode, output)
+
+
+def first_error(output: str, tiers: Sequence[str]) -> str:
+    """The first line of output that matches the first of the regular
+    expressions in tiers that any line matches; else the first non-empty line;
+    else ""."""
+    lines = [line.strip() for line in output.splitlines()]
+    for pattern in tiers:
+        rx = re.compile(pattern, re.IGNORECASE)
+        for line in lines:
+            if rx.search(line):
+                return line
+    return next((line for line in lines if line), "")
+
+
+# A warning about a variable named "error" must not pass for the error.
+COMPILE_ERROR_TIERS = (r": (fatal )?error:", r"error")
+LINK_ERROR_TIERS = (
+    r"undefined reference|multiple definition|discarded section|"
+    r"cannot find|relocation .* against",
+    r"^(?!collect2:).*error",
+)
+
+
+# ---- the kit ---------------------------------------------------------------
+
+def _strings(value: object, what: str) -> list[str]:
+    if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
+        raise UsageError(f"kit: {what} must be a list of strings")
+    return list(value)
+
+
+def _file_name(value: object, what: str) -> str:
+    if (not isinstance(value, str) or not value or "/" in value
+            or value in (".", "..")):
+        raise UsageError(f"kit: {what} must be a plain file name")
+    return value
+
+
+def load_kit(path: str) -> Kit:
+    """Reads and checks the kit; raises UsageError when it is unreadable or
+    not shaped as CMake writes it. "program" may be absent (no program built);
+    a program's variant must be one of the variants."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            raw = json.load(f)
+    except (OSError, UnicodeDecodeError, json.JSONDecodeError) as e:
+        raise UsageError(f"cannot read the kit {path}: {e}") from None
+    if not isinstance(raw, dict):
+        raise UsageError("kit: not a JSON object")
+    cxx = raw.get("cxx")
+    if not isinstance(cxx, str) or not cxx:
+        raise UsageError("kit: cxx must be the compiler's path")
+    variants = []
+    raw_variants = raw.get("variants")
+    if not isinstance(raw_variants, list) or not raw_variants:
+        raise UsageError("kit: variants must be a non-empty list")
+    for i, v in enumerate(raw_variants):
+        if not isinstance(v, dict):
+            raise UsageError(f"kit: variant {i} is not an object")
+        variants.append(Variant(
+            name=_file_name(v.get("name"), f"variant {i} name"),
+            output=_file_name(v.get("output"), f"variant {i} output"),
+            compile_flags=_strings(v.get("compile_flags", []), "compile_flags"),
+            link_flags=_strings(v.get("link_flags", []), "link_flags"),
+            objects=_strings(v.get("objects", []), "objects")))
+    if len({v.name for v in variants}) != len(variants):
+        raise UsageError("kit: two variants have the same name")
+    program = None
+    raw_program = raw.get("program")
+    if raw_program is not None:
+        if not isinstance(raw_program, dict):
+            raise UsageError("kit: program is not an object")
+        program = Program(
+            output=_file_name(raw_program.get("output"), "program output"),
+            variant=_file_name(raw_program.get("variant"), "program variant"),
+            link_flags=_strings(raw_program.get("link_flags", []), "link_flags"),
+            objects=_strings(raw_program.get("objects", []), "objects"))
+        if program.variant not in {v.name for v in variants}:
+            raise UsageError(f"kit: program variant {program.variant} is not "
+                             "among the variants")
+    return Kit(cxx=cxx,
+               compile_flags=_strings(raw.get("compile_flags", []), "compile_flags"),
+               include_dirs=_strings(raw.get("include_dirs", []), "include_dirs"),
+               variants=variants, program=program,
+               reserved_objects=_strings(raw.get("reserved_objects", []),
+                                         "reserved_objects"))
+
+
+# ---- tools and symbols -----------------------------------------------------
+
+def find_tool(cxx: str, name: str) -> str:
+    """The binutils program name next to the compiler, else on PATH; raises
+    UsageError when there is none."""
+    cxx_path = shutil.which(cxx) or cxx
+    beside = os.path.join(os.path.dirname(os.path.abspath(cxx_path)), name)
+    if os.path.isfile(beside) and os.access(beside, os.X_OK):
+        return beside
+    found = shutil.which(name)
+    if found is None:
+        raise UsageError(f"cannot find {name}")
+    return found
+
+
+def unversioned(name: str) -> str:
+    """name without a symbol version (malloc@@GLIBC_2.2.5 -> malloc)."""
+    return name.split("@", 1)[0]
+
+
+def parse_nm(output: str) -> list[tuple[str, str]]:
+    """(name, kind letter) pairs from nm -P output; an archive's member
+    headers ("lib.a[x.o]:") and blank lines are skipped."""
+    symbols = []
+    for line in output.splitlines():
+        parts = line.split()
+        if len(parts) < 2 or len(parts[1]) != 1:
+            continue
+        symbols.append((parts[0], parts[1]))
+    return symbols
+
+
+class Tools:
+    """The compiler's binutils and the environment every command runs in."""
+
+    def __init__(self, kit: Kit, workdir: str, log: Log) -> None:
+        self.kit = kit
+        self.workdir = workdir
+        self.log = log
+        self.nm = find_tool(kit.cxx, "nm")
+        self.objcopy = find_tool(kit.cxx, "objcopy")
+        self.cxxfilt = shutil.which("c++filt") or find_tool(kit.cxx, "c++filt")
+        tmp = os.path.join(workdir, "tmp")
+        os.makedirs(tmp, exist_ok=True)
+        self.env = dict(os.environ)
+        self.env["TMPDIR"] = tmp
+
+    def run(self, argv: Sequence[str], quiet: bool = False) -> RunResult:
+        """Runs argv in WORKDIR and logs it. A quiet command is a listing this
+        program reads whole (nm): its output is not cut, and it is logged only
+        when the command fails."""
+        result = run(argv, self.workdir, self.env,
+                     cap=None if quiet else OUTPUT_CAP)
+        shown = None
+        if quiet:
+            shown = ("" if result.returncode == 0
+                     else result.output[:OUTPUT_CAP])
+        self.log.command(argv, result, shown)
+        return result
+
+    def symbols(self, path: str, dynamic: bool = False,
+                global_only: bool = True) -> list[tuple[str, str]]:
+        """The symbols nm lists for path; raises UsageError when nm fails."""
+        argv = [self.nm, "-P"]
+        if dynamic:
+            argv += ["-D", "--defined-only"]
+        elif global_only:
+            argv.append("-g")
+        else:
+            argv.append("--defined-only")
+        argv.append(path)
+        result = self.run(argv, quiet=True)
+        if result.returncode != 0:
+            raise UsageError(f"nm failed on {path}: "
+                             + first_error(result.output, ()))
+        return parse_nm(result.output)
+
+    def system_exports(self) -> set[str]:
+        """The names that the system's libraries (SYSTEM_LIBRARIES, as the
+        compiler finds them) define and export, without versions."""
+        names: set[str] = set()
+        seen: set[str] = set()
+        for lib in SYSTEM_LIBRARIES:
+            result = self.run([self.kit.cxx, "-print-file-name=" + lib])
+            path = result.output.strip()
+            if result.returncode != 0 or not os.path.isabs(path):
+                continue
+            real = os.path.realpath(path)
+            if real in seen or not os.path.isfile(real):
+                continue
+            seen.add(real)
+            for name, _ in self.symbols(real, dynamic=True):
+                names.add(unversioned(name))
+        self.log.note(f"system libraries read: {', '.join(sorted(seen))}")
+        return names
+
+    def demangle(self, names: Sequence[str]) -> list[str]:
+        """names demangled by c++filt, one for one; the names as they are when
+        c++filt fails."""
+        if not names:
+            return []
+        try:
+            done = subprocess.run([self.cxxfilt], input="\n".join(names) + "\n",
+                                  capture_output=True, text=True,
+                                  timeout=STEP_SECONDS, env=self.env,
+                                  cwd=self.workdir)
+        except (OSError, subprocess.TimeoutExpired):
+            return list(names)
+        lines = done.stdout.splitlines()
+        return lines if done.returncode == 0 and len(lines) == len(names) \
+            else list(names)
+
+
+@dataclasses.dataclass
+class Reserved:
+    """The names that the kit's reserved objects define: all of them, and
+    those that some object defines strongly."""
+    defined: set[str]
+    strong: set[str]
+
+
+def reserved_names(tools: Tools, paths: Iterable[str]) -> Reserved:
+    """Reads the defined global names of every object or archive in paths."""
+    reserved = Reserved(set(), set())
+    for path in paths:
+        if not os.path.isfile(path):
+            raise UsageError(f"kit: reserved object {path} is missing")
+        for name, kind in tools.symbols(path):
+            if kind in STRONG_KINDS or kind in WEAK_KINDS:
+                reserved.defined.add(name)
+            if kind in STRONG_KINDS:
+                reserved.strong.add(name)
+    return reserved
+
+
+def forbidden_reference(name: str) -> bool:
+    """Whether a routine may not refer to name."""
+    return ("@" in name or name in FORBIDDEN_REFERENCES
+            or name.startswith(FORBIDDEN_PREFIXES))
+
+
+def breaches(symbols: Sequence[tuple[str, str]], system: set[str],
+             reserved: Reserved) -> list[str]:
+    """The names, mangled, by which an object's global symbols break the
+    rules in this module's head comment, in the order nm listed them."""
+    defined = {n for n, k in symbols if k in STRONG_KINDS or k in WEAK_KINDS}
+    found: list[str] = []
+    for name, kind in symbols:
+        if name == BUSCAR and kind not in UNDEFINED_KINDS:
+            continue
+        if kind in UNDEFINED_KINDS:
+            bad = (forbidden_reference(name)
+                   or (name in reserved.defined and name not in system
+                       and name not in defined))
+        elif kind in STRONG_KINDS:
+            bad = (name in system or name in reserved.defined or name == "main"
+                   or name.startswith(("__wrap_", "__real_")))
+        elif kind in WEAK_KINDS:
+            bad = ((name in system and not name.startswith("_Z"))
+                   or name in reserved.strong or name == "main"
+                   or name.startswith(("__wrap_", "__real_")))
+        else:
+            bad = False
+        if bad:
+            found.append(name)
+    return found
+
+
+def shorten(names: Sequence[str], lang: str) -> str:
+    """The first NAMES_SHOWN names, then "and N more" for the rest."""
+    shown = ", ".join(names[:NAMES_SHOWN])
+    if len(names) <= NAMES_SHOWN:
+        return shown
+    return text_of("and_more", lang, shown=shown,
+                   count=len(names) - NAMES_SHOWN)
+
+
+# ---- the steps -------------------------------------------------------------
+
+def routine_is_text(path: str) -> Optional[str]:
+    """None when the routine is UTF-8 text without NUL bytes and at most
+    MAX_ROUTINE_BYTES long, else the sentence key that says why not."""
+    with open(path, "rb") as f:
+        data = f.read(MAX_ROUTINE_BYTES + 1)
+    if len(data) > MAX_ROUTINE_BYTES:
+        return "too_large"
+    if b"\0" in data:
+        return "not_text"
+    try:
+        data.decode("utf-8")
+    except UnicodeDecodeError:
+        return "not_text"
+    return None
+
+
+def compile_all(tools: Tools, routine: str, lang: str) -> Optional[Outcome]:
+    """Compiles the routine once per variant into WORKDIR/<name>.o; None when
+    all compile, else the outcome that says which error stopped it."""
+    kit = tools.kit
+    includes = [f"-I{d}" for d in kit.include_dirs]
+    for v in kit.variants:
+        argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
+                + ["-Wall", "-Wextra", "-c", routine, "-o",
+                   os.path.join(tools.workdir, v.name + ".o")])
+        result = tools.run(argv)
+        if result.returncode is None:
+            return Outcome(EXIT_NO_COMPILE, False, None,
+                           text_of("compile_timeout", lang,
+                                   seconds=int(STEP_SECONDS)))
+        if result.returncode != 0:
+            error = first_error(result.output, COMPILE_ERROR_TIERS)
+            return Outcome(EXIT_NO_COMPILE, False, None,
+                           text_of("no_compile", lang, error=error), error)
+    return None
+
+
+def check_names(tools: Tools, lang: str) -> Optional[Outcome]:
+    """Checks every variant's object against the rules; None when all pass,
+    else the outcome naming the breaches (or saying buscar is missing)."""
+    kit = tools.kit
+    system = tools.system_exports()
+    reserved = reserved_names(tools, kit.reserved_objects)
+    found: list[str] = []
+    buscar_everywhere = True
+    for v in kit.variants:
+        symbols = tools.symbols(os.path.join(tools.workdir, v.name + ".o"))
+        found += [n for n in breaches(symbols, system, reserved)
+                  if n not in found]
+        if not any(n == BUSCAR and k not in UNDEFINED_KINDS
+                   for n, k in symbols):
+            buscar_everywhere = False
+    if found:
+        names = sorted(set(tools.demangle(found)))
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("names", lang, names=shorten(names, lang)),
+                       names=names)
+    if not buscar_everywhere:
+        return Outcome(EXIT_NAMES, True, False, text_of("no_buscar", lang))
+    return None
+
+
+def guard(tools: Tools, variant: Variant, lang: str) -> Optional[Outcome]:
+    """Renames every symbol the variant's object defines but buscar (global
+    ones, and local _Z ones, which is where the compiler puts the signatures
+    of constructor and destructor groups) and makes all but buscar local, in
+    place; then checks that buscar is the only global definition left under
+    its own name. None when it holds, else an outcome refusing the names."""
+    obj = os.path.join(tools.workdir, variant.name + ".o")
+    renamed: set[str] = set()
+    for name, kind in tools.symbols(obj):
+        if kind not in UNDEFINED_KINDS and name != BUSCAR:
+            renamed.add(name)
+    for name, _ in tools.symbols(obj, global_only=False):
+        if name.startswith("_Z") and name != BUSCAR:
+            renamed.add(name)
+    table = os.path.join(tools.workdir, variant.name + ".renames")
+    with open(table, "w", encoding="utf-8") as f:
+        for name in sorted(renamed):
+            f.write(f"{name} {name}{RENAME_SUFFIX}\n")
+    result = tools.run([tools.objcopy, "--redefine-syms=" + table,
+                        "--keep-global-symbol=" + BUSCAR, obj])
+    if result.returncode != 0:
+        raise UsageError(f"objcopy failed on {obj}: "
+                         + first_error(result.output, ()))
+    left = [n for n, k in tools.symbols(obj)
+            if k not in UNDEFINED_KINDS and n != BUSCAR
+            and not n.endswith(RENAME_SUFFIX)]
+    if left:
+        names = sorted(set(tools.demangle(left)))
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("names", lang, names=shorten(names, lang)),
+                       names=names)
+    return None
+
+
+def link(tools: Tools, argv: list[str], lang: str) -> Optional[Outcome]:
+    """Runs one link; None when it succeeds, else the outcome quoting the
+    linker's first error."""
+    result = tools.run(argv)
+    if result.returncode is None:
+        return Outcome(EXIT_NO_COMPILE, False, True,
+                       text_of("link_timeout", lang, seconds=int(STEP_SECONDS)))
+    if result.returncode != 0:
+        error = first_error(result.output, LINK_ERROR_TIERS)
+        return Outcome(EXIT_NO_COMPILE, False, True,
+                       text_of("no_link", lang, error=error), error)
+    return None
+
+
+def build(tools: Tools, routine: str, lang: str) -> Outcome:
+    """Every step from the routine's text to the linked outputs; the first
+    step that fails decides the outcome."""
+    reason = routine_is_text(routine)
+    if reason is not None:
+        return Outcome(EXIT_NO_COMPILE, False, None,
+                       text_of(reason, lang, limit=MAX_ROUTINE_BYTES))
+    outcome = compile_all(tools, routine, lang) or check_names(tools, lang)
+    if outcome is not None:
+        return outcome
+    kit = tools.kit
+    for v in kit.variants:
+        outcome = guard(tools, v, lang)
+        if outcome is not None:
+            return outcome
+    for v in kit.variants:
+        outcome = link(tools, [kit.cxx] + v.link_flags
+                       + [os.path.join(tools.workdir, v.name + ".o")]
+                       + v.objects + ["-o", os.path.join(tools.workdir, v.output)],
+                       lang)
+        if outcome is not None:
+            return outcome
+    if kit.program is not None:
+        p = kit.program
+        outcome = link(tools, [kit.cxx] + p.link_flags
+                       + [os.path.join(tools.workdir, p.variant + ".o")]
+                       + p.objects + ["-o", os.path.join(tools.workdir, p.output)],
+                       lang)
+        if outcome is not None:
+            return outcome
+    return Outcome(EXIT_BUILT, True, True)
+
+
+def write_atomically(path: str, text: str) -> None:
+    """Writes text to path through a temporary file in the same folder and a
+    rename, so that a reader sees the old file or the whole new one."""
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+        f.flush()
+        os.fsync(f.fileno())
+    os.replace(tmp, path)
+
+
+class Parser(argparse.ArgumentParser):
+    """argparse that reports a usage error in one line, with status 2."""
+
+    def error(self, message: str) -> NoReturn:
+        raise UsageError(message)
+
+
+def parse_args(argv: Sequence[str]) -> argparse.Namespace:
+    parser = Parser(prog="build_routine.py", add_help=True)
+    parser.add_argument("--kit", required=True)
+    parser.add_argument("--routine", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--lang", choices=("es", "en"))
+    return parser.parse_args(list(argv))
+
+
+def main(argv: Sequence[str]) -> int:
+    """Runs the whole build; returns the exit status. Writes build.json for
+    statuses 0, 3 and 4; for 2, one line on standard error only."""
+    try:
+        args = parse_args(argv)
+        lang = args.lang or default_lang(dict(os.environ))
+        kit = load_kit(args.kit)
+        try:
+            with open(args.routine, "rb"):
+                pass
+        except OSError as e:
+            raise UsageError(f"cannot read the routine {args.routine}: "
+                             f"{e.strerror}") from None
+        if os.path.isdir(args.routine):
+            raise UsageError(f"the routine {args.routine} is a folder")
+        try:
+            os.makedirs(args.out, exist_ok=True)
+        except OSError as e:
+            raise UsageError(f"cannot make {args.out}: {e.strerror}") from None
+        workdir = os.path.abspath(args.out)
+        write_atomically(os.path.join(workdir, "routine.txt"),
+                         args.routine + "\n")
+        log = Log()
+        tools = Tools(kit, workdir, log)
+        outcome = build(tools, os.path.abspath(args.routine), lang)
+        text = log.text()
+        write_atomically(os.path.join(workdir, "build.log"), text)
+        report = {"compiles": outcome.compiles, "names_ok": outcome.names_ok,
+                  "sentence": outcome.sentence,
+                  "first_error": outcome.first_error,
+                  "names": outcome.names, "log": text}
+        write_atomically(os.path.join(workdir, "build.json"),
+                         json.dumps(report, ensure_ascii=False, indent=1) + "\n")
+        return outcome.status
+    except UsageError as e:
+        print(f"build_routine.py: {e}", file=sys.stderr)
+        return EXIT_USAGE
+    except OSError as e:
+        print(f"build_routine.py: {e}", file=sys.stderr)
+        return EXIT_USAGE
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

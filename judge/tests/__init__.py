@@ -1,0 +1,1 @@
+# Tests of the judge's Python tools.

@@ -1,0 +1,459 @@
+# Tests of judge/build_routine.py, run as a process on a fake kit that is
+# built here with the real compiler: a runner whose main calls buscar through
+# a --wrap seam, the seam as an archive, a harness and a course program. The
+# sanitizer variants are in the kit only when the compiler can build them, and
+# their runners are run only when such a program runs here.
+#
+#   python3 -m unittest discover -s judge/tests -t judge     (project root)
+from __future__ import annotations
+
+import concurrent.futures
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from typing import Callable, Optional, Sequence
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "build_fixtures")
+JUDGE = os.path.dirname(HERE)
+ROOT = os.path.dirname(JUDGE)
+SCRIPT = os.path.join(JUDGE, "build_routine.py")
+
+sys.path.insert(0, JUDGE)
+import build_routine  # noqa: E402
+
+CXX = shutil.which("c++")
+WRAP = ["-Wl,--wrap=pthread_create", "-Wl,--wrap=pthread_join"]
+BASE_FLAGS = ["-std=c++17", "-pthread"]
+VARIANTS = [
+    ("plain", "runner", ["-O2", "-DNDEBUG"], []),
+    ("tsan", "runner_tsan", ["-O1", "-g", "-fsanitize=thread"],
+     ["-fsanitize=thread"]),
+    ("asan", "runner_asan",
+     ["-O1", "-g", "-fsanitize=address,undefined", "-fno-sanitize-recover=all",
+      "-fno-omit-frame-pointer"],
+     ["-fsanitize=address,undefined"]),
+]
+# LeakSanitizer needs ptrace, which containers often refuse.
+RUN_ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+VALUES = [9, 4, -7, 12, 5, -3, -8, 6, 11, -2]
+PARALLEL = min(8, max(2, os.cpu_count() or 2))
+
+
+def smallest_zero_mask(values: Sequence[int]) -> int:
+    """The answer buscar must give, the slow way."""
+    for mask in range(1, 1 << len(values)):
+        if sum(v for k, v in enumerate(values) if mask >> k & 1) == 0:
+            return mask
+    return 0
+
+
+def must_run(argv: Sequence[str], cwd: str) -> None:
+    done = subprocess.run(list(argv), cwd=cwd, capture_output=True, text=True)
+    if done.returncode != 0:
+        raise RuntimeError(f"{argv}: {done.stdout}{done.stderr}")
+
+
+def parallel(function: Callable, items: Sequence) -> list:
+    with concurrent.futures.ThreadPoolExecutor(PARALLEL) as pool:
+        return list(pool.map(function, items))
+
+
+class FakeKit:
+    """The kit's pieces, compiled once, and two kit files: "full" with every
+    variant the compiler can build, "plain" with the plain one only."""
+
+    def __init__(self) -> None:
+        self.dir = tempfile.mkdtemp(prefix="fake_kit_")
+        self.variants = [v for v in VARIANTS if self._probe(v)]
+        self.runnable = {name for name, *_ in self.variants
+                         if self._probe(next(v for v in VARIANTS
+                                             if v[0] == name), run=True)}
+        self._compile()
+        self.full = self._write("full.json", self.variants)
+        self.plain = self._write("plain.json", self.variants[:1])
+
+    def _probe(self, variant: tuple, run: bool = False) -> bool:
+        name, _, flags, link = variant
+        src = os.path.join(self.dir, f"probe_{name}.cpp")
+        exe = os.path.join(self.dir, f"probe_{name}")
+        with open(src, "w") as f:
+            f.write("#include <thread>\nint main() { std::thread t([] {}); "
+                    "t.join(); }\n")
+        try:
+            must_run([CXX] + BASE_FLAGS + flags + [src, "-o", exe] + link,
+                     self.dir)
+            if run:
+                subprocess.run([exe], check=True, env=RUN_ENV,
+                               capture_output=True, timeout=60)
+        except (RuntimeError, subprocess.SubprocessError):
+            return False
+        return True
+
+    def path(self, name: str) -> str:
+        return os.path.join(self.dir, name)
+
+    def _compile(self) -> None:
+        def one(job: tuple[str, list[str], str]) -> None:
+            source, flags, obj = job
+            must_run([CXX] + BASE_FLAGS + flags
+                     + ["-I", os.path.join(ROOT, "search"), "-I", FIXTURES,
+                        "-c", os.path.join(FIXTURES, source), "-o",
+                        self.path(obj)], self.dir)
+
+        jobs = [("kit_harness.cpp", ["-O2"], "harness.o"),
+                ("kit_main.cpp", ["-O2"], "main.o")]
+        for name, _, flags, _ in self.variants:
+            jobs.append(("kit_runner.cpp", flags, f"runner_{name}.o"))
+            jobs.append(("kit_seam.cpp", flags, f"seam_{name}.o"))
+        parallel(one, jobs)
+        must_run(["ar", "rcs", "libharness.a", "harness.o"], self.dir)
+        for name, *_ in self.variants:
+            must_run(["ar", "rcs", f"libseam_{name}.a", f"seam_{name}.o"],
+                     self.dir)
+
+    def _write(self, file_name: str, variants: list) -> str:
+        objects = {name: [self.path(f"runner_{name}.o"),
+                          self.path(f"libseam_{name}.a")]
+                   for name, *_ in variants}
+        kit = {
+            "cxx": CXX,
+            "compile_flags": BASE_FLAGS,
+            "include_dirs": [os.path.join(ROOT, "search")],
+            "variants": [{"name": name, "output": output,
+                          "compile_flags": flags,
+                          "link_flags": link + ["-pthread"] + WRAP,
+                          "objects": objects[name]}
+                         for name, output, flags, link in variants],
+            "program": {"output": "tarea", "variant": "plain",
+                        "link_flags": ["-pthread"],
+                        "objects": [self.path("main.o"),
+                                    self.path("libharness.a")]},
+            "reserved_objects": [o for name in objects for o in objects[name]]
+            + [self.path("main.o"), self.path("libharness.a")],
+        }
+        path = self.path(file_name)
+        with open(path, "w") as f:
+            json.dump(kit, f, indent=1)
+        return path
+
+
+KIT: Optional[FakeKit] = None
+
+
+def setUpModule() -> None:
+    global KIT
+    if CXX is None:
+        raise unittest.SkipTest("no c++ compiler")
+    KIT = FakeKit()
+
+
+def tearDownModule() -> None:
+    if KIT is not None:
+        shutil.rmtree(KIT.dir, ignore_errors=True)
+
+
+class Build:
+    """One run of build_routine.py and what it left in its folder."""
+
+    def __init__(self, routine: str, kit: str, args: Sequence[str] = (),
+                 env: Optional[dict[str, str]] = None,
+                 workdir: Optional[str] = None) -> None:
+        assert KIT is not None
+        self.workdir = workdir or tempfile.mkdtemp(prefix="build_", dir=KIT.dir)
+        self.routine = routine
+        done = subprocess.run(
+            [sys.executable, SCRIPT, "--kit", kit, "--routine", routine,
+             "--out", self.workdir, *args],
+            capture_output=True, text=True, env=env, timeout=600)
+        self.status = done.returncode
+        self.stderr = done.stderr
+        path = os.path.join(self.workdir, "build.json")
+        self.report: Optional[dict] = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                self.report = json.load(f)
+
+    def file(self, name: str) -> str:
+        return os.path.join(self.workdir, name)
+
+    def read(self, name: str) -> str:
+        with open(self.file(name), encoding="utf-8") as f:
+            return f.read()
+
+    def run(self, name: str, *args: str) -> str:
+        done = subprocess.run([self.file(name), *args], capture_output=True,
+                              text=True, env=RUN_ENV, timeout=120)
+        if done.returncode != 0:
+            raise AssertionError(f"{name} failed: {done.stdout}{done.stderr}")
+        return done.stdout.strip()
+
+
+def fixture(name: str) -> str:
+    return os.path.join(FIXTURES, name)
+
+
+def global_definitions(obj: str) -> list[str]:
+    out = subprocess.run(["nm", "-P", "-g", "--defined-only", obj],
+                         capture_output=True, text=True, check=True).stdout
+    return [line.split()[0] for line in out.splitlines() if line.strip()]
+
+
+class CorrectRoutinesTest(unittest.TestCase):
+    ROUTINES = ["ok_pthreads.cpp", "ok_std.cpp", "ok_own_names.cpp",
+                "ok_inline_clash.cpp"]
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        assert KIT is not None
+        kept = tempfile.mkdtemp(prefix="existing_", dir=KIT.dir)
+        with open(os.path.join(kept, "keep.txt"), "w") as f:
+            f.write("mine\n")
+        cls.existing = kept
+
+        def one(name: str) -> Build:
+            workdir = kept if name == "ok_own_names.cpp" else None
+            return Build(fixture(name), KIT.full, workdir=workdir)
+
+        cls.builds = dict(zip(cls.ROUTINES, parallel(one, cls.ROUTINES)))
+
+    def test_builds_every_output_and_reports_success(self) -> None:
+        assert KIT is not None
+        for name, b in self.builds.items():
+            with self.subTest(routine=name):
+                self.assertEqual(b.status, 0, b.stderr + str(b.report))
+                assert b.report is not None
+                self.assertEqual(
+                    {k: b.report[k] for k in ("compiles", "names_ok",
+                                              "sentence", "first_error",
+                                              "names")},
+                    {"compiles": True, "names_ok": True, "sentence": "",
+                     "first_error": "", "names": []})
+                self.assertEqual(b.read("routine.txt"), b.routine + "\n")
+                self.assertEqual(b.report["log"], b.read("build.log"))
+                for _, output, _, _ in KIT.variants:
+                    self.assertTrue(os.access(b.file(output), os.X_OK), output)
+                self.assertTrue(os.access(b.file("tarea"), os.X_OK))
+        with open(os.path.join(self.existing, "keep.txt")) as f:
+            self.assertEqual(f.read(), "mine\n")
+
+    def test_log_holds_the_compile_commands_and_warnings(self) -> None:
+        log = self.builds["ok_own_names.cpp"].read("build.log")
+        self.assertIn("-Wall -Wextra -c " + fixture("ok_own_names.cpp"), log)
+        self.assertIn("unused parameter", log)
+
+    def test_runners_and_program_give_the_answer(self) -> None:
+        assert KIT is not None
+        expected = smallest_zero_mask(VALUES)
+        program = smallest_zero_mask([7, 3, -9, 12, -5, 4, 1, -2, 8, -6])
+        args = [str(v) for v in VALUES]
+        for name, b in self.builds.items():
+            for variant, output, _, _ in KIT.variants:
+                if variant not in KIT.runnable:
+                    continue
+                with self.subTest(routine=name, runner=output):
+                    out = b.run(output, *args)
+                    self.assertIn(f"answer={expected} ", out)
+                    # The runner's own inline function, whatever the routine
+                    # defines under its name.
+                    self.assertIn("secret=42", out)
+            with self.subTest(routine=name, program="tarea"):
+                self.assertEqual(b.run("tarea"), f"same {program}")
+
+    def test_threads_started_by_the_routine_go_through_the_seam(self) -> None:
+        out = self.builds["ok_pthreads.cpp"].run("runner", "1", "-1")
+        self.assertIn("starts=8 ", out)
+
+    def test_only_buscar_stays_global_under_its_own_name(self) -> None:
+        assert KIT is not None
+        for name, b in self.builds.items():
+            for variant, *_ in KIT.variants:
+                with self.subTest(routine=name, variant=variant):
+                    names = global_definitions(b.file(variant + ".o"))
+                    self.assertIn(build_routine.BUSCAR, names)
+                    self.assertEqual(
+                        [n for n in names if n != build_routine.BUSCAR
+                         and not n.endswith(build_routine.RENAME_SUFFIX)], [])
+
+
+class NamesTest(unittest.TestCase):
+    # Each routine and names its refusal must give (among others).
+    CASES = [
+        ("bad_clock.cpp", {"gettimeofday", "clock_gettime"}),
+        ("bad_weak_clock.cpp", {"gettimeofday", "clock_gettime"}),
+        ("bad_main.cpp", {"main"}),
+        ("bad_buscarseq.cpp", {"buscarSeq(int const*, int)"}),
+        ("bad_dlsym.cpp", {"dlsym"}),
+        ("bad_real.cpp", {"__real_pthread_create"}),
+        ("bad_wrap.cpp", {"__wrap_pthread_create"}),
+        ("bad_operator_new.cpp", {"operator new(unsigned long)"}),
+        ("bad_symver.cpp", {"pthread_create@GLIBC_2.2.5"}),
+        ("bad_judge_call.cpp", {"seamStarts()"}),
+        ("bad_tsan_control.cpp", {"__tsan_ignore_thread_begin"}),
+    ]
+
+    def test_refused_names(self) -> None:
+        assert KIT is not None
+        kit = KIT.plain
+        builds = parallel(lambda case: Build(fixture(case[0]), kit), self.CASES)
+        for (name, expected), b in zip(self.CASES, builds):
+            with self.subTest(routine=name):
+                self.assertEqual(b.status, 4, b.stderr + str(b.report))
+                assert b.report is not None
+                self.assertTrue(b.report["compiles"])
+                self.assertIs(b.report["names_ok"], False)
+                self.assertLessEqual(expected, set(b.report["names"]))
+                self.assertNotIn("buscar(int const*, int)", b.report["names"])
+                self.assertTrue(b.report["sentence"].startswith(
+                    "The routine defines or uses names that belong to the "
+                    "system or to the judge: "), b.report["sentence"])
+                for n in expected:
+                    self.assertIn(n, b.report["sentence"])
+                self.assertFalse(os.path.exists(b.file("runner")))
+
+    def test_a_long_list_is_cut_after_ten(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("bad_many.cpp"), KIT.plain, ["--lang", "es"])
+        self.assertEqual(b.status, 4)
+        assert b.report is not None
+        names = sorted(["sched_yield", "getpid", "getppid", "getuid", "geteuid",
+                        "getgid", "getegid", "rand", "pause", "sync", "fork",
+                        "vfork"])
+        self.assertEqual(b.report["names"], names)
+        self.assertEqual(
+            b.report["sentence"],
+            "La rutina define o usa nombres que pertenecen al sistema o al "
+            "juez: " + ", ".join(names[:10]) + " y 2 más. Solo puede definir "
+            "buscar y nombres propios.")
+
+    def test_buscar_with_another_signature(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("no_buscar.cpp"), KIT.plain)
+        self.assertEqual(b.status, 4)
+        assert b.report is not None
+        self.assertEqual((b.report["compiles"], b.report["names_ok"],
+                          b.report["names"]), (True, False, []))
+        self.assertIn("search/buscar.h", b.report["sentence"])
+        self.assertIn(build_routine.BUSCAR_DECLARATION, b.report["sentence"])
+
+
+class FailuresTest(unittest.TestCase):
+    def test_syntax_error_quotes_the_error_not_the_warning(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("syntax_error.cpp"), KIT.full)
+        self.assertEqual(b.status, 3)
+        assert b.report is not None
+        error = b.report["first_error"]
+        self.assertIn("syntax_error.cpp:12:", error)
+        self.assertIn(": error:", error)
+        self.assertEqual(b.report["sentence"],
+                         "The routine does not compile: " + error)
+        self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                         (False, None))
+
+    def test_not_text(self) -> None:
+        assert KIT is not None
+        cases = {"nul": b"int x;\0\n", "latin1": b"// a\xf1o\nint x;\n"}
+        for label, data in cases.items():
+            with self.subTest(case=label):
+                path = os.path.join(KIT.dir, label + ".cpp")
+                with open(path, "wb") as f:
+                    f.write(data)
+                b = Build(path, KIT.plain)
+                self.assertEqual(b.status, 3)
+                assert b.report is not None
+                self.assertFalse(b.report["compiles"])
+                self.assertIn("UTF-8", b.report["sentence"])
+                self.assertNotIn(" -c ", b.report["log"])
+
+    def test_link_error(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("link_error.cpp"), KIT.plain)
+        self.assertEqual(b.status, 3)
+        assert b.report is not None
+        self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                         (False, True))
+        self.assertIn("undefined reference", b.report["first_error"])
+        self.assertIn("missingHelper", b.report["first_error"])
+        self.assertTrue(b.report["sentence"].startswith(
+            "The routine compiles but does not link: "))
+
+    def test_usage_errors(self) -> None:
+        assert KIT is not None
+        broken = os.path.join(KIT.dir, "broken.json")
+        with open(broken, "w") as f:
+            f.write("{ not json")
+        ok = fixture("ok_own_names.cpp")
+        cases = {
+            "missing routine": [KIT.plain, os.path.join(KIT.dir, "none.cpp")],
+            "routine is a folder": [KIT.plain, KIT.dir],
+            "missing kit": [os.path.join(KIT.dir, "none.json"), ok],
+            "kit not JSON": [broken, ok],
+        }
+        for label, (kit, routine) in cases.items():
+            with self.subTest(case=label):
+                b = Build(routine, kit)
+                self.assertEqual(b.status, 2)
+                self.assertEqual(b.stderr.count("\n"), 1, b.stderr)
+                self.assertIsNone(b.report)
+        done = subprocess.run([sys.executable, SCRIPT, "--kit", KIT.plain],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+
+
+class LanguageTest(unittest.TestCase):
+    def test_language_from_flag_or_environment(self) -> None:
+        assert KIT is not None
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("LC_ALL", "LC_MESSAGES", "LANG")}
+        cases = [
+            ({"LANG": "es_ES.UTF-8"}, [], "es"),
+            ({"LC_ALL": "es_AR.UTF-8", "LANG": "en_US.UTF-8"}, [], "es"),
+            ({"LC_ALL": "", "LC_MESSAGES": "en_US.UTF-8", "LANG": "es_ES"},
+             [], "en"),
+            ({}, [], "en"),
+            ({"LANG": "es_ES.UTF-8"}, ["--lang", "en"], "en"),
+            ({"LANG": "C"}, ["--lang", "es"], "es"),
+        ]
+        kit = KIT.plain
+        builds = parallel(lambda c: Build(fixture("syntax_error.cpp"), kit,
+                                          c[1], env=dict(base, **c[0])), cases)
+        prefix = {"es": "La rutina no compila: ",
+                  "en": "The routine does not compile: "}
+        for (env, args, lang), b in zip(cases, builds):
+            with self.subTest(env=env, args=args):
+                assert b.report is not None
+                self.assertTrue(b.report["sentence"].startswith(prefix[lang]),
+                                b.report["sentence"])
+
+    def test_every_sentence_in_both_languages(self) -> None:
+        for key, texts in build_routine.SENTENCES.items():
+            with self.subTest(key=key):
+                self.assertEqual(set(texts), {"en", "es"})
+
+
+class RunTest(unittest.TestCase):
+    def test_a_command_past_its_time_is_ended(self) -> None:
+        with tempfile.TemporaryDirectory() as cwd:
+            result = build_routine.run(
+                ["sh", "-c", "sleep 30 & sleep 30"], cwd, dict(os.environ),
+                timeout=0.5)
+        self.assertIsNone(result.returncode)
+
+    def test_output_is_cut(self) -> None:
+        with tempfile.TemporaryDirectory() as cwd:
+            result = build_routine.run(
+                [sys.executable, "-c", "print('x' * 300000)"], cwd,
+                dict(os.environ), cap=1000)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.output.startswith("x" * 1000 + "\n[..."))
+        self.assertLess(len(result.output), 1100)
+
+
+if __name__ == "__main__":
+    unittest.main()
