@@ -539,8 +539,7 @@ def reserved_names(tools: Tools, paths: Iterable[str]) -> Reserved:
 
 def forbidden_reference(name: str) -> bool:
     """Whether a routine may not refer to name."""
-    return ("@" in name or name in FORBIDDEN_REFERENCES
-            or name.startswith(FORBIDDEN_PREFIXES))
+    return name in FORBIDDEN_REFERENCES or name.startswith(FORBIDDEN_PREFIXES)
 
 
 def breaches(symbols: Sequence[tuple[str, str]], system: set[str],
@@ -552,7 +551,11 @@ def breaches(symbols: Sequence[tuple[str, str]], system: set[str],
     for name, kind in symbols:
         if name == BUSCAR and kind not in UNDEFINED_KINDS:
             continue
-        if kind in UNDEFINED_KINDS:
+        if "@" in name:
+            # A versioned name, defined or referred to, is bound by version
+            # (pthread_create@GLIBC_2.2.5), past --wrap and past the lists.
+            bad = True
+        elif kind in UNDEFINED_KINDS:
             bad = (forbidden_reference(name)
                    or (name in reserved.defined and name not in system
                        and name not in defined))
@@ -724,6 +727,22 @@ def build(tools: Tools, routine: str, lang: str) -> Outcome:
     return Outcome(EXIT_BUILT, True, True)
 
 
+def clear_outputs(kit: Kit, workdir: str) -> None:
+    """Removes what an earlier build left under the names this one writes,
+    build.json first, so that a build that stops half way never leaves an old
+    verdict or an old runner beside the new routine."""
+    names = ["build.json", "build.log"]
+    for v in kit.variants:
+        names += [v.name + ".o", v.name + ".renames", v.output]
+    if kit.program is not None:
+        names.append(kit.program.output)
+    for name in names:
+        try:
+            os.remove(os.path.join(workdir, name))
+        except FileNotFoundError:
+            pass
+
+
 def write_atomically(path: str, text: str) -> None:
     """Writes text to path through a temporary file in the same folder and a
     rename, so that a reader sees the old file or the whole new one."""
@@ -771,6 +790,7 @@ def main(argv: Sequence[str]) -> int:
         except OSError as e:
             raise UsageError(f"cannot make {args.out}: {e.strerror}") from None
         workdir = os.path.abspath(args.out)
+        clear_outputs(kit, workdir)
         write_atomically(os.path.join(workdir, "routine.txt"),
                          args.routine + "\n")
         log = Log()

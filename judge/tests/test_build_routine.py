@@ -26,7 +26,8 @@ SCRIPT = os.path.join(JUDGE, "build_routine.py")
 sys.path.insert(0, JUDGE)
 import build_routine  # noqa: E402
 
-CXX = shutil.which("c++")
+# CXX picks another compiler for the fake kit and the routines (clang++).
+CXX = shutil.which(os.environ.get("CXX", "c++"))
 WRAP = ["-Wl,--wrap=pthread_create", "-Wl,--wrap=pthread_join"]
 BASE_FLAGS = ["-std=c++17", "-pthread"]
 VARIANTS = [
@@ -344,8 +345,15 @@ class NamesTest(unittest.TestCase):
 class FailuresTest(unittest.TestCase):
     def test_syntax_error_quotes_the_error_not_the_warning(self) -> None:
         assert KIT is not None
-        b = Build(fixture("syntax_error.cpp"), KIT.full)
+        # What an earlier build left must not outlive this one.
+        workdir = tempfile.mkdtemp(prefix="stale_", dir=KIT.dir)
+        for name in ("runner", "tarea", "plain.o", "build.json"):
+            with open(os.path.join(workdir, name), "w") as f:
+                f.write('{"compiles": true}\n')
+        b = Build(fixture("syntax_error.cpp"), KIT.full, workdir=workdir)
         self.assertEqual(b.status, 3)
+        for name in ("runner", "tarea", "plain.o"):
+            self.assertFalse(os.path.exists(b.file(name)), name)
         assert b.report is not None
         error = b.report["first_error"]
         self.assertIn("syntax_error.cpp:12:", error)
