@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "buscar.h"
 #include "protocol.h"
@@ -95,6 +96,26 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   }
 }
 
+// The threads of the process besides the caller and the runtime's, once
+// those that were just joined have left /proc: a joined thread may linger
+// there for a moment after pthread_join returns. Unjoined ones stay.
+int settledThreads(int baseline, int unjoined) {
+  if (baseline < 0) {
+    return 0;
+  }
+  int extra = 0;
+  for (int i = 0; i < 100; ++i) {
+    const int now = threadCount();
+    extra = now < 0 ? 0 : now - baseline;
+    if (extra <= unjoined) {
+      break;
+    }
+    const timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return extra;
+}
+
 bool valid(const protocol::Request& q) {
   return q.magic == protocol::kRequestMagic && q.n >= 0 &&
          q.n <= protocol::kMaxValues && q.failAt >= -1 &&
@@ -111,8 +132,6 @@ int main() {
   if (!guard::setUp()) {
     return 2;
   }
-  // Runtimes such as ThreadSanitizer keep threads of their own.
-  const int baseline = threadCount();
   protocol::Request q{};
   while (readWhole(protocol::kRequestFd, &q, sizeof q)) {
     if (!valid(q)) {
@@ -127,6 +146,9 @@ int main() {
     seam::reset(options);
     guard::watch(q.seq);
     const std::int32_t* a = guard::readOnlyCopy(q.values, q.n);
+    // Counted afresh at each call: runtimes such as ThreadSanitizer start
+    // threads of their own when they see fit.
+    const int baseline = threadCount();
     const std::uint64_t answer = buscar(a, q.n);
     protocol::Reply r{};
     r.magic = protocol::kReplyMagic;
@@ -137,8 +159,7 @@ int main() {
     r.firstUnjoined = -1;
     r.firstJoined = -1;
     describe(seam::log(), r);
-    const int now = threadCount();
-    r.liveThreads = now < 0 || baseline < 0 ? 0 : now - baseline;
+    r.liveThreads = settledThreads(baseline, r.unjoined);
     seam::joinLeftovers();
     if (!writeWhole(protocol::kReplyFd, &r, sizeof r)) {
       return 2;

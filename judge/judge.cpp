@@ -1,0 +1,182 @@
+// The judge: decides whether a routine's buscar works, from the outside.
+//
+//   judge --dir DIR [--part all|untimed|timed] [--seed N] [--lang es|en]
+//         [--json FILE] [-- PREFIX...]
+//
+// DIR holds what the routine's build made: the runners (runner, and
+// runner_tsan and runner_asan where the compiler has those sanitizers), the
+// course program tarea, and routine.txt, which names the routine. Every one
+// of them is started as PREFIX... PROGRAM, so that a sandbox may hold them.
+// The answers that are right, the clock and the verdict stay here.
+//
+// Prints its report on standard output; with --json, writes it to FILE as
+// well. Ends with status 0 when no criterion failed, 1 when one did, 2 when
+// it could not judge (bad arguments, a runner that cannot be started).
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session.h"
+#include "timed.h"
+#include "untimed.h"
+
+namespace {
+
+using judge::Lang;
+
+struct Options {
+  std::string dir;
+  std::string part = "all";
+  std::string json;
+  bool seedGiven = false;
+  std::uint64_t seed = 0;
+  bool langGiven = false;
+  Lang lang = Lang::kEnglish;
+  std::vector<std::string> prefix;
+};
+
+int usage(const char* why) {
+  std::fprintf(stderr,
+               "judge: %s\nusage: judge --dir DIR [--part all|untimed|timed] "
+               "[--seed N] [--lang es|en] [--json FILE] [-- PREFIX...]\n",
+               why);
+  return 2;
+}
+
+bool parseSeed(const char* text, std::uint64_t& seed) {
+  if (text == nullptr || *text < '0' || *text > '9') {
+    return false;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0') {
+    return false;
+  }
+  seed = v;
+  return true;
+}
+
+// Reads the arguments into o; returns an error text, or nullptr.
+const char* parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--") {
+      for (int k = i + 1; k < argc; ++k) {
+        o.prefix.emplace_back(argv[k]);
+      }
+      break;
+    }
+    if (!hasValue) {
+      return "an option lacks its value, or is unknown";
+    }
+    const std::string value = argv[++i];
+    if (arg == "--dir") {
+      o.dir = value;
+    } else if (arg == "--part") {
+      if (value != "all" && value != "untimed" && value != "timed") {
+        return "--part takes all, untimed or timed";
+      }
+      o.part = value;
+    } else if (arg == "--seed") {
+      if (!parseSeed(value.c_str(), o.seed)) {
+        return "--seed takes a number from 0 to 2^64 - 1";
+      }
+      o.seedGiven = true;
+    } else if (arg == "--lang") {
+      if (value != "es" && value != "en") {
+        return "--lang takes es or en";
+      }
+      o.lang = value == "es" ? Lang::kSpanish : Lang::kEnglish;
+      o.langGiven = true;
+    } else if (arg == "--json") {
+      o.json = value;
+    } else {
+      return "unknown option";
+    }
+  }
+  if (o.dir.empty()) {
+    return "--dir is needed";
+  }
+  return nullptr;
+}
+
+std::string routineOf(const std::string& dir) {
+  std::ifstream in(dir + "/routine.txt");
+  std::string line;
+  std::getline(in, line);
+  return line.empty() ? "?" : line;
+}
+
+// The seed of this run: given, from BUSCAR_SEED, or drawn.
+std::uint64_t seedOf(const Options& o) {
+  if (o.seedGiven) {
+    return o.seed;
+  }
+  std::uint64_t seed = 0;
+  if (parseSeed(std::getenv("BUSCAR_SEED"), seed)) {
+    return seed;
+  }
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A runner that dies while we write to it must not take the judge along.
+  std::signal(SIGPIPE, SIG_IGN);
+  Options o;
+  if (const char* why = parse(argc, argv, o)) {
+    return usage(why);
+  }
+  judge::Session s;
+  s.dir = o.dir;
+  s.prefix = o.prefix;
+  s.report.lang = o.langGiven ? o.lang : judge::langFromEnvironment();
+  s.report.part = o.part;
+  s.report.seed = seedOf(o);
+  s.report.routine = routineOf(o.dir);
+  s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
+  std::printf("%s\n", judge::say(s.report.lang, judge::S::kBuiltFrom,
+                                 {o.dir, s.report.routine})
+                          .c_str());
+  if (o.part != "untimed") {
+    std::printf("%s\n",
+                judge::say(s.report.lang, judge::S::kParallelismSeed,
+                           {std::to_string(s.report.seed)})
+                    .c_str());
+  }
+  std::fflush(stdout);
+  if (o.part != "timed") {
+    judge::judgeUntimed(s);
+  }
+  if (o.part != "untimed" && s.internal.empty()) {
+    judge::judgeTimed(s);
+  }
+  judge::stop(s.plain);
+  if (!s.internal.empty()) {
+    std::fprintf(stderr, "judge: %s\n", s.internal.c_str());
+    return 2;
+  }
+  std::fputs(judge::text(s.report).c_str(), stdout);
+  if (!o.json.empty()) {
+    const std::string tmp = o.json + ".tmp";
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << judge::json(s.report);
+    out.close();
+    if (!out || std::rename(tmp.c_str(), o.json.c_str()) != 0) {
+      std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
+      return 2;
+    }
+  }
+  return judge::passed(s.report) ? 0 : 1;
+}

@@ -1,0 +1,263 @@
+#include "report.h"
+
+#include <cstdio>
+
+namespace judge {
+
+namespace {
+
+struct Row {
+  const char* id;
+  S title;
+};
+
+const Row kRows[kCriteria] = {
+    {"answers", S::kCriterionAnswers},
+    {"threads", S::kCriterionThreads},
+    {"failed_starts", S::kCriterionFailedStarts},
+    {"values_read_only", S::kCriterionValuesReadOnly},
+    {"writes_nothing", S::kCriterionWritesNothing},
+    {"no_hang", S::kCriterionNoHang},
+    {"no_race", S::kCriterionNoRace},
+    {"no_memory_error", S::kCriterionNoMemoryError},
+    {"parallelism", S::kCriterionParallelism},
+    {"program", S::kCriterionProgram},
+};
+
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto u = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (u < 0x20 || u == 0x7f) {
+          char code[8];
+          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(u));
+          out += code;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out;
+}
+
+// Bytes that are not UTF-8 (a routine's output may hold anything) become
+// U+FFFD, so that every JSON reader takes the file.
+std::string utf8(const std::string& s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    if (b < 0x80) {
+      len = 1;
+    } else if (b >= 0xc2 && b <= 0xdf) {
+      len = 2;
+    } else if (b >= 0xe0 && b <= 0xef) {
+      len = 3;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+      len = 4;
+    }
+    bool ok = len > 0 && i + len <= s.size();
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+    }
+    if (ok && len == 3) {
+      const auto b1 = static_cast<unsigned char>(s[i + 1]);
+      ok = !(b == 0xe0 && b1 < 0xa0) && !(b == 0xed && b1 >= 0xa0);
+    }
+    if (ok && len == 4) {
+      const auto b1 = static_cast<unsigned char>(s[i + 1]);
+      ok = !(b == 0xf0 && b1 < 0x90) && !(b == 0xf4 && b1 >= 0x90);
+    }
+    if (ok) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      out += "\xef\xbf\xbd";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  return "\"" + escaped(utf8(s)) + "\"";
+}
+
+std::string number(double x) {
+  if (x < 0) {
+    return "null";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", x);
+  return text;
+}
+
+const char* statusName(Status s) {
+  switch (s) {
+    case Status::kPass:
+      return "pass";
+    case Status::kFail:
+      return "fail";
+    case Status::kSkip:
+      return "skip";
+    case Status::kNotRun:
+      break;
+  }
+  return "not_run";
+}
+
+S statusWord(Status s) {
+  switch (s) {
+    case Status::kPass:
+      return S::kPass;
+    case Status::kFail:
+      return S::kFail;
+    default:
+      return S::kSkip;
+  }
+}
+
+// The criteria that the part checks.
+bool inPart(const Report& r, int i) {
+  const bool timed = i >= static_cast<int>(Id::kParallelism);
+  return r.part == "all" || (r.part == "timed") == timed;
+}
+
+std::string indented(const std::string& log) {
+  std::string out = "    ";
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    out += log[i];
+    if (log[i] == '\n' && i + 1 < log.size()) {
+      out += "    ";
+    }
+  }
+  if (!log.empty() && log.back() != '\n') {
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
+Criterion& at(Report& r, Id id) { return r.c[static_cast<int>(id)]; }
+
+const char* idName(Id id) { return kRows[static_cast<int>(id)].id; }
+
+void fail(Report& r, Id id, const std::string& sentence,
+          const std::string& log) {
+  Criterion& c = at(r, id);
+  if (c.status != Status::kFail) {
+    c.status = Status::kFail;
+    c.sentence = sentence;
+  }
+  if (!log.empty()) {
+    c.log += log;
+    if (c.log.back() != '\n') {
+      c.log += '\n';
+    }
+  }
+}
+
+void pass(Report& r, Id id) {
+  Criterion& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kPass;
+  }
+}
+
+void skip(Report& r, Id id, const std::string& sentence) {
+  Criterion& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kSkip;
+    c.sentence = sentence;
+  }
+}
+
+bool passed(const Report& r) {
+  for (const Criterion& c : r.c) {
+    if (c.status == Status::kFail) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string text(const Report& r) {
+  std::string out;
+  int failed = 0;
+  int checked = 0;
+  for (int i = 0; i < kCriteria; ++i) {
+    const Criterion& c = r.c[i];
+    if (!inPart(r, i) || c.status == Status::kNotRun) {
+      continue;
+    }
+    ++checked;
+    failed += c.status == Status::kFail ? 1 : 0;
+    out += say(r.lang, statusWord(c.status)) + "  " +
+           say(r.lang, kRows[i].title);
+    out += c.sentence.empty() ? "\n" : ": " + c.sentence + "\n";
+    if (!c.log.empty()) {
+      out += indented(c.log);
+    }
+  }
+  out += failed == 0 ? say(r.lang, S::kAllPass)
+                     : say(r.lang, S::kSomeFail,
+                           {std::to_string(failed), std::to_string(checked)});
+  return out + "\n";
+}
+
+std::string json(const Report& r) {
+  std::string out = "{\"seed\": " + std::to_string(r.seed) + ", \"lang\": " +
+                    quoted(r.lang == Lang::kSpanish ? "es" : "en") +
+                    ", \"part\": " + quoted(r.part) +
+                    ", \"routine\": " + quoted(r.routine) +
+                    ", \"criteria\": [";
+  bool first = true;
+  for (int i = 0; i < kCriteria; ++i) {
+    const Criterion& c = r.c[i];
+    if (!inPart(r, i)) {
+      continue;
+    }
+    // A criterion that a failure before it kept from running fails too: a
+    // routine passes only what was shown to hold.
+    const Status s = c.status == Status::kNotRun ? Status::kFail : c.status;
+    out += std::string(first ? "" : ", ") + "{\"id\": " + quoted(kRows[i].id) +
+           ", \"name\": " + quoted(say(r.lang, kRows[i].title)) +
+           ", \"status\": " + quoted(statusName(s)) +
+           ", \"sentence\": " + quoted(c.sentence) +
+           ", \"log\": " + quoted(c.log) + "}";
+    first = false;
+  }
+  out += "], \"speedup_own\": " + number(r.speedupOwn) +
+         ", \"speedup_ref\": " + number(r.speedupRef) + ", \"program\": ";
+  const Criterion& p = r.c[static_cast<int>(Id::kProgram)];
+  if (!inPart(r, static_cast<int>(Id::kProgram))) {
+    out += "null";
+  } else {
+    const Status s = p.status == Status::kNotRun ? Status::kFail : p.status;
+    out += "{\"status\": " + quoted(statusName(s)) +
+           ", \"verdict\": " + quoted(p.sentence) +
+           ", \"speedup\": " + number(r.programSpeedup) + "}";
+  }
+  return out + "}\n";
+}
+
+}  // namespace judge

@@ -1,0 +1,78 @@
+// What the judge found about one routine: one result per criterion, in a
+// fixed order, with the sentence for the routine's author and the text that
+// backs it; and the ways to show it, as a report for people and as JSON for
+// programs such as the class grader.
+#ifndef JUDGE_REPORT_H
+#define JUDGE_REPORT_H
+
+#include <cstdint>
+#include <string>
+
+#include "messages.h"
+
+namespace judge {
+
+// The criteria, in the order in which they are checked and shown.
+enum class Id {
+  kAnswers,
+  kThreads,
+  kFailedStarts,
+  kValuesReadOnly,
+  kWritesNothing,
+  kNoHang,
+  kNoRace,
+  kNoMemoryError,
+  kParallelism,
+  kProgram,
+  kCount
+};
+
+constexpr int kCriteria = static_cast<int>(Id::kCount);
+
+enum class Status { kNotRun, kPass, kFail, kSkip };
+
+struct Criterion {
+  Status status = Status::kNotRun;
+  std::string sentence;  // for the author; empty when it passed
+  std::string log;       // what backs the sentence: a sanitizer's report,
+                         // the output quoted, the figures
+};
+
+struct Report {
+  Lang lang = Lang::kEnglish;
+  std::uint64_t seed = 0;
+  std::string part;     // "all", "untimed" or "timed"
+  std::string routine;  // as the build recorded it
+  Criterion c[kCriteria];
+  double speedupOwn = -1;      // -1 while not measured
+  double speedupRef = -1;      // -1 while not measured
+  double programSpeedup = -1;  // test 2's, as the program printed it
+};
+
+Criterion& at(Report& r, Id id);
+
+// The criterion's id in results files ("answers", "no_race", ...).
+const char* idName(Id id);
+
+// Fails id with sentence, unless it has failed already: the first fault
+// found is the one reported. Extra text goes to its log either way.
+void fail(Report& r, Id id, const std::string& sentence,
+          const std::string& log = "");
+
+// Passes id unless it has failed or been skipped.
+void pass(Report& r, Id id);
+
+void skip(Report& r, Id id, const std::string& sentence);
+
+// The report for people, in the report's language.
+std::string text(const Report& r);
+
+// The report as one JSON object.
+std::string json(const Report& r);
+
+// Whether no criterion that was checked failed.
+bool passed(const Report& r);
+
+}  // namespace judge
+
+#endif

@@ -1,0 +1,141 @@
+#include "session.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace judge {
+
+namespace {
+
+struct SignalName {
+  int number;
+  const char* name;
+  Text what;
+};
+
+const SignalName kSignals[] = {
+    {SIGSEGV, "SIGSEGV", {"segmentation fault", "violación de segmento"}},
+    {SIGBUS, "SIGBUS", {"bus error", "error de bus"}},
+    {SIGFPE, "SIGFPE", {"arithmetic error", "error aritmético"}},
+    {SIGILL, "SIGILL", {"illegal instruction", "instrucción ilegal"}},
+    {SIGABRT, "SIGABRT", {"abort", "abort"}},
+    {SIGTRAP, "SIGTRAP", {"trap", "trampa"}},
+    {SIGSYS, "SIGSYS", {"bad system call", "llamada al sistema inválida"}},
+    {SIGPIPE, "SIGPIPE", {"broken pipe", "tubería rota"}},
+    {SIGKILL, "SIGKILL", {"killed", "matado"}},
+    {SIGTERM, "SIGTERM", {"terminated", "terminado"}},
+    {SIGXCPU, "SIGXCPU", {"CPU time limit", "límite de tiempo de CPU"}},
+    {SIGXFSZ, "SIGXFSZ", {"file size limit", "límite de tamaño de archivo"}},
+};
+
+// The first line of text, cut to a length that a sentence can quote.
+std::string firstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  if (line.size() > 160) {
+    line = line.substr(0, 160) + "...";
+  }
+  return line;
+}
+
+std::string number(std::int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string hex(std::uint64_t mask) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx",
+                static_cast<unsigned long long>(mask));
+  return text;
+}
+
+std::string onCase(Lang lang, const contract::Case& c) {
+  return say(lang, S::kOnCase, {pick(lang, c.name), number(contract::count(c))});
+}
+
+double callLimit(const Session& s) {
+  return s.hung ? kCallLimitAfterHangMs : kCallLimitMs;
+}
+
+// The signal's name and what it means, for a sentence.
+void signalWords(Lang lang, int signal, std::string& name, std::string& what) {
+  for (const SignalName& s : kSignals) {
+    if (s.number == signal) {
+      name = s.name;
+      what = pick(lang, s.what);
+      return;
+    }
+  }
+  name = number(signal);
+  what = lang == Lang::kSpanish ? "señal " + name : "signal " + name;
+}
+
+bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
+            const Call& call) {
+  Report& r = s.report;
+  const Lang lang = r.lang;
+  const std::string name = pick(lang, c.name);
+  const std::string n = number(contract::count(c));
+  auto blame = [&](Id id, const std::string& sentence,
+                   const std::string& log = "") {
+    if (sink == Sink::kCriteria && id != current) {
+      fail(r, id, sentence, log);
+    }
+    fail(r, current, sentence, log);
+  };
+  if (!call.out.empty() || !call.err.empty()) {
+    const bool onOut = !call.out.empty();
+    const std::string sentence =
+        say(lang, S::kPrinted,
+            {say(lang, onOut ? S::kStdout : S::kStderr), name, n,
+             firstLine(onOut ? call.out : call.err)});
+    const std::string log = call.out + call.err;
+    fail(r, sink == Sink::kCriteria ? Id::kWritesNothing : current, sentence,
+         log.substr(0, 4096));
+  }
+  switch (call.ended) {
+    case Ended::kReturned:
+      return true;
+    case Ended::kWroteValues:
+      blame(Id::kValuesReadOnly, say(lang, S::kWroteValues, {name, n}));
+      break;
+    case Ended::kReadPast:
+      blame(Id::kValuesReadOnly, say(lang, S::kReadPast, {name, n}));
+      break;
+    case Ended::kSignal: {
+      std::string signal;
+      std::string what;
+      signalWords(lang, call.signal, signal, what);
+      blame(current, say(lang, S::kCrashed, {signal, what, name, n}));
+      break;
+    }
+    case Ended::kExited:
+      blame(current, say(lang, S::kEndedProcess,
+                         {number(call.status), name, n}));
+      break;
+    case Ended::kHung: {
+      const std::string seconds = number(static_cast<std::int64_t>(
+          (callLimit(s) + 500) / 1000));
+      s.hung = true;
+      blame(Id::kNoHang,
+            say(lang, s.held ? S::kHungHeld : S::kHung, {seconds, name, n}));
+      break;
+    }
+    case Ended::kGarbled:
+      blame(current, say(lang, S::kGarbled, {name, n}));
+      break;
+    case Ended::kRunaway:
+      blame(Id::kThreads,
+            onCase(lang, c) +
+                say(lang, S::kTooManyStarts, {number(static_cast<std::int64_t>(
+                                                 call.reply.starts))}));
+      break;
+    case Ended::kNoStart:
+      // Not the routine's doing: its runner is missing or the prefix
+      // cannot start it.
+      s.internal = "cannot start " + s.plain.command.back();
+      break;
+  }
+  return false;
+}
+
+}  // namespace judge

@@ -1,0 +1,320 @@
+#include "untimed.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace judge {
+
+namespace {
+
+using contract::Case;
+
+constexpr int kWorkers = 8;
+
+// Masks that the search for lost masks lists at most.
+constexpr std::size_t kListedMasks = 8;
+
+Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
+         bool hold) {
+  s.held = hold;
+  return callBuscar(runner, c.values, failAt, failAll, hold, callLimit(s));
+}
+
+std::string number(std::int64_t n) { return std::to_string(n); }
+
+std::string workerNumber(std::int32_t i) { return number(i); }
+
+// The first thread that the call left unjoined or joined wrongly, as a
+// sentence; empty when every started thread was joined exactly once.
+std::string joinFault(Lang lang, const protocol::Reply& r) {
+  if (r.strayJoins > 0) {
+    return say(lang, S::kStrayJoin);
+  }
+  if (r.unjoined > 0) {
+    return say(lang, S::kNeverJoined, {workerNumber(r.firstUnjoined)});
+  }
+  return "";
+}
+
+// The rules of a call whose starts all succeed: exactly eight threads, all
+// started before the first join, each joined once, and no other thread
+// left behind.
+std::string threadFault(Lang lang, const protocol::Reply& r) {
+  if (r.starts > static_cast<std::uint64_t>(protocol::kMaxStarts)) {
+    return say(lang, S::kTooManyStarts,
+               {number(static_cast<std::int64_t>(r.starts))});
+  }
+  if (r.starts != kWorkers) {
+    return say(lang, S::kStartCount,
+               {number(static_cast<std::int64_t>(r.starts))});
+  }
+  if (r.startsBeforeFirstJoin >= 0 && r.startsBeforeFirstJoin < kWorkers) {
+    return say(lang, S::kJoinedEarly,
+               {workerNumber(r.startsBeforeFirstJoin),
+                workerNumber(r.firstJoined)});
+  }
+  const std::string fault = joinFault(lang, r);
+  if (!fault.empty()) {
+    return fault;
+  }
+  const std::int32_t others = r.liveThreads - r.unjoined;
+  if (others > 0) {
+    return say(lang, S::kLiveThreads, {number(others)});
+  }
+  return "";
+}
+
+bool returned(const Call& call) { return call.ended == Ended::kReturned; }
+
+// The masks of 1 .. 2^n - 1 that buscar misses when each is the only
+// solution; an empty list when it finds every one that is tried, or when a
+// call goes wrong in another way. tried is set to the number tried.
+std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
+  std::vector<std::uint64_t> lost;
+  const std::vector<std::uint64_t> masks = contract::probeMasks(n);
+  tried = masks.size();
+  for (const std::uint64_t mask : masks) {
+    const Case probe{{"", ""}, contract::onlySolution(n, mask)};
+    const Call call = run(s, s.plain, probe, -1, false, true);
+    if (!returned(call)) {
+      return {};
+    }
+    if (call.reply.answer != mask) {
+      lost.push_back(mask);
+    }
+  }
+  return lost;
+}
+
+std::string maskList(const std::vector<std::uint64_t>& masks) {
+  std::string out;
+  for (std::size_t i = 0; i < masks.size() && i < kListedMasks; ++i) {
+    out += (i == 0 ? "" : ", ") + std::to_string(masks[i]);
+  }
+  if (masks.size() > kListedMasks) {
+    out += ", ... (" + std::to_string(masks.size()) + ")";
+  }
+  return out;
+}
+
+// Why buscar answered got on c where want is right, found out with more
+// calls: the sentence that says where to look.
+std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
+                     std::uint64_t want) {
+  const Lang lang = s.report.lang;
+  const std::uint64_t got = reply.answer;
+  const int n = contract::count(c);
+  if (reply.sharedArgs > 0) {
+    return say(lang, S::kSharedRecord, {number(reply.sharedArgs)});
+  }
+  if (n < 64 && (got >> n) != 0) {
+    return say(lang, S::kBitsBeyond);
+  }
+  if (got != 0) {
+    const std::int64_t sum = contract::subsetSum(c, got);
+    if (sum != 0) {
+      const bool low32 = (static_cast<std::uint64_t>(sum) & 0xffffffffU) == 0;
+      return say(lang, low32 ? S::kSum32 : S::kBadSum, {number(sum)});
+    }
+  }
+  const Call free = run(s, s.plain, c, -1, false, false);
+  if (returned(free) && free.reply.answer == want) {
+    return say(lang, S::kReadBeforeJoin);
+  }
+  // Solutions in every range: a combination that drops answers is right
+  // here, one that loses masks need not be.
+  const Case everyRange{{"", ""}, {1, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  const Call every = run(s, s.plain, everyRange, -1, false, true);
+  const bool everyRight = returned(every) &&
+                          every.reply.answer == contract::firstSolution(everyRange);
+  std::size_t tried = 0;
+  int probedN = 8;
+  std::vector<std::uint64_t> lost = lostMasks(s, probedN, tried);
+  if (lost.empty()) {
+    probedN = 16;
+    lost = lostMasks(s, probedN, tried);
+  }
+  if (!lost.empty() && lost.size() == tried && everyRight) {
+    return say(lang, S::kZeroReplaced);
+  }
+  if (!lost.empty()) {
+    return say(lang, S::kLostMasks, {number(probedN), maskList(lost)});
+  }
+  if (got != 0 && got > want) {
+    return say(lang, S::kLaterReplaced);
+  }
+  if (got == 0 && everyRight) {
+    return say(lang, S::kZeroReplaced);
+  }
+  return say(lang, S::kUnexplained);
+}
+
+std::string wanted(Lang lang, std::uint64_t want) {
+  return want == 0 ? say(lang, S::kWantNone)
+                   : say(lang, S::kWantMask, {hex(want)});
+}
+
+// Every case: the answer of the reference search.
+void checkAnswers(Session& s) {
+  const Lang lang = s.report.lang;
+  for (const Case& c : contract::answerCases()) {
+    const std::uint64_t want = contract::firstSolution(c);
+    const Call call = run(s, s.plain, c, -1, false, true);
+    if (!settle(s, Id::kAnswers, Sink::kCriteria, c, call)) {
+      return;
+    }
+    if (call.reply.answer != want) {
+      const std::string why = diagnose(s, c, call.reply, want);
+      fail(s.report, Id::kAnswers,
+           say(lang, S::kWrongAnswer,
+               {pick(lang, c.name), number(contract::count(c)),
+                hex(call.reply.answer), wanted(lang, want), why}));
+      return;
+    }
+  }
+  pass(s.report, Id::kAnswers);
+}
+
+// Eight threads per call, all running before the first join, each joined.
+void checkThreads(Session& s) {
+  for (const Case& c : contract::threadCases()) {
+    const Call call = run(s, s.plain, c, -1, false, true);
+    if (!settle(s, Id::kThreads, Sink::kCriteria, c, call)) {
+      return;
+    }
+    const std::string fault = threadFault(s.report.lang, call.reply);
+    if (!fault.empty()) {
+      fail(s.report, Id::kThreads, onCase(s.report.lang, c) + fault);
+      return;
+    }
+  }
+  pass(s.report, Id::kThreads);
+}
+
+// A start that fails, at each of the eight: the same answer, computed after
+// every started worker has been joined. A call that ran right before the
+// failures runs the same way after them: nothing is kept between calls.
+void checkFailedStarts(Session& s) {
+  const Lang lang = s.report.lang;
+  const Id id = Id::kFailedStarts;
+  for (const Case& c : contract::failedStartCases()) {
+    const std::uint64_t want = contract::firstSolution(c);
+    const Call before = run(s, s.plain, c, -1, false, true);
+    if (!settle(s, id, Sink::kCriteria, c, before)) {
+      return;
+    }
+    for (int failAt = 0; failAt < kWorkers; ++failAt) {
+      const Call call = run(s, s.plain, c, failAt, false, true);
+      if (!settle(s, id, Sink::kCriteria, c, call)) {
+        return;
+      }
+      const protocol::Reply& r = call.reply;
+      if (r.starts > static_cast<std::uint64_t>(protocol::kMaxStarts)) {
+        fail(s.report, id,
+             onCase(lang, c) +
+                 say(lang, S::kTooManyStarts,
+                     {number(static_cast<std::int64_t>(r.starts))}));
+        return;
+      }
+      if (r.answer != want) {
+        fail(s.report, id,
+             onCase(lang, c) + say(lang, S::kFailedStartWrong,
+                                   {workerNumber(failAt), hex(r.answer),
+                                    hex(want)}));
+        return;
+      }
+      const std::string fault = joinFault(lang, r);
+      if (!fault.empty()) {
+        fail(s.report, id,
+             onCase(lang, c) +
+                 say(lang, S::kFailedStartWhen, {workerNumber(failAt), fault}));
+        return;
+      }
+    }
+    const bool sound = before.reply.answer == want &&
+                       threadFault(lang, before.reply).empty();
+    const Call after = run(s, s.plain, c, -1, false, true);
+    if (!settle(s, id, Sink::kCriteria, c, after)) {
+      return;
+    }
+    if (sound && (after.reply.answer != want ||
+                  !threadFault(lang, after.reply).empty())) {
+      fail(s.report, id, onCase(lang, c) + say(lang, S::kAfterFailedStarts));
+      return;
+    }
+  }
+  pass(s.report, id);
+}
+
+bool sanitizerReport(const std::string& err) {
+  return err.find("runtime error:") != std::string::npos ||
+         ((err.find("WARNING: ") != std::string::npos ||
+           err.find("ERROR: ") != std::string::npos) &&
+          err.find("Sanitizer") != std::string::npos);
+}
+
+// The answer and failed-start cases again, on the runner built under a
+// sanitizer: any report that it writes fails id, with the report kept.
+void checkSanitized(Session& s, Id id, const char* file, const char* tool,
+                    S found, bool hold) {
+  const Lang lang = s.report.lang;
+  const std::string path = s.dir + "/" + file;
+  if (access(path.c_str(), X_OK) != 0) {
+    skip(s.report, id, say(lang, S::kSanitizerMissing, {tool}));
+    return;
+  }
+  Runner runner = makeRunner(s.prefix, path, {});
+  struct Try {
+    const Case* c;
+    int failAt;
+  };
+  std::vector<Try> tries;
+  for (const Case& c : contract::answerCases()) {
+    tries.push_back({&c, -1});
+  }
+  for (const Case& c : contract::failedStartCases()) {
+    tries.push_back({&c, 0});
+    tries.push_back({&c, kWorkers - 1});
+  }
+  for (const Try& t : tries) {
+    Call call = run(s, runner, *t.c, t.failAt, false, hold);
+    if (sanitizerReport(call.err)) {
+      fail(s.report, id, say(lang, found, {pick(lang, t.c->name),
+                                           number(contract::count(*t.c))}),
+           call.err.substr(0, 16384));
+      stop(runner);
+      return;
+    }
+    // What it printed was judged on the plain runner already.
+    call.out.clear();
+    call.err.clear();
+    if (!settle(s, id, Sink::kCurrent, *t.c, call)) {
+      stop(runner);
+      return;
+    }
+  }
+  stop(runner);
+  pass(s.report, id);
+}
+
+}  // namespace
+
+void judgeUntimed(Session& s) {
+  checkAnswers(s);
+  checkThreads(s);
+  checkFailedStarts(s);
+  stop(s.plain);
+  // Data races show only when the workers run freely; the memory checks
+  // hold them, as the plain runs do.
+  checkSanitized(s, Id::kNoRace, "runner_tsan", "ThreadSanitizer", S::kRace,
+                 false);
+  checkSanitized(s, Id::kNoMemoryError, "runner_asan",
+                 "AddressSanitizer + UndefinedBehaviorSanitizer",
+                 S::kMemoryFault, true);
+  for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
+    pass(s.report, id);
+  }
+}
+
+}  // namespace judge

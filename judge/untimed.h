@@ -1,0 +1,18 @@
+// The untimed part of the judging: what buscar answers, what it does with
+// its threads, with its values and with its output, and what the
+// sanitizers find. Calls are short and nothing is timed, so many routines'
+// untimed parts may run side by side.
+#ifndef JUDGE_UNTIMED_H
+#define JUDGE_UNTIMED_H
+
+#include "session.h"
+
+namespace judge {
+
+// Fills answers, threads, failed_starts, values_read_only, writes_nothing,
+// no_hang, no_race and no_memory_error of s.report.
+void judgeUntimed(Session& s);
+
+}  // namespace judge
+
+#endif
