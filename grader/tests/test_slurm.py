@@ -56,8 +56,9 @@ def _unavailable() -> str | None:
     return None
 
 
-def _run(argv: list[str], **kwargs) -> subprocess.CompletedProcess:
-    return subprocess.run(argv, capture_output=True, text=True, timeout=HANG, **kwargs)
+def _run(argv: list[str]) -> subprocess.CompletedProcess[str]:
+    """Contract: ARGV's completed run, output captured as text; TimeoutExpired on a hang."""
+    return subprocess.run(argv, capture_output=True, text=True, timeout=HANG)
 
 
 def _job_field(job: str, field: str) -> str:
@@ -73,6 +74,7 @@ class ClusterTest(unittest.TestCase):
     """Tasks run on the real cluster: statuses, quoting, processors, options, kills."""
 
     state: Path
+    env: dict[str, str]
     old_conf: str | None
     node_cpus: int
 
@@ -95,7 +97,12 @@ class ClusterTest(unittest.TestCase):
             raise AssertionError(f"cluster.sh start failed:\n{started.stdout}{started.stderr}")
         cls.old_conf = os.environ.get("SLURM_CONF")
         os.environ["SLURM_CONF"] = str(cls.state / "slurm.conf")
-        cls.node_cpus = int(_run(["sinfo", "-h", "-N", "-o", "%c"]).stdout.split()[0])
+        try:
+            cls.node_cpus = int(_run(["sinfo", "-h", "-N", "-o", "%c"]).stdout.split()[0])
+        except BaseException:
+            # tearDownClass does not run when setUpClass fails: leave no daemons behind.
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def _stop(cls) -> None:
@@ -120,7 +127,7 @@ class ClusterTest(unittest.TestCase):
     def tearDown(self) -> None:
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def run_array(self, tasks: list[list[str]], **options) -> list[int]:
+    def run_array(self, tasks: list[list[str]], **options: object) -> list[int]:
         settings = dict(cpus_per_task=1, exclusive=False, partition=None, account=None,
                         time_limit=None, state_dir=self.state_dir,
                         on_done=lambda i, s: self.done.append((i, s)),
