@@ -213,9 +213,12 @@ class ClusterTest(unittest.TestCase):
         try:
             job = grader.stdout.readline().strip()
             self.assertTrue(job.isdigit(), grader.stderr.read() if not job else job)
-            # Both tasks started (status files are never written: they sleep).
+            # Both tasks started (one is pending on a one-processor node): the cancel must
+            # reach running and pending tasks alike.
+            running = min(2, self.node_cpus)
             deadline = time.monotonic() + HANG
-            while _run(["squeue", "-h", "-t", "R", "-j", job, "-o", "%i"]).stdout.count("\n") < 2:
+            while len(_run(["squeue", "-h", "-r", "-t", "R", "-j", job, "-o", "%i"])
+                      .stdout.split()) < running:
                 self.assertLess(time.monotonic(), deadline, "tasks never ran")
                 time.sleep(0.2)
             grader.send_signal(signal.SIGINT)
