@@ -67,6 +67,7 @@ import re
 import shlex
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import threading
@@ -78,7 +79,8 @@ EXIT_NO_COMPILE = 3
 EXIT_NAMES = 4
 
 BUSCAR = "_Z6buscarPKii"
-BUSCAR_DECLARATION = "std::uint64_t buscar(const std::int32_t a[], std::int32_t n)"
+BUSCAR_DECLARATION = ("std::uint64_t buscar(const std::int32_t a[], "
+                      "std::int32_t n)")
 RENAME_SUFFIX = ".routine"
 STEP_SECONDS = 120.0
 OUTPUT_CAP = 64 * 1024
@@ -129,7 +131,8 @@ SENTENCES: dict[str, dict[str, str]] = {
               "o bytes que no son UTF-8), así que no compila.",
     },
     "too_large": {
-        "en": "The routine is larger than {limit} bytes, so it is not compiled.",
+        "en": "The routine is larger than {limit} bytes, so it is not "
+              "compiled.",
         "es": "La rutina ocupa más de {limit} bytes, así que no se compila.",
     },
     "no_compile": {
@@ -340,7 +343,8 @@ LINK_ERROR_TIERS = (
 # ---- the kit ---------------------------------------------------------------
 
 def _strings(value: object, what: str) -> list[str]:
-    if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
+    if (not isinstance(value, list)
+            or not all(isinstance(v, str) for v in value)):
         raise UsageError(f"kit: {what} must be a list of strings")
     return list(value)
 
@@ -376,7 +380,8 @@ def load_kit(path: str) -> Kit:
         variants.append(Variant(
             name=_file_name(v.get("name"), f"variant {i} name"),
             output=_file_name(v.get("output"), f"variant {i} output"),
-            compile_flags=_strings(v.get("compile_flags", []), "compile_flags"),
+            compile_flags=_strings(v.get("compile_flags", []),
+                                   "compile_flags"),
             link_flags=_strings(v.get("link_flags", []), "link_flags"),
             objects=_strings(v.get("objects", []), "objects")))
     if len({v.name for v in variants}) != len(variants):
@@ -389,14 +394,17 @@ def load_kit(path: str) -> Kit:
         program = Program(
             output=_file_name(raw_program.get("output"), "program output"),
             variant=_file_name(raw_program.get("variant"), "program variant"),
-            link_flags=_strings(raw_program.get("link_flags", []), "link_flags"),
+            link_flags=_strings(raw_program.get("link_flags", []),
+                                "link_flags"),
             objects=_strings(raw_program.get("objects", []), "objects"))
         if program.variant not in {v.name for v in variants}:
             raise UsageError(f"kit: program variant {program.variant} is not "
                              "among the variants")
     return Kit(cxx=cxx,
-               compile_flags=_strings(raw.get("compile_flags", []), "compile_flags"),
-               include_dirs=_strings(raw.get("include_dirs", []), "include_dirs"),
+               compile_flags=_strings(raw.get("compile_flags", []),
+                                      "compile_flags"),
+               include_dirs=_strings(raw.get("include_dirs", []),
+                                     "include_dirs"),
                variants=variants, program=program,
                reserved_objects=_strings(raw.get("reserved_objects", []),
                                          "reserved_objects"))
@@ -523,13 +531,27 @@ class Reserved:
     strong: set[str]
 
 
+def is_shared_library(path: str) -> bool:
+    """Whether path is an ELF shared object (whose exports nm lists with -D
+    only), by the type field of its ELF header."""
+    with open(path, "rb") as f:
+        head = f.read(18)
+    if len(head) < 18 or head[:4] != b"\x7fELF":
+        return False
+    order = "little" if head[5] == 1 else "big"
+    return int.from_bytes(head[16:18], order) == 3  # ET_DYN
+
+
 def reserved_names(tools: Tools, paths: Iterable[str]) -> Reserved:
-    """Reads the defined global names of every object or archive in paths."""
+    """Reads the defined global names of every object, archive or shared
+    library in paths (a library's without versions)."""
     reserved = Reserved(set(), set())
     for path in paths:
         if not os.path.isfile(path):
             raise UsageError(f"kit: reserved object {path} is missing")
-        for name, kind in tools.symbols(path):
+        dynamic = is_shared_library(path)
+        for versioned, kind in tools.symbols(path, dynamic=dynamic):
+            name = unversioned(versioned) if dynamic else versioned
             if kind in STRONG_KINDS or kind in WEAK_KINDS:
                 reserved.defined.add(name)
             if kind in STRONG_KINDS:
@@ -709,19 +731,14 @@ def build(tools: Tools, routine: str, lang: str) -> Outcome:
         outcome = guard(tools, v, lang)
         if outcome is not None:
             return outcome
-    for v in kit.variants:
-        outcome = link(tools, [kit.cxx] + v.link_flags
-                       + [os.path.join(tools.workdir, v.name + ".o")]
-                       + v.objects + ["-o", os.path.join(tools.workdir, v.output)],
-                       lang)
-        if outcome is not None:
-            return outcome
+    links = [(v.link_flags, v.name, v.objects, v.output) for v in kit.variants]
     if kit.program is not None:
         p = kit.program
-        outcome = link(tools, [kit.cxx] + p.link_flags
-                       + [os.path.join(tools.workdir, p.variant + ".o")]
-                       + p.objects + ["-o", os.path.join(tools.workdir, p.output)],
-                       lang)
+        links.append((p.link_flags, p.variant, p.objects, p.output))
+    for flags, name, objects, output in links:
+        outcome = link(tools, [kit.cxx] + flags
+                       + [os.path.join(tools.workdir, name + ".o")] + objects
+                       + ["-o", os.path.join(tools.workdir, output)], lang)
         if outcome is not None:
             return outcome
     return Outcome(EXIT_BUILT, True, True)
@@ -770,6 +787,19 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     return parser.parse_args(list(argv))
 
 
+def check_routine(path: str) -> None:
+    """Raises UsageError unless path is a regular file this process may read
+    (a folder or a pipe is not a routine, and a pipe would block)."""
+    try:
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            raise UsageError(f"the routine {path} is not a regular file")
+        with open(path, "rb"):
+            pass
+    except OSError as e:
+        raise UsageError(f"cannot read the routine {path}: "
+                         f"{e.strerror}") from None
+
+
 def main(argv: Sequence[str]) -> int:
     """Runs the whole build; returns the exit status. Writes build.json for
     statuses 0, 3 and 4; for 2, one line on standard error only."""
@@ -777,14 +807,7 @@ def main(argv: Sequence[str]) -> int:
         args = parse_args(argv)
         lang = args.lang or default_lang(dict(os.environ))
         kit = load_kit(args.kit)
-        try:
-            with open(args.routine, "rb"):
-                pass
-        except OSError as e:
-            raise UsageError(f"cannot read the routine {args.routine}: "
-                             f"{e.strerror}") from None
-        if os.path.isdir(args.routine):
-            raise UsageError(f"the routine {args.routine} is a folder")
+        check_routine(args.routine)
         try:
             os.makedirs(args.out, exist_ok=True)
         except OSError as e:
@@ -803,7 +826,8 @@ def main(argv: Sequence[str]) -> int:
                   "first_error": outcome.first_error,
                   "names": outcome.names, "log": text}
         write_atomically(os.path.join(workdir, "build.json"),
-                         json.dumps(report, ensure_ascii=False, indent=1) + "\n")
+                         json.dumps(report, ensure_ascii=False, indent=1)
+                         + "\n")
         return outcome.status
     except UsageError as e:
         print(f"build_routine.py: {e}", file=sys.stderr)

@@ -170,7 +170,7 @@ class Build:
         done = subprocess.run(
             [sys.executable, SCRIPT, "--kit", kit, "--routine", routine,
              "--out", self.workdir, *args],
-            capture_output=True, text=True, env=env, timeout=600)
+            capture_output=True, text=True, env=env, timeout=300)
         self.status = done.returncode
         self.stderr = done.stderr
         path = os.path.join(self.workdir, "build.json")
@@ -396,7 +396,11 @@ class FailuresTest(unittest.TestCase):
         with open(broken, "w") as f:
             f.write("{ not json")
         ok = fixture("ok_own_names.cpp")
+        fifo = os.path.join(KIT.dir, "fifo.cpp")
+        if not os.path.exists(fifo):
+            os.mkfifo(fifo)
         cases = {
+            "routine is a pipe": [KIT.plain, fifo],
             "missing routine": [KIT.plain, os.path.join(KIT.dir, "none.cpp")],
             "routine is a folder": [KIT.plain, KIT.dir],
             "missing kit": [os.path.join(KIT.dir, "none.json"), ok],
