@@ -143,6 +143,7 @@ class State:
     seed: int | None
     uid: int = 0                  # the sandbox's uid for every step of this routine
     seconds: float = 0.0
+    steps: dict[str, float] = field(default_factory=dict)   # wall seconds of each step
     build: dict[str, Any] | None = None
     parts: dict[str, dict[str, Any]] = field(default_factory=dict)
     error: str | None = None      # why grading did not finish
@@ -223,6 +224,7 @@ class Grader:
         log = work / "build-run.log"
         done = procs.run(argv, log=log, timeout=BUILD_TIMEOUT, cpus=cpus, cwd=bdir)
         st.seconds += done.seconds
+        st.steps["build"] = round(done.seconds, 1)
         st.logs.append(("build", (_read_text(bdir / "build.log") or _read_text(log))))
         b = _read_json(bdir / "build.json")
         if done.timed_out:
@@ -260,6 +262,8 @@ class Grader:
         log = work / f"judge-{part}.log"
         done = procs.run(argv, log=log, timeout=JUDGE_TIMEOUT, cpus=cpus, cwd=ROOT)
         st.seconds += done.seconds
+        st.steps[part] = round(done.seconds, 1)
+        st.steps[f"{part}_cpus"] = len(cpus) if cpus is not None else len(os.sched_getaffinity(0))
         st.logs.append((f"judge ({part})", _read_text(log)))
         data = _read_json(out)
         if done.timed_out:
@@ -360,6 +364,7 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
         "complete": complete, "error": error if not complete else None,
         "seed": st.seed if st else None, "criteria": criteria, **speed,
         "execution_time": round(st.seconds, 1) if st else 0.0,
+        "steps": dict(st.steps) if st else {},
     }
 
 

@@ -7,7 +7,9 @@
 #   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
 #   criteria: [{id, status: pass|fail|skip, sentence: str|None}] in CRITERIA order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
-#   execution_time (seconds, float)
+#   execution_time (seconds, float),
+#   error (why grading did not finish, or None), seed (the judge's, or None),
+#   steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
 # A skip scores full points and does not fail the routine: the criterion could
 # not be checked here (a sanitizer the compiler lacks, a single processor),
 # which is no fault of the student's.
@@ -158,6 +160,8 @@ def report(v: Verdict, points: dict[str, float], lang: str,
     for name in ("speedup_own", "speedup_ref", "program_speedup"):
         if v.get(name) is not None:
             lines.append(f"{name}: {fmt_speedup(v[name])}")
+    if v.get("steps"):
+        lines.append("steps (s): " + ", ".join(f"{k} {x:g}" for k, x in v["steps"].items()))
     if v.get("seed") is not None:
         lines.append(f"seed: {v['seed']}")
     if not v.get("complete") and v.get("error"):
