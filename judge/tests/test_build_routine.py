@@ -70,15 +70,17 @@ class FakeKit:
 
     def __init__(self) -> None:
         self.dir = tempfile.mkdtemp(prefix="fake_kit_")
-        self.variants = [v for v in VARIANTS if self._probe(v)]
-        self.runnable = {name for name, *_ in self.variants
-                         if self._probe(next(v for v in VARIANTS
-                                             if v[0] == name), run=True)}
+        probes = dict(zip([v[0] for v in VARIANTS],
+                          parallel(self._probe, VARIANTS)))
+        self.variants = [v for v in VARIANTS if probes[v[0]] != "none"]
+        self.runnable = {name for name, p in probes.items() if p == "runs"}
         self._compile()
         self.full = self._write("full.json", self.variants)
         self.plain = self._write("plain.json", self.variants[:1])
 
-    def _probe(self, variant: tuple, run: bool = False) -> bool:
+    def _probe(self, variant: tuple) -> str:
+        """"none" when the compiler cannot build the variant, "builds" when
+        it can but such a program does not run here, else "runs"."""
         name, _, flags, link = variant
         src = os.path.join(self.dir, f"probe_{name}.cpp")
         exe = os.path.join(self.dir, f"probe_{name}")
@@ -88,12 +90,14 @@ class FakeKit:
         try:
             must_run([CXX] + BASE_FLAGS + flags + [src, "-o", exe] + link,
                      self.dir)
-            if run:
-                subprocess.run([exe], check=True, env=RUN_ENV,
-                               capture_output=True, timeout=60)
-        except (RuntimeError, subprocess.SubprocessError):
-            return False
-        return True
+        except RuntimeError:
+            return "none"
+        try:
+            subprocess.run([exe], check=True, env=RUN_ENV,
+                           capture_output=True, timeout=60)
+        except subprocess.SubprocessError:
+            return "builds"
+        return "runs"
 
     def path(self, name: str) -> str:
         return os.path.join(self.dir, name)
