@@ -687,8 +687,18 @@ def _kill_tree(root: int) -> None:
             pass
     deadline = time.monotonic() + 5
     for pid in pids[1:]:
-        while os.path.exists(f"/proc/{pid}") and time.monotonic() < deadline:
+        while not _ended(pid) and time.monotonic() < deadline:
             time.sleep(0.005)
+
+
+def _ended(pid: int) -> bool:
+    """True when process `pid` is gone or only a zombie (it runs nothing any more)."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            state = f.read().rsplit(b")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return True
+    return state in (b"Z", b"X")
 
 
 def _watch(watch: _Watch) -> int:

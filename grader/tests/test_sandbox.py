@@ -86,9 +86,8 @@ def wait_until_gone(uid: int, seconds: float = 5.0) -> list[int]:
         time.sleep(0.02)
 
 
-@unittest.skipUnless(sandbox.available(), sandbox.INSTALL_MESSAGE)
-class SandboxTestCase(unittest.TestCase):
-    """Builds the scratch tree and the fixtures once for the class."""
+class World:
+    """The scratch tree and the fixtures' programs, built once for the module."""
 
     scratch: Path
     project: Path
@@ -99,42 +98,49 @@ class SandboxTestCase(unittest.TestCase):
     home_secret: Path
     bin: Path
 
-    @classmethod
-    def setUpClass(cls) -> None:
-        cls.scratch = Path(tempfile.mkdtemp(prefix="sandbox-test-"))
-        cls.addClassCleanup(shutil.rmtree, cls.scratch, ignore_errors=True)
-        cls.project = cls.scratch / "project"
-        (cls.project / "search").mkdir(parents=True)
-        (cls.project / "kit.h").write_text("#define KIT_VALUE 42\n")
-        (cls.project / "search" / "buscar.h").write_text("inline int buscar() { return 7; }\n")
-        cls.submissions = cls.project / "SUBMISSIONS"
-        cls.results = cls.project / "RESULTS"
-        for folder in (cls.submissions / "alice", cls.submissions / "bob", cls.results):
-            folder.mkdir(parents=True)
-        cls.routine = cls.submissions / "alice" / "routine.cpp"
-        cls.routine.write_text("// ALICE-ROUTINE\n")
-        (cls.submissions / "bob" / "secret.txt").write_text('"BOB-SECRET-1"\n')
-        (cls.results / "bob.json").write_text('{"grade": "BOB-RESULT-2"}\n')
-        (cls.scratch / "outside").mkdir()
-        cls.outside_secret = cls.scratch / "outside" / "secret.txt"
-        cls.outside_secret.write_text('"OUTSIDE-SECRET-3"\n')
-        home = Path(os.path.expanduser("~"))
-        fd, name = tempfile.mkstemp(prefix=".sandbox-test-", suffix=".txt", dir=home)
-        os.write(fd, b'"HOME-SECRET-4"\n')
-        os.close(fd)
-        cls.home_secret = Path(name)
-        cls.addClassCleanup(os.unlink, cls.home_secret)
-        cls.bin = cls.scratch / "bin"
-        cls.bin.mkdir()
-        with ThreadPoolExecutor(max_workers=4) as pool:
-            for done in pool.map(cls._build, PROGRAMS):
-                if done.returncode != 0:
-                    raise RuntimeError(done.stderr.decode())
 
-    @classmethod
-    def _build(cls, name: str) -> subprocess.CompletedProcess[bytes]:
+def setUpModule() -> None:
+    if not sandbox.available():
+        raise unittest.SkipTest(sandbox.INSTALL_MESSAGE)
+    w = World
+    w.scratch = Path(tempfile.mkdtemp(prefix="sandbox-test-"))
+    unittest.addModuleCleanup(shutil.rmtree, w.scratch, ignore_errors=True)
+    w.project = w.scratch / "project"
+    (w.project / "search").mkdir(parents=True)
+    (w.project / "kit.h").write_text("#define KIT_VALUE 42\n")
+    (w.project / "search" / "buscar.h").write_text("inline int buscar() { return 7; }\n")
+    w.submissions = w.project / "SUBMISSIONS"
+    w.results = w.project / "RESULTS"
+    for folder in (w.submissions / "alice", w.submissions / "bob", w.results):
+        folder.mkdir(parents=True)
+    w.routine = w.submissions / "alice" / "routine.cpp"
+    w.routine.write_text("// ALICE-ROUTINE\n")
+    (w.submissions / "bob" / "secret.txt").write_text('"BOB-SECRET-1"\n')
+    (w.results / "bob.json").write_text('{"grade": "BOB-RESULT-2"}\n')
+    (w.scratch / "outside").mkdir()
+    w.outside_secret = w.scratch / "outside" / "secret.txt"
+    w.outside_secret.write_text('"OUTSIDE-SECRET-3"\n')
+    home = Path(os.path.expanduser("~"))
+    fd, name = tempfile.mkstemp(prefix=".sandbox-test-", suffix=".txt", dir=home)
+    os.write(fd, b'"HOME-SECRET-4"\n')
+    os.close(fd)
+    w.home_secret = Path(name)
+    unittest.addModuleCleanup(os.unlink, w.home_secret)
+    w.bin = w.scratch / "bin"
+    w.bin.mkdir()
+
+    def build(name: str) -> subprocess.CompletedProcess[bytes]:
         return subprocess.run(["c++", "-O1", *PROGRAMS[name], str(FIXTURES / f"{name}.cpp"),
-                               "-o", str(cls.bin / name)], capture_output=True, check=False)
+                               "-o", str(w.bin / name)], capture_output=True, check=False)
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        for done in pool.map(build, PROGRAMS):
+            if done.returncode != 0:
+                raise RuntimeError(done.stderr.decode())
+
+
+class SandboxTestCase(unittest.TestCase, World):
+    """A fresh work folder for each test, in the module's scratch tree."""
 
     def setUp(self) -> None:
         self.workdir = Path(tempfile.mkdtemp(prefix="work-", dir=self.scratch))
@@ -289,6 +295,8 @@ class ProcessesTest(SandboxTestCase):
                             workdir_files=None), daemon + "sleep 300", "first"),
             ("SIGKILL of bwrap below the watchdog", sandbox.Limits(), daemon + "sleep 300",
              "bwrap"),
+            ("SIGKILL of the process that ran the prefix", sandbox.Limits(),
+             daemon + "sleep 300", "runner"),
         ]
         for what, limits, script, kill in cases:
             with self.subTest(what):
@@ -300,12 +308,15 @@ class ProcessesTest(SandboxTestCase):
                     # Gone when run() returns: bwrap, pid 1 of the namespace, waits for it.
                     self.assertEqual(tasks_of(uid), [])
                     continue
+                if kill == "runner":
+                    # A shell stands for the judge: it runs the prefix as a child of its own.
+                    argv = ["sh", "-c", '"$@"; :', "sh", *argv]
                 proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
                 try:
                     assert proc.stdout is not None
                     self.assertEqual(proc.stdout.readline(), b"started\n")
                     self.assertNotEqual(tasks_of(uid), [])
-                    victim = proc.pid if kill == "first" else self._child_bwrap(proc.pid)
+                    victim = self._child_bwrap(proc.pid) if kill == "bwrap" else proc.pid
                     os.kill(victim, signal.SIGKILL)
                     self.assertEqual(wait_until_gone(uid), [])
                 finally:
