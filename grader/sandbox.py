@@ -25,6 +25,8 @@ What the sandboxed command sees and may do:
     `setpriv` after bwrap (running as real root) has built the mounts;
   * rlimits set by `prlimit` just before the command: tasks, file size, CPU time, open
     files, no core files, and the address space when `Limits.memory` is set;
+  * only the environment variables of KEPT_VARIABLES (locale, terminal, sanitizer options)
+    plus PATH, HOME=/tmp, TMPDIR=/tmp, PYTHONDONTWRITEBYTECODE=1 and prefix()'s `env`;
   * a watchdog on the host (this file run as a program, first in the prefix) that kills the
     whole sandbox when its wall time, its resident memory or the size of `workdir` passes
     its limit, and then prints one line starting with "sandbox: " on stderr.
@@ -37,11 +39,14 @@ parent, bwrap with the watchdog, everything with bwrap).
 Memory: RLIMIT_AS (`Limits.memory`) breaks ThreadSanitizer and AddressSanitizer builds,
 which reserve terabytes of address space up front, so use it only for the compiler and
 plain builds. `Limits.resident_memory` works for every build: the watchdog sums the
-resident memory of the sandbox's processes every few hundredths of a second and kills the
-sandbox when the sum passes the limit (a fast allocator may overshoot by what it touches
-in one interval). A cgroup memory limit is not used: on the grading machines the memory
-controller is cgroup v1 and its cgroups belong to the machine's own supervisor. Files in
-the private /tmp live in memory too but are bounded apart, by `Limits.tmp_size`.
+resident memory of the sandbox's processes every 0.05 s (it finds new processes within
+0.25 s) and kills the sandbox when the sum passes the limit, so a fast allocator may
+overshoot by what it touches in one interval. A cgroup memory limit is not used: on the
+grading machines the memory controller is cgroup v1 (no cgroup v2 memory controller) and
+its cgroups belong to the machine's own supervisor. Files in the private /tmp live in
+memory too but are bounded apart, by `Limits.tmp_size`. The watchdog costs ~1-2% of one
+processor while a 70-thread program runs; when the caller pins the whole prefix (the judge
+for its timed part), that is taken from the pinned processors.
 
 Exit status of a prefixed command: the command's own status; 128+N when a signal N killed
 it (SIGXCPU = 152 at the CPU limit, SIGXFSZ = 153 at the file size limit, SIGKILL = 137
@@ -49,7 +54,18 @@ when the kernel killed it); 137 with a "sandbox: ..." line on stderr when the wa
 killed the sandbox for its wall time, memory or work folder size.
 
 Must be run as root (bwrap builds the mounts as root and the uid is then dropped).
+`python3 grader/sandbox.py --check` says whether the sandbox runs on this machine.
+
+Use:
+    if not sandbox.available():
+        sys.exit(sandbox.INSTALL_MESSAGE)
+    argv = sandbox.prefix(project=ROOT, workdir=WORK, readable=[ROUTINE],
+                          hide=[SUBMISSIONS, RESULTS], limits=sandbox.Limits())
+    done = sandbox.run([*argv, "python3", "judge/build_routine.py", ...], timeout=600)
+    done.returncode, done.stdout, done.timed_out, done.limit_passed  # "memory", ...
+or hand `argv` to the judge as its `-- PREFIX...`.
 """
+
 from __future__ import annotations
 
 import itertools
@@ -110,8 +126,12 @@ WATCHDOG_STATUS = 128 + signal.SIGKILL
 # First word after "sandbox: " in the watchdog's line on stderr, one per limit.
 WATCHDOG_REASONS: tuple[str, ...] = ("wall", "memory", "workdir")
 
-# How often the watchdog looks at memory, and at the work folder (a walk of it).
-_MEMORY_INTERVAL = 0.02
+# How often the watchdog reads the resident memory of the processes it knows, looks for
+# new processes (a read per thread of each: the costly part with 70 threads), and walks the
+# work folder. It shares the processors of the timed runs, so it must stay cheap (~1% of
+# one processor with 70 threads).
+_MEMORY_INTERVAL = 0.05
+_PROCESSES_INTERVAL = 0.25
 _WORKDIR_INTERVAL = 0.5
 
 
@@ -217,8 +237,10 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
 
     project:  visible read-only at its own path.
     workdir:  visible read-write at its own path and the command's working folder; this
-              call hands the folder itself (not what is already in it) to the sandbox's uid.
-              Whatever the command leaves there (or replaces there) later commands see.
+              call hands the folder itself (not what is already in it) to the sandbox's uid,
+              so sandboxes that use one work folder at the same time must be given the same
+              `uid`. Whatever the command leaves there (or replaces there) later commands
+              see; files it made stay owned by its uid.
     readable: files or folders visible read-only at their own paths.
     hide:     folders masked by an empty read-only folder where they lie inside `project`
               or a `readable` folder (elsewhere they are not visible anyway); `workdir`
@@ -656,12 +678,14 @@ def _mib(n: int) -> str:
     return f"{n / MIB:.0f} MiB"
 
 
-def _limit_passed(watch: _Watch, pid: int, started: float, check_dir: bool) -> str | None:
-    """The watchdog's line (without "sandbox: ") for the first limit passed, or None."""
+def _limit_passed(watch: _Watch, pids: Sequence[int], started: float,
+                  check_dir: bool) -> str | None:
+    """The watchdog's line (without "sandbox: ") for the first limit passed, or None;
+    `pids` are the sandbox's processes known so far."""
     if watch.wall is not None and time.monotonic() - started >= watch.wall:
         return f"wall: killed after its wall-time limit of {watch.wall:g} s"
     if watch.resident is not None:
-        used = _resident(_descendants(pid))
+        used = _resident(pids)
         if used > watch.resident:
             return (f"memory: killed at {_mib(used)} resident, past its limit of "
                     f"{_mib(watch.resident)}")
@@ -731,7 +755,8 @@ def _watch(watch: _Watch) -> int:
     except (AttributeError, OSError):
         pidfd = None
     started = time.monotonic()
-    next_dir_check = started
+    next_dir_check = next_walk = started
+    known = [child]
     while True:
         done, status = os.waitpid(child, os.WNOHANG)
         if done:
@@ -740,7 +765,10 @@ def _watch(watch: _Watch) -> int:
         check_dir = now >= next_dir_check
         if check_dir:
             next_dir_check = now + _WORKDIR_INTERVAL
-        reason = _limit_passed(watch, child, started, check_dir)
+        if watch.resident is not None and now >= next_walk:
+            known = _descendants(child)
+            next_walk = now + _PROCESSES_INTERVAL
+        reason = _limit_passed(watch, known, started, check_dir)
         if reason is not None:
             _kill_tree(child)
             os.waitpid(child, 0)
