@@ -28,6 +28,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import replace
 from pathlib import Path
+from unittest import mock
 
 from grader import sandbox
 
@@ -221,12 +222,53 @@ class FilesTest(SandboxTestCase):
                 else:
                     self.assertFalse(path.exists())
 
+    def test_a_work_folder_inside_the_hidden_results_is_alone_there(self) -> None:
+        self.workdir = self.results / "alice" / "work"
+        self.workdir.mkdir(parents=True)
+        self.addCleanup(shutil.rmtree, self.results / "alice")
+        done = self.sh(f"echo mine > out.txt && ls -a '{self.results}' && cat '{self.results}/bob.json'")
+        self.assertEqual((self.workdir / "out.txt").read_text(), "mine\n")
+        self.assertEqual(done.stdout.decode().split(), [".", "..", "alice"])
+        self.assertIn(b"No such file or directory", done.stderr)
+
     def test_the_work_folder_is_writable_and_tmp_is_private(self) -> None:
         done = self.sh("echo fine > answer.txt && echo private > /tmp/mine && ls /tmp")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual((self.workdir / "answer.txt").read_text(), "fine\n")
         # Only the private tmpfs and the folders that lead to the bound trees are there.
         self.assertEqual(sorted(done.stdout.decode().split()), ["mine", self.scratch.name])
+
+
+class PlumbingTest(SandboxTestCase):
+    def test_stdin_and_an_inherited_descriptor_reach_the_command(self) -> None:
+        # The judge may talk to its runner over a pipe of its own.
+        read_end, write_end = os.pipe()
+        try:
+            done = sandbox.run([*self.prefix(), "sh", "-c", f"cat; echo through >&{write_end}"],
+                               timeout=30, input=b"hello\n", pass_fds=[write_end])
+            os.close(write_end)
+            write_end = -1
+            self.assertEqual(done.stdout, b"hello\n", done.stderr)
+            self.assertEqual(os.read(read_end, 100), b"through\n")
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
+    def test_the_exit_status_comes_through(self) -> None:
+        for status in (0, 3, 42):
+            with self.subTest(status):
+                self.assertEqual(self.sh(f"exit {status}").returncode, status)
+        done = self.sh("kill -SEGV $$")
+        self.assertEqual(done.sandbox_signal, signal.SIGSEGV)
+
+    def test_caller_variables_stay_out_but_sanitizer_options_pass(self) -> None:
+        variables = {"SANDBOX_TEST_TOKEN": "TOKEN-5", "TSAN_OPTIONS": "halt_on_error=1"}
+        with mock.patch.dict(os.environ, variables):
+            done = self.sh("env")
+        self.assertNotIn(b"TOKEN-5", done.stdout)
+        self.assertIn(b"TSAN_OPTIONS=halt_on_error=1", done.stdout)
+        self.assertIn(b"HOME=/tmp\n", done.stdout)
 
 
 class NetworkTest(SandboxTestCase):
@@ -297,6 +339,7 @@ class ProcessesTest(SandboxTestCase):
              "bwrap"),
             ("SIGKILL of the process that ran the prefix", sandbox.Limits(),
              daemon + "sleep 300", "runner"),
+            ("SIGTERM of the watchdog", sandbox.Limits(), daemon + "sleep 300", "term"),
         ]
         for what, limits, script, kill in cases:
             with self.subTest(what):
@@ -317,8 +360,10 @@ class ProcessesTest(SandboxTestCase):
                     self.assertEqual(proc.stdout.readline(), b"started\n")
                     self.assertNotEqual(tasks_of(uid), [])
                     victim = self._child_bwrap(proc.pid) if kill == "bwrap" else proc.pid
-                    os.kill(victim, signal.SIGKILL)
+                    os.kill(victim, signal.SIGTERM if kill == "term" else signal.SIGKILL)
                     self.assertEqual(wait_until_gone(uid), [])
+                    if kill == "term":
+                        self.assertEqual(proc.wait(timeout=10), 128 + signal.SIGTERM)
                 finally:
                     proc.kill()
                     proc.wait()
