@@ -39,9 +39,11 @@ parent, bwrap with the watchdog, everything with bwrap).
 Memory: RLIMIT_AS (`Limits.memory`) breaks ThreadSanitizer and AddressSanitizer builds,
 which reserve terabytes of address space up front, so use it only for the compiler and
 plain builds. `Limits.resident_memory` works for every build: the watchdog sums the
-resident memory of the sandbox's processes every 0.05 s (it finds new processes within
-0.25 s) and kills the sandbox when the sum passes the limit, so a fast allocator may
-overshoot by what it touches in one interval. A cgroup memory limit is not used: on the
+resident memory of the sandbox's processes every 0.05 s (it finds new processes, and the
+memfd files they hold, within 0.25 s) and kills the sandbox when the sum passes the limit,
+so a fast allocator may overshoot by what it touches in one interval. System V shared
+memory and message queues are switched off in the sandbox's ipc namespace; the kernel's
+own buffers (pipes, sockets) are not counted. A cgroup memory limit is not used: on the
 grading machines the memory controller is cgroup v1 (no cgroup v2 memory controller) and
 its cgroups belong to the machine's own supervisor. Files in the private /tmp live in
 memory too but are bounded apart, by `Limits.tmp_size`. The watchdog costs ~1-2% of one
@@ -289,11 +291,18 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
     for path in masked:
         argv += ["--remount-ro", str(path)]
     argv += _environment_options(env or {})
-    argv += ["--chdir", str(workdir), "--"]
+    argv += ["--chdir", str(workdir), "--", "sh", "-c", _IPC_SCRIPT, "sandbox-ipc"]
     argv += ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
              "--inh-caps=-all", "--bounding-set=-all", "--no-new-privs"]
     argv += _prlimit(limits)
     return argv
+
+
+# Run as root inside the sandbox's own ipc namespace just before the uid is dropped: no
+# System V shared memory segments or message queues there, memory that no process's
+# resident size would show. (A kernel that keeps /proc/sys read-only leaves them as they are.)
+_IPC_SCRIPT = ('{ echo 0 > /proc/sys/kernel/shmmni; echo 0 > /proc/sys/kernel/msgmni; } '
+               '2>/dev/null; exec "$@"')
 
 
 def _watchdog(limits: Limits, workdir: Path) -> list[str]:
@@ -648,6 +657,30 @@ def _resident(pids: Sequence[int]) -> int:
     return total
 
 
+def _memory_files(pids: Sequence[int]) -> int:
+    """Bytes held by the memfd files that `pids` have open, each file once: memory that
+    is in no resident size until it is mapped (the private /tmp is bounded apart)."""
+    seen: set[tuple[int, int]] = set()
+    total = 0
+    for pid in pids:
+        folder = f"/proc/{pid}/fd"
+        try:
+            fds = os.listdir(folder)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if not os.readlink(f"{folder}/{fd}").startswith("/memfd:"):
+                    continue
+                st = os.stat(f"{folder}/{fd}")
+            except OSError:
+                continue
+            if (st.st_dev, st.st_ino) not in seen:
+                seen.add((st.st_dev, st.st_ino))
+                total += st.st_blocks * 512
+    return total
+
+
 def _folder_usage(root: str, max_bytes: int | None, max_files: int | None) -> tuple[int, int]:
     """(bytes allocated, entries) under `root`, without following links; the walk stops
     early once a limit is passed."""
@@ -678,14 +711,14 @@ def _mib(n: int) -> str:
     return f"{n / MIB:.0f} MiB"
 
 
-def _limit_passed(watch: _Watch, pids: Sequence[int], started: float,
+def _limit_passed(watch: _Watch, pids: Sequence[int], held: int, started: float,
                   check_dir: bool) -> str | None:
     """The watchdog's line (without "sandbox: ") for the first limit passed, or None;
-    `pids` are the sandbox's processes known so far."""
+    `pids` are the sandbox's processes known so far, `held` the bytes of their memfds."""
     if watch.wall is not None and time.monotonic() - started >= watch.wall:
         return f"wall: killed after its wall-time limit of {watch.wall:g} s"
     if watch.resident is not None:
-        used = _resident(pids)
+        used = _resident(pids) + held
         if used > watch.resident:
             return (f"memory: killed at {_mib(used)} resident, past its limit of "
                     f"{_mib(watch.resident)}")
@@ -757,6 +790,7 @@ def _watch(watch: _Watch) -> int:
     started = time.monotonic()
     next_dir_check = next_walk = started
     known = [child]
+    held = 0
     while True:
         done, status = os.waitpid(child, os.WNOHANG)
         if done:
@@ -767,8 +801,9 @@ def _watch(watch: _Watch) -> int:
             next_dir_check = now + _WORKDIR_INTERVAL
         if watch.resident is not None and now >= next_walk:
             known = _descendants(child)
+            held = _memory_files(known)
             next_walk = now + _PROCESSES_INTERVAL
-        reason = _limit_passed(watch, known, started, check_dir)
+        reason = _limit_passed(watch, known, held, started, check_dir)
         if reason is not None:
             _kill_tree(child)
             os.waitpid(child, 0)

@@ -41,6 +41,7 @@ SECRETS = (b"BOB-SECRET-1", b"BOB-RESULT-2", b"OUTSIDE-SECRET-3", b"HOME-SECRET-
 # Host-built fixtures: name -> extra compiler options.
 PROGRAMS: dict[str, list[str]] = {
     "fork_bomb": [], "fork_count": [], "spin": [], "hog": [], "threads70": ["-pthread"],
+    "hidden_memory": [],
 }
 
 
@@ -423,6 +424,18 @@ class LimitsTest(SandboxTestCase):
                 allocated = [int(line.split()[1]) for line in done.stdout.decode().splitlines()
                              if line.startswith("allocated")]
                 self.assertLess(max(allocated, default=0), 1024)
+
+    def test_memory_that_no_process_shows_is_refused_or_counted(self) -> None:
+        with self.subTest("System V shared memory: none in the sandbox's ipc namespace"):
+            done = self.program("hidden_memory", "sysv")
+            self.assertEqual(done.stdout, b"shmget failed: No space left on device\n")
+        with self.subTest("memfd files never mapped: counted by the watchdog"):
+            done = self.program("hidden_memory", "memfd", "4096",
+                                limits=sandbox.Limits(resident_memory=128 * MIB))
+            self.assertEqual(done.limit_passed, "memory", done.stderr)
+            held = [int(line.split()[1]) for line in done.stdout.decode().splitlines()
+                    if line.startswith("held")]
+            self.assertLess(max(held, default=0), 1024)
 
     def test_spinning_stops_at_the_cpu_limit(self) -> None:
         done = self.program("spin", limits=sandbox.Limits(cpu_seconds=1))
