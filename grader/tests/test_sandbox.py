@@ -387,17 +387,17 @@ class LimitsTest(SandboxTestCase):
         self.assertEqual((self.workdir / "big").stat().st_size, 4 * MIB)
 
     def test_many_files_in_the_work_folder_stop_at_its_size_limit(self) -> None:
-        done = self.sh("for i in $(seq 200); do head -c 4M /dev/zero > f$i; sleep 0.01; done;"
-                       " echo finished",
-                       limits=sandbox.Limits(file_size=4 * MIB, workdir_size=16 * MIB))
+        # Endless: only the watchdog (or, if it failed, its wall limit) stops it.
+        done = self.sh("i=0; while :; do i=$((i+1)); head -c 4M /dev/zero > f$i; done",
+                       limits=sandbox.Limits(file_size=4 * MIB, workdir_size=16 * MIB,
+                                             wall_seconds=30))
         self.assertEqual(done.limit_passed, "workdir", done.stderr)
-        self.assertNotIn(b"finished", done.stdout)
 
     def test_many_small_files_stop_at_the_file_count_limit(self) -> None:
-        done = self.sh("mkdir d && cd d && for i in $(seq 100000); do : > $i; done;"
-                       " echo finished", limits=sandbox.Limits(workdir_files=500))
+        done = self.sh("mkdir d && cd d && i=0; while :; do i=$((i+1)); : > $i; done",
+                       limits=sandbox.Limits(workdir_files=500, wall_seconds=30))
         self.assertEqual(done.limit_passed, "workdir", done.stderr)
-        self.assertNotIn(b"finished", done.stdout)
+        self.assertLess(len(os.listdir(self.workdir / "d")), 100_000)
 
     def test_filling_tmp_stops_at_its_size(self) -> None:
         done = self.sh("head -c 64M /dev/zero > /tmp/big; echo status=$?; du -k /tmp/big",

@@ -1,8 +1,9 @@
 // Takes memory that no process's resident size shows. argv[1]:
 //   sysv:  a System V shared memory segment of 256 MiB; prints "shmget ok" or
 //          "shmget failed: <error>" and exits 0 or 4;
-//   memfd: memfd files, 32 MiB each, written through write() and never mapped, until
-//          argv[2] MiB are held; prints the running total, then "done".
+//   memfd: memfd files, 32 MiB each, written through write() a MiB every millisecond or
+//          so and never mapped, until argv[2] MiB are held; prints the running total,
+//          then "done".
 #include <sys/ipc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
                 std::printf("write failed: %s\n", std::strerror(errno));
                 return 4;
             }
+            usleep(1000);
         }
         std::printf("held %ld MiB\n", total);
         std::fflush(stdout);

@@ -1,8 +1,11 @@
-// Allocates and touches the number of MiB given as argv[1], 16 MiB at a time, printing
-// the running total; exits 3 with "allocation failed" when an allocation is refused.
+// Allocates and touches the number of MiB given as argv[1], 16 MiB every 2 ms or so,
+// printing the running total; exits 3 with "allocation failed" when an allocation is
+// refused. The pace leaves a watchdog that looks every few hundredths of a second time
+// to stop it long before it has it all.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <new>
 #include <vector>
 
@@ -20,6 +23,7 @@ int main(int argc, char** argv) {
         kept.push_back(block);
         std::printf("allocated %ld MiB\n", total + chunk);
         std::fflush(stdout);
+        usleep(2000);
     }
     for (char* block : kept) {
         std::free(block);
