@@ -70,19 +70,295 @@ or hand `argv` to the judge as its `-- PREFIX...`.
 
 from __future__ import annotations
 
-import itertools
 import os
 import select
-import shutil
 import signal
-import subprocess
 import sys
-import tempfile
-import threading
 import time
-from dataclasses import dataclass, field
-from pathlib import Path
-from typing import IO, Mapping, Sequence
+
+MIB = 1 << 20
+GIB = 1 << 30
+
+# The watchdog's exit status when it killed the sandbox, like a SIGKILLed command's.
+WATCHDOG_STATUS = 128 + signal.SIGKILL
+# First word after "sandbox: " in the watchdog's line on stderr, one per limit.
+WATCHDOG_REASONS: tuple[str, ...] = ("wall", "memory", "workdir")
+
+# How often the watchdog reads the resident memory of the processes it knows, looks for
+# new processes (a read per thread of each: the costly part with 70 threads), and walks the
+# work folder. It shares the processors of the timed runs, so it must stay cheap (~1% of
+# one processor with 70 threads).
+_MEMORY_INTERVAL = 0.05
+_PROCESSES_INTERVAL = 0.25
+_WORKDIR_INTERVAL = 0.5
+_PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+class _Watch:
+    """What the watchdog watches: its command line, parsed."""
+
+    def __init__(self, argv: list[str], wall: float | None, resident: int | None,
+                 directory: str | None, dir_bytes: int | None, dir_files: int | None) -> None:
+        self.argv = argv
+        self.wall = wall
+        self.resident = resident
+        self.directory = directory
+        self.dir_bytes = dir_bytes
+        self.dir_files = dir_files
+
+
+def _parse_watch(args: Sequence[str]) -> _Watch:
+    """Parses `--wall S --resident B --dir PATH --dir-bytes B --dir-files N -- ARGV...`;
+    ValueError on anything else or an empty ARGV."""
+    options: dict[str, str] = {}
+    rest = list(args)
+    while rest and rest[0] != "--":
+        if len(rest) < 2 or rest[0] not in ("--wall", "--resident", "--dir", "--dir-bytes",
+                                            "--dir-files"):
+            raise ValueError(f"unexpected watchdog argument: {rest[0]}")
+        options[rest[0]] = rest[1]
+        rest = rest[2:]
+    if len(rest) < 2:
+        raise ValueError("the watchdog needs `-- COMMAND...`")
+
+    def number(name: str) -> int | None:
+        return int(options[name]) if name in options else None
+
+    return _Watch(argv=rest[1:],
+                  wall=float(options["--wall"]) if "--wall" in options else None,
+                  resident=number("--resident"), directory=options.get("--dir"),
+                  dir_bytes=number("--dir-bytes"), dir_files=number("--dir-files"))
+
+
+def _die_with_parent() -> None:
+    """Has the kernel SIGKILL this process when its parent dies (and so, through bwrap's
+    --die-with-parent, the whole sandbox); exits at once if the parent is already gone."""
+    import ctypes
+
+    parent = os.getppid()
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_set_pdeathsig = 1
+    libc.prctl(pr_set_pdeathsig, int(signal.SIGKILL), 0, 0, 0)
+    if os.getppid() != parent:
+        os._exit(WATCHDOG_STATUS)
+
+
+def _descendants(root: int) -> list[int]:
+    """`root` and every process below it (children of any of their threads), as far as
+    /proc shows them now; processes that end meanwhile are skipped."""
+    out: list[int] = []
+    stack = [root]
+    while stack:
+        pid = stack.pop()
+        out.append(pid)
+        try:
+            tids = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{pid}/task/{tid}/children", "rb") as f:
+                    stack.extend(int(word) for word in f.read().split())
+            except (OSError, ValueError):
+                pass
+    return out
+
+
+def _resident(pids: Sequence[int]) -> int:
+    """Bytes resident in memory of `pids` added up (shared pages count once per process)."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/statm", "rb") as f:
+                total += int(f.read().split()[1]) * _PAGE
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def _memory_files(pids: Sequence[int]) -> int:
+    """Bytes held by the memfd files that `pids` have open, each file once: memory that
+    is in no resident size until it is mapped (the private /tmp is bounded apart)."""
+    seen: set[tuple[int, int]] = set()
+    total = 0
+    for pid in pids:
+        folder = f"/proc/{pid}/fd"
+        try:
+            fds = os.listdir(folder)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if not os.readlink(f"{folder}/{fd}").startswith("/memfd:"):
+                    continue
+                st = os.stat(f"{folder}/{fd}")
+            except OSError:
+                continue
+            if (st.st_dev, st.st_ino) not in seen:
+                seen.add((st.st_dev, st.st_ino))
+                total += st.st_blocks * 512
+    return total
+
+
+def _folder_usage(root: str, max_bytes: int | None, max_files: int | None) -> tuple[int, int]:
+    """(bytes allocated, entries) under `root`, without following links; the walk stops
+    early once a limit is passed."""
+    used, entries = 0, 0
+    stack = [root]
+    while stack:
+        try:
+            scan = os.scandir(stack.pop())
+        except OSError:
+            continue
+        with scan:
+            for entry in scan:
+                entries += 1
+                try:
+                    st = entry.stat(follow_symlinks=False)
+                    if entry.is_dir(follow_symlinks=False):
+                        stack.append(entry.path)
+                except OSError:
+                    continue
+                used += st.st_blocks * 512
+                if ((max_bytes is not None and used > max_bytes)
+                        or (max_files is not None and entries > max_files)):
+                    return used, entries
+    return used, entries
+
+
+def _mib(n: int) -> str:
+    return f"{n / MIB:.0f} MiB"
+
+
+def _limit_passed(watch: _Watch, pids: Sequence[int], held: int, started: float,
+                  check_dir: bool) -> str | None:
+    """The watchdog's line (without "sandbox: ") for the first limit passed, or None;
+    `pids` are the sandbox's processes known so far, `held` the bytes of their memfds."""
+    if watch.wall is not None and time.monotonic() - started >= watch.wall:
+        return f"wall: killed after its wall-time limit of {watch.wall:g} s"
+    if watch.resident is not None:
+        used = _resident(pids) + held
+        if used > watch.resident:
+            return (f"memory: killed at {_mib(used)} resident, past its limit of "
+                    f"{_mib(watch.resident)}")
+    if check_dir and watch.directory is not None:
+        used, entries = _folder_usage(watch.directory, watch.dir_bytes, watch.dir_files)
+        if watch.dir_bytes is not None and used > watch.dir_bytes:
+            return (f"workdir: killed when {watch.directory} held {_mib(used)}, past its "
+                    f"limit of {_mib(watch.dir_bytes)}")
+        if watch.dir_files is not None and entries > watch.dir_files:
+            return (f"workdir: killed when {watch.directory} held more than "
+                    f"{watch.dir_files} files")
+    return None
+
+
+def _kill_tree(root: int) -> None:
+    """SIGKILLs `root` and all below it, then waits (a few seconds at most) until those
+    below are gone, so that nothing of the sandbox outlives the watchdog."""
+    pids = _descendants(root)
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    deadline = time.monotonic() + 5
+    for pid in pids[1:]:
+        while not _ended(pid) and time.monotonic() < deadline:
+            time.sleep(0.005)
+
+
+def _ended(pid: int) -> bool:
+    """True when process `pid` is gone or only a zombie (it runs nothing any more)."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            state = f.read().rsplit(b")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return True
+    return state in (b"Z", b"X")
+
+
+def _watch(watch: _Watch) -> int:
+    """Runs watch.argv as a child and watches it; returns the status to exit with: the
+    child's (128+N when signal N killed it), or WATCHDOG_STATUS after a limit."""
+    _die_with_parent()
+    stopped: list[int] = []
+    child = 0
+
+    def on_signal(signum: int, _frame: object) -> None:
+        stopped.append(signum)
+        if child:
+            _kill_tree(child)
+
+    handled = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+    for signum in handled:
+        signal.signal(signum, on_signal)
+    child = os.fork()
+    if child == 0:
+        try:
+            # Python ignores SIGPIPE and SIGXFSZ; an exec keeps ignored signals ignored.
+            for signum in (*handled, signal.SIGPIPE, signal.SIGXFSZ):
+                signal.signal(signum, signal.SIG_DFL)
+            os.execvp(watch.argv[0], watch.argv)
+        except BaseException as error:  # noqa: BLE001 - the child must never return
+            os.write(2, f"sandbox: cannot run {watch.argv[0]}: {error}\n".encode())
+        os._exit(127)
+    try:
+        pidfd: int | None = os.pidfd_open(child)
+    except (AttributeError, OSError):
+        pidfd = None
+    started = time.monotonic()
+    next_dir_check = next_walk = started
+    known = [child]
+    held = 0
+    while True:
+        done, status = os.waitpid(child, os.WNOHANG)
+        if done:
+            break
+        now = time.monotonic()
+        check_dir = now >= next_dir_check
+        if check_dir:
+            next_dir_check = now + _WORKDIR_INTERVAL
+        if watch.resident is not None and now >= next_walk:
+            known = _descendants(child)
+            held = _memory_files(known)
+            next_walk = now + _PROCESSES_INTERVAL
+        reason = _limit_passed(watch, known, held, started, check_dir)
+        if reason is not None:
+            _kill_tree(child)
+            os.waitpid(child, 0)
+            os.write(2, f"sandbox: {reason}\n".encode())
+            return WATCHDOG_STATUS
+        wait = _MEMORY_INTERVAL
+        if watch.wall is not None:
+            wait = max(0.0, min(wait, started + watch.wall - now))
+        if pidfd is not None:
+            select.select([pidfd], [], [], wait)
+        else:
+            time.sleep(wait)
+    if stopped:
+        return 128 + stopped[0]
+    code = os.waitstatus_to_exitcode(status)
+    return 128 - code if code < 0 else code
+
+
+# The watchdog starts for every sandboxed command: it runs this file as a program and
+# needs only the modules above, so it starts here, before the rest is imported.
+if __name__ == "__main__" and sys.argv[1:2] == ["--watch"]:
+    try:
+        _WATCHED = _parse_watch(sys.argv[2:])
+    except ValueError as _error:
+        print(f"sandbox: {_error}", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(_watch(_WATCHED))
+
+import itertools  # noqa: E402
+import shutil  # noqa: E402
+import subprocess  # noqa: E402
+import tempfile  # noqa: E402
+import threading  # noqa: E402
+from dataclasses import dataclass, field  # noqa: E402
+from pathlib import Path  # noqa: E402
+from typing import IO, Mapping, Sequence  # noqa: E402
 
 INSTALL_MESSAGE = (
     "bubblewrap (the `bwrap` program) is needed to run untrusted code and is missing or "
@@ -119,23 +395,6 @@ KEPT_VARIABLES: tuple[str, ...] = (
 UID_BASE = 1_500_000_000
 _uid_counter = itertools.count()
 _uid_lock = threading.Lock()
-
-MIB = 1 << 20
-GIB = 1 << 30
-
-# The watchdog's exit status when it killed the sandbox, like a SIGKILLed command's.
-WATCHDOG_STATUS = 128 + signal.SIGKILL
-# First word after "sandbox: " in the watchdog's line on stderr, one per limit.
-WATCHDOG_REASONS: tuple[str, ...] = ("wall", "memory", "workdir")
-
-# How often the watchdog reads the resident memory of the processes it knows, looks for
-# new processes (a read per thread of each: the costly part with 70 threads), and walks the
-# work folder. It shares the processors of the timed runs, so it must stay cheap (~1% of
-# one processor with 70 threads).
-_MEMORY_INTERVAL = 0.05
-_PROCESSES_INTERVAL = 0.25
-_WORKDIR_INTERVAL = 0.5
-
 
 class SandboxError(Exception):
     """The sandbox cannot be built (bwrap missing, not root, a path that does not exist)."""
@@ -571,255 +830,6 @@ def _kill_group(pgid: int) -> None:
         os.killpg(pgid, signal.SIGKILL)
     except (ProcessLookupError, PermissionError):
         pass
-
-
-@dataclass
-class _Watch:
-    """What the watchdog watches: its command line, parsed."""
-
-    argv: list[str]
-    wall: float | None = None
-    resident: int | None = None
-    directory: str | None = None
-    dir_bytes: int | None = None
-    dir_files: int | None = None
-
-
-def _parse_watch(args: Sequence[str]) -> _Watch:
-    """Parses `--wall S --resident B --dir PATH --dir-bytes B --dir-files N -- ARGV...`;
-    ValueError on anything else or an empty ARGV."""
-    options: dict[str, str] = {}
-    rest = list(args)
-    while rest and rest[0] != "--":
-        if len(rest) < 2 or rest[0] not in ("--wall", "--resident", "--dir", "--dir-bytes",
-                                            "--dir-files"):
-            raise ValueError(f"unexpected watchdog argument: {rest[0]}")
-        options[rest[0]] = rest[1]
-        rest = rest[2:]
-    if len(rest) < 2:
-        raise ValueError("the watchdog needs `-- COMMAND...`")
-
-    def number(name: str) -> int | None:
-        return int(options[name]) if name in options else None
-
-    return _Watch(argv=rest[1:],
-                  wall=float(options["--wall"]) if "--wall" in options else None,
-                  resident=number("--resident"), directory=options.get("--dir"),
-                  dir_bytes=number("--dir-bytes"), dir_files=number("--dir-files"))
-
-
-def _die_with_parent() -> None:
-    """Has the kernel SIGKILL this process when its parent dies (and so, through bwrap's
-    --die-with-parent, the whole sandbox); exits at once if the parent is already gone."""
-    import ctypes
-
-    parent = os.getppid()
-    libc = ctypes.CDLL(None, use_errno=True)
-    pr_set_pdeathsig = 1
-    libc.prctl(pr_set_pdeathsig, int(signal.SIGKILL), 0, 0, 0)
-    if os.getppid() != parent:
-        os._exit(WATCHDOG_STATUS)
-
-
-def _descendants(root: int) -> list[int]:
-    """`root` and every process below it (children of any of their threads), as far as
-    /proc shows them now; processes that end meanwhile are skipped."""
-    out: list[int] = []
-    stack = [root]
-    while stack:
-        pid = stack.pop()
-        out.append(pid)
-        try:
-            tids = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for tid in tids:
-            try:
-                with open(f"/proc/{pid}/task/{tid}/children", "rb") as f:
-                    stack.extend(int(word) for word in f.read().split())
-            except (OSError, ValueError):
-                pass
-    return out
-
-
-_PAGE = os.sysconf("SC_PAGE_SIZE")
-
-
-def _resident(pids: Sequence[int]) -> int:
-    """Bytes resident in memory of `pids` added up (shared pages count once per process)."""
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/statm", "rb") as f:
-                total += int(f.read().split()[1]) * _PAGE
-        except (OSError, ValueError, IndexError):
-            pass
-    return total
-
-
-def _memory_files(pids: Sequence[int]) -> int:
-    """Bytes held by the memfd files that `pids` have open, each file once: memory that
-    is in no resident size until it is mapped (the private /tmp is bounded apart)."""
-    seen: set[tuple[int, int]] = set()
-    total = 0
-    for pid in pids:
-        folder = f"/proc/{pid}/fd"
-        try:
-            fds = os.listdir(folder)
-        except OSError:
-            continue
-        for fd in fds:
-            try:
-                if not os.readlink(f"{folder}/{fd}").startswith("/memfd:"):
-                    continue
-                st = os.stat(f"{folder}/{fd}")
-            except OSError:
-                continue
-            if (st.st_dev, st.st_ino) not in seen:
-                seen.add((st.st_dev, st.st_ino))
-                total += st.st_blocks * 512
-    return total
-
-
-def _folder_usage(root: str, max_bytes: int | None, max_files: int | None) -> tuple[int, int]:
-    """(bytes allocated, entries) under `root`, without following links; the walk stops
-    early once a limit is passed."""
-    used, entries = 0, 0
-    stack = [root]
-    while stack:
-        try:
-            scan = os.scandir(stack.pop())
-        except OSError:
-            continue
-        with scan:
-            for entry in scan:
-                entries += 1
-                try:
-                    st = entry.stat(follow_symlinks=False)
-                    if entry.is_dir(follow_symlinks=False):
-                        stack.append(entry.path)
-                except OSError:
-                    continue
-                used += st.st_blocks * 512
-                if ((max_bytes is not None and used > max_bytes)
-                        or (max_files is not None and entries > max_files)):
-                    return used, entries
-    return used, entries
-
-
-def _mib(n: int) -> str:
-    return f"{n / MIB:.0f} MiB"
-
-
-def _limit_passed(watch: _Watch, pids: Sequence[int], held: int, started: float,
-                  check_dir: bool) -> str | None:
-    """The watchdog's line (without "sandbox: ") for the first limit passed, or None;
-    `pids` are the sandbox's processes known so far, `held` the bytes of their memfds."""
-    if watch.wall is not None and time.monotonic() - started >= watch.wall:
-        return f"wall: killed after its wall-time limit of {watch.wall:g} s"
-    if watch.resident is not None:
-        used = _resident(pids) + held
-        if used > watch.resident:
-            return (f"memory: killed at {_mib(used)} resident, past its limit of "
-                    f"{_mib(watch.resident)}")
-    if check_dir and watch.directory is not None:
-        used, entries = _folder_usage(watch.directory, watch.dir_bytes, watch.dir_files)
-        if watch.dir_bytes is not None and used > watch.dir_bytes:
-            return (f"workdir: killed when {watch.directory} held {_mib(used)}, past its "
-                    f"limit of {_mib(watch.dir_bytes)}")
-        if watch.dir_files is not None and entries > watch.dir_files:
-            return (f"workdir: killed when {watch.directory} held more than "
-                    f"{watch.dir_files} files")
-    return None
-
-
-def _kill_tree(root: int) -> None:
-    """SIGKILLs `root` and all below it, then waits (a few seconds at most) until those
-    below are gone, so that nothing of the sandbox outlives the watchdog."""
-    pids = _descendants(root)
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    deadline = time.monotonic() + 5
-    for pid in pids[1:]:
-        while not _ended(pid) and time.monotonic() < deadline:
-            time.sleep(0.005)
-
-
-def _ended(pid: int) -> bool:
-    """True when process `pid` is gone or only a zombie (it runs nothing any more)."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            state = f.read().rsplit(b")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return True
-    return state in (b"Z", b"X")
-
-
-def _watch(watch: _Watch) -> int:
-    """Runs watch.argv as a child and watches it; returns the status to exit with: the
-    child's (128+N when signal N killed it), or WATCHDOG_STATUS after a limit."""
-    _die_with_parent()
-    stopped: list[int] = []
-    child = 0
-
-    def on_signal(signum: int, _frame: object) -> None:
-        stopped.append(signum)
-        if child:
-            _kill_tree(child)
-
-    handled = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
-    for signum in handled:
-        signal.signal(signum, on_signal)
-    child = os.fork()
-    if child == 0:
-        try:
-            # Python ignores SIGPIPE and SIGXFSZ; an exec keeps ignored signals ignored.
-            for signum in (*handled, signal.SIGPIPE, signal.SIGXFSZ):
-                signal.signal(signum, signal.SIG_DFL)
-            os.execvp(watch.argv[0], watch.argv)
-        except BaseException as error:  # noqa: BLE001 - the child must never return
-            os.write(2, f"sandbox: cannot run {watch.argv[0]}: {error}\n".encode())
-        os._exit(127)
-    try:
-        pidfd: int | None = os.pidfd_open(child)
-    except (AttributeError, OSError):
-        pidfd = None
-    started = time.monotonic()
-    next_dir_check = next_walk = started
-    known = [child]
-    held = 0
-    while True:
-        done, status = os.waitpid(child, os.WNOHANG)
-        if done:
-            break
-        now = time.monotonic()
-        check_dir = now >= next_dir_check
-        if check_dir:
-            next_dir_check = now + _WORKDIR_INTERVAL
-        if watch.resident is not None and now >= next_walk:
-            known = _descendants(child)
-            held = _memory_files(known)
-            next_walk = now + _PROCESSES_INTERVAL
-        reason = _limit_passed(watch, known, held, started, check_dir)
-        if reason is not None:
-            _kill_tree(child)
-            os.waitpid(child, 0)
-            os.write(2, f"sandbox: {reason}\n".encode())
-            return WATCHDOG_STATUS
-        wait = _MEMORY_INTERVAL
-        if watch.wall is not None:
-            wait = max(0.0, min(wait, started + watch.wall - now))
-        if pidfd is not None:
-            select.select([pidfd], [], [], wait)
-        else:
-            time.sleep(wait)
-    if stopped:
-        return 128 + stopped[0]
-    code = os.waitstatus_to_exitcode(status)
-    return 128 - code if code < 0 else code
 
 
 def main(args: Sequence[str]) -> int:
