@@ -53,6 +53,9 @@ KIT_BUILD_TIMEOUT = 3600.0
 SLURM_CPUS = 4                 # processors of each Slurm task: the timed part's best
 
 
+KIND = {"untimed": "kind_untimed", "timed": "kind_timed"}
+
+
 class UsageError(Exception):
     """Bad usage or input: the run stops with status 2 and this message."""
 
@@ -545,7 +548,9 @@ def _run_local(opts: argparse.Namespace, g: Grader, todo: list[Routine],
     lang = opts.lang
     plan = make_plan(sorted(os.sched_getaffinity(0)), opts.jobs)
     runner: Runner[Routine]
-    prog = Progress(lang, len(todo), lambda: [f"{r.name} ({k})" for r, k in runner.under_way()])
+    prog = Progress(lang, len(todo),
+                    lambda: [f"{r.name} ({t(lang, KIND[k])})" for r, k in runner.under_way()],
+                    out=sys.stdout)
     if plan.mode == "alone":
         prog.say(t(lang, "note_schedule_alone", cpus=len(plan.cpus)))
     else:
@@ -632,14 +637,63 @@ def _run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
             say(done_line(verdicts[todo[i].safe], points, lang))
 
 
+class _Terminal:
+    """The standard output that never stops the grader: once a write fails
+    (the pipe to `head` closed, the terminal gone) the rest is dropped, and
+    grading goes on; the results are in files anyway."""
+
+    def __init__(self, out: Any) -> None:
+        self.out, self.broken = out, False
+        try:  # a terminal that cannot show "✔" or "ñ" gets "?" instead
+            out.reconfigure(errors="replace")
+        except (AttributeError, ValueError, OSError):
+            pass
+
+    def write(self, text: str) -> int:
+        if not self.broken:
+            try:
+                self.out.write(text)
+            except (OSError, ValueError):
+                self._break()
+        return len(text)
+
+    def flush(self) -> None:
+        if not self.broken:
+            try:
+                self.out.flush()
+            except (OSError, ValueError):
+                self._break()
+
+    def _break(self) -> None:
+        # Point the descriptor at /dev/null, so that Python's own flush at
+        # exit does not complain about the closed pipe either.
+        self.broken = True
+        try:
+            null = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(null, self.out.fileno())
+            os.close(null)
+        except (OSError, ValueError, AttributeError):
+            pass
+
+    def isatty(self) -> bool:
+        try:
+            return self.out.isatty()
+        except (OSError, ValueError):
+            return False
+
+
 def main(argv: Sequence[str] | None = None) -> int:
     opts = parse_args(sys.argv[1:] if argv is None else argv)
+    saved = sys.stdout
+    sys.stdout = _Terminal(saved)  # type: ignore[assignment]
     _signal_seen.clear()
     try:
         return grade_one(opts) if opts.one else grade_class(opts)
     except UsageError as e:
         print(f"grade: {e}", file=sys.stderr, flush=True)
         return 2
+    finally:
+        sys.stdout = saved
 
 
 if __name__ == "__main__":

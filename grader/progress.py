@@ -58,7 +58,7 @@ class Progress:
             self.shown = True
             self.out.flush()
         else:
-            key = text.rsplit(";", 1)[0]
+            key = f"{self.count}|{text.split(';', 1)[-1]}"
             if key != self.last:
                 self.last = key
                 self.out.write(text + "\n")
