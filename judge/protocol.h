@@ -30,7 +30,10 @@ struct Request {
   std::int32_t failAt;  // 0-based start that fails; -1: none
   std::uint8_t failAll;  // every start fails
   std::uint8_t hold;     // each worker runs only once it is joined
-  std::uint8_t pad[2];
+  std::uint8_t countThreads;  // wait, after the call, until the threads
+                              // just joined have left /proc, so that
+                              // liveThreads is exact; slower
+  std::uint8_t pad;
   std::int32_t values[kMaxValues];
 };
 

@@ -159,7 +159,8 @@ int main() {
     r.firstUnjoined = -1;
     r.firstJoined = -1;
     describe(seam::log(), r);
-    r.liveThreads = settledThreads(baseline, r.unjoined);
+    r.liveThreads = q.countThreads != 0 ? settledThreads(baseline, r.unjoined)
+                                      : threadCount() - baseline;
     seam::joinLeftovers();
     if (!writeWhole(protocol::kReplyFd, &r, sizeof r)) {
       return 2;

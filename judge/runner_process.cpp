@@ -224,7 +224,7 @@ void stop(Runner& r) {
 }
 
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
-                bool failAll, bool hold, double limitMs) {
+                bool failAll, bool hold, double limitMs, bool countThreads) {
   Call c{};
   if (r.pid < 0 && !start(r)) {
     c.ended = Ended::kNoStart;
@@ -237,6 +237,7 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   q.failAt = failAt;
   q.failAll = failAll ? 1 : 0;
   q.hold = hold ? 1 : 0;
+  q.countThreads = countThreads ? 1 : 0;
   for (std::size_t k = 0; k < values.size() && k < protocol::kMaxValues; ++k) {
     q.values[k] = values[k];
   }
@@ -300,6 +301,11 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   switch (reply.outcome) {
     case protocol::Outcome::kReturned:
       c.ended = Ended::kReturned;
+      // Threads that the routine left running would pile up from call to
+      // call; the next call gets a fresh runner instead.
+      if (reply.liveThreads > reply.unjoined) {
+        stop(r);
+      }
       return c;
     case protocol::Outcome::kWroteValues:
       c.ended = Ended::kWroteValues;

@@ -135,13 +135,15 @@ struct Measure {
   double ref;
 };
 
-// One call of the timed values; false when it went wrong, with the fault
-// reported on parallelism.
+// One call of buscar on the values of c in a fresh runner, so that nothing
+// that an earlier call left in the routine's process can speed it up;
+// false when it went wrong, with the fault reported on parallelism.
 bool timedCall(Session& s, const contract::Case& c, std::uint64_t want,
                bool failAll, double limitMs, const std::string& lead,
                double& ms) {
   const Lang lang = s.report.lang;
   s.held = false;
+  stop(s.plain);
   const Call call = callBuscar(s.plain, c.values, -1, failAll, false, limitMs);
   if (!settle(s, Id::kParallelism, Sink::kCurrent, c, call)) {
     return false;
@@ -161,19 +163,25 @@ bool timedCall(Session& s, const contract::Case& c, std::uint64_t want,
   return true;
 }
 
-Measure measure(Session& s, const Draw& d) {
+// The drawn values in an order of their own: no subset of them sums to 0
+// whatever the order, and no two timed calls see the same array.
+contract::Case shuffled(const Draw& d, std::mt19937_64& random) {
+  contract::Case c{{"values drawn for timing", "valores sorteados para medir"},
+                   d.values};
+  std::shuffle(c.values.begin(), c.values.end(), random);
+  return c;
+}
+
+Measure measure(Session& s, const Draw& d, std::mt19937_64& random) {
   const Lang lang = s.report.lang;
   Measure m{false, 0, 0, 0, 0};
   const double limit = std::max(10000.0, 4 * d.refMs + 2000);
-  const contract::Case values{{"values drawn for timing",
-                               "valores sorteados para medir"},
-                              d.values};
   const contract::Case decoy{{"values drawn for timing",
                               "valores sorteados para medir"},
                              d.decoy};
   double ms = 0;
   if (!timedCall(s, decoy, d.decoyAnswer, false, limit, "", ms) ||
-      !timedCall(s, values, 0, true, limit,
+      !timedCall(s, shuffled(d, random), 0, true, limit,
                  lang == Lang::kSpanish
                      ? "con todas las creaciones de threads fallidas, "
                      : "with every thread start failing, ",
@@ -182,7 +190,7 @@ Measure measure(Session& s, const Draw& d) {
   }
   m.parMs = -1;
   for (int i = 0; i < kParallelRuns; ++i) {
-    if (!timedCall(s, values, 0, false, limit, "", ms)) {
+    if (!timedCall(s, shuffled(d, random), 0, false, limit, "", ms)) {
       return m;
     }
     m.parMs = m.parMs < 0 || ms < m.parMs ? ms : m.parMs;
@@ -195,11 +203,12 @@ Measure measure(Session& s, const Draw& d) {
 
 // Whether the parallelism check passed.
 bool checkParallelism(Session& s, const Draw& d) {
+  std::mt19937_64 random(s.report.seed ^ 0x9e3779b97f4a7c15U);
   Report& r = s.report;
   const std::string seed = std::to_string(r.seed);
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    const Measure m = measure(s, d);
+    const Measure m = measure(s, d, random);
     if (!m.ran) {
       at(r, Id::kParallelism).log += log;
       return false;

@@ -16,9 +16,10 @@ constexpr int kWorkers = 8;
 constexpr std::size_t kListedMasks = 8;
 
 Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
-         bool hold) {
+         bool hold, bool countThreads = false) {
   s.held = hold;
-  return callBuscar(runner, c.values, failAt, failAll, hold, callLimit(s));
+  return callBuscar(runner, c.values, failAt, failAll, hold, callLimit(s),
+                    countThreads);
 }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
@@ -179,7 +180,7 @@ void checkAnswers(Session& s) {
 // Eight threads per call, all running before the first join, each joined.
 void checkThreads(Session& s) {
   for (const Case& c : contract::threadCases()) {
-    const Call call = run(s, s.plain, c, -1, false, true);
+    const Call call = run(s, s.plain, c, -1, false, true, true);
     if (!settle(s, Id::kThreads, Sink::kCriteria, c, call)) {
       return;
     }
@@ -204,23 +205,29 @@ void checkFailedStarts(Session& s) {
     if (!settle(s, id, Sink::kCriteria, c, before)) {
       return;
     }
-    for (int failAt = 0; failAt < kWorkers; ++failAt) {
-      const Call call = run(s, s.plain, c, failAt, false, true);
+    // kWorkers stands for every start failing.
+    for (int failAt = 0; failAt <= kWorkers; ++failAt) {
+      const bool all = failAt == kWorkers;
+      const Call call = run(s, s.plain, c, all ? -1 : failAt, all, true);
       if (!settle(s, id, Sink::kCriteria, c, call)) {
         return;
       }
       const protocol::Reply& r = call.reply;
-      if (r.starts > static_cast<std::uint64_t>(protocol::kMaxStarts)) {
+      // After the failed start, a routine starts nothing more.
+      const std::uint64_t allowed = all ? 1 : static_cast<std::uint64_t>(failAt) + 1;
+      if (r.starts > allowed) {
         fail(s.report, id,
              onCase(lang, c) +
-                 say(lang, S::kTooManyStarts,
-                     {number(static_cast<std::int64_t>(r.starts))}));
+                 say(lang, S::kFailedStartWhen,
+                     {workerNumber(all ? 0 : failAt),
+                      say(lang, S::kTooManyStarts,
+                          {number(static_cast<std::int64_t>(r.starts))})}));
         return;
       }
       if (r.answer != want) {
         fail(s.report, id,
              onCase(lang, c) + say(lang, S::kFailedStartWrong,
-                                   {workerNumber(failAt), hex(r.answer),
+                                   {workerNumber(all ? 0 : failAt), hex(r.answer),
                                     hex(want)}));
         return;
       }
@@ -228,7 +235,8 @@ void checkFailedStarts(Session& s) {
       if (!fault.empty()) {
         fail(s.report, id,
              onCase(lang, c) +
-                 say(lang, S::kFailedStartWhen, {workerNumber(failAt), fault}));
+                 say(lang, S::kFailedStartWhen,
+                     {workerNumber(all ? 0 : failAt), fault}));
         return;
       }
     }
@@ -247,11 +255,16 @@ void checkFailedStarts(Session& s) {
   pass(s.report, id);
 }
 
-bool sanitizerReport(const std::string& err) {
+// Whether err holds a report of the sanitizer that the check is about: a
+// crash that ThreadSanitizer merely announces is the call's ending, judged
+// as any other; AddressSanitizer's crashes are memory errors.
+bool sanitizerReport(const std::string& err, Id id) {
+  if (id == Id::kNoRace) {
+    return err.find("WARNING: ThreadSanitizer:") != std::string::npos;
+  }
   return err.find("runtime error:") != std::string::npos ||
-         ((err.find("WARNING: ") != std::string::npos ||
-           err.find("ERROR: ") != std::string::npos) &&
-          err.find("Sanitizer") != std::string::npos);
+         err.find("ERROR: AddressSanitizer") != std::string::npos ||
+         err.find("ERROR: LeakSanitizer") != std::string::npos;
 }
 
 // The answer and failed-start cases again, on the runner built under a
@@ -279,7 +292,7 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
   }
   for (const Try& t : tries) {
     Call call = run(s, runner, *t.c, t.failAt, false, hold);
-    if (sanitizerReport(call.err)) {
+    if (sanitizerReport(call.err, id)) {
       fail(s.report, id, say(lang, found, {pick(lang, t.c->name),
                                            number(contract::count(*t.c))}),
            call.err.substr(0, 16384));
