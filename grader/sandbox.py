@@ -239,7 +239,7 @@ def _limit_passed(watch: _Watch, pids: Sequence[int], held: int, started: float,
     if watch.resident is not None:
         used = _resident(pids) + held
         if used > watch.resident:
-            return (f"memory: killed at {_mib(used)} resident, past its limit of "
+            return (f"memory: killed at {_mib(used)} in memory, past its limit of "
                     f"{_mib(watch.resident)}")
     if check_dir and watch.directory is not None:
         used, entries = _folder_usage(watch.directory, watch.dir_bytes, watch.dir_files)
@@ -314,6 +314,9 @@ def _watch(watch: _Watch) -> int:
         done, status = os.waitpid(child, os.WNOHANG)
         if done:
             break
+        if stopped:
+            # A signal that came before the child's pid was known killed nothing yet.
+            _kill_tree(child)
         now = time.monotonic()
         check_dir = now >= next_dir_check
         if check_dir:
@@ -417,15 +420,20 @@ class Limits:
                   limit: leave it None for sanitizer builds, which reserve terabytes of
                   address space; fine for the compiler and plain builds.
     tmp_size:     bytes of the private /tmp (a tmpfs, in memory); writes past it fail
-                  with ENOSPC.
+                  with ENOSPC. 128 MiB: the compiler's temporary files are a few MB.
     open_files:   file descriptors of each process (RLIMIT_NOFILE).
-    wall_seconds: wall seconds the whole sandbox may live (watchdog), or None. A backstop:
-                  callers with a timeout of their own (run(), the judge) still use it.
-    resident_memory: bytes of resident memory of all the sandbox's processes together
-                  (watchdog), or None. Works with sanitizer builds.
+    wall_seconds: wall seconds the whole sandbox may live (watchdog), or None. A backstop
+                  (15 minutes) for callers with a timeout of their own (run(), the judge).
+    resident_memory: bytes in memory of all the sandbox's processes together, memfd
+                  files included (watchdog), or None. Works with sanitizer builds. 2 GiB:
+                  a compile takes ~100 MB, a ThreadSanitizer run with 70 threads ~80 MB,
+                  and several sandboxes run at once on a 24 GiB machine.
     workdir_size: bytes that `workdir` may hold in all (watchdog), or None: RLIMIT_FSIZE
-                  bounds one file, this bounds many.
+                  bounds one file, this bounds many. 512 MiB: a build's objects and four
+                  executables take tens of MB.
     workdir_files: files and folders that `workdir` may hold (watchdog), or None.
+
+    The watchdog runs when any of the last four is not None (see watched()).
     """
 
     processes: int = 256
