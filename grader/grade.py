@@ -32,14 +32,13 @@ import shutil
 import signal
 import sys
 import threading
-import time
 from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Any, Callable, Sequence
 
 from grader import procs, results, sandbox
 from grader.messages import DEFAULT_LANG, LANGS, t
-from grader.points import BUILD_CRITERIA, CRITERIA, JUDGE_CRITERIA, TIMED_CRITERIA, PointsError, load
+from grader.points import CRITERIA, JUDGE_CRITERIA, PointsError, load
 from grader.progress import Progress
 from grader.schedule import Runner, make_plan
 from grader.submissions import Class, Routine, read_class
@@ -373,10 +372,6 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
 
 def _num(x: Any) -> float | None:
     return float(x) if isinstance(x, (int, float)) and not isinstance(x, bool) else None
-
-
-def needs_timed(v_build: dict[str, Any] | None) -> bool:
-    return bool(v_build and v_build.get("compiles") and v_build.get("names_ok") is True)
 
 
 # ---------------------------------------------------------------- the class
