@@ -8,11 +8,11 @@
 #            inside the sandbox (only WORK/build writable, the routine's file
 #            readable, the submissions and the results hidden);
 #   untimed  <judge> --dir WORK/build --part untimed ... -- <sandbox prefix>
-#            on the host (the judge is trusted); the prefix makes WORK/run the
-#            only folder the routine's runners may write, WORK/build read-only,
+#            on the host (the judge is trusted); the prefix makes WORK/run-untimed
+#            the only folder the routine's runners may write, WORK/build read-only,
 #            so that a runner cannot replace what the timed part will run;
-#   timed    the same with --part timed, pinned to processors of its own
-#            (grader/schedule.py decides which and when).
+#   timed    the same with --part timed and WORK/run-timed, pinned to
+#            processors of its own (grader/schedule.py decides which and when).
 #
 # Where the kit lives: build/grader/judge/{judge,kit.json} and
 # judge/build_routine.py. The environment variable BUSCAR_GRADER_KIT, when
@@ -215,9 +215,8 @@ class Grader:
         assert r.source is not None
         work = self.work(r)
         shutil.rmtree(work, ignore_errors=True)
-        bdir, rdir = work / "build", work / "run"
+        bdir = work / "build"
         bdir.mkdir(parents=True)
-        rdir.mkdir()
         source = r.source.resolve()
         pre = self._prefix(r, bdir, [source], st.uid)
         py = "python3" if pre else sys.executable
@@ -239,21 +238,27 @@ class Grader:
         st.build = b
         if not b["compiles"] or b.get("names_ok") is not True:
             return False
-        return self._judge(r, st, "untimed", cpus, work, bdir, rdir)
+        return self._judge(r, st, "untimed", cpus, work, bdir)
 
     def step_timed(self, r: Routine, cpus: tuple[int, ...] | None) -> None:
         st = self.states[r.safe]
         try:
             work = self.work(r)
-            self._judge(r, st, "timed", cpus, work, work / "build", work / "run")
+            self._judge(r, st, "timed", cpus, work, work / "build")
         except procs.Stopped:
             raise
         except Exception as e:
             st.error = f"{type(e).__name__}: {e}"
 
     def _judge(self, r: Routine, st: State, part: str, cpus: tuple[int, ...] | None,
-               work: Path, bdir: Path, rdir: Path) -> bool:
-        """Run the judge's PART for R; True when it gave a usable verdict."""
+               work: Path, bdir: Path) -> bool:
+        """Run the judge's PART for R; True when it gave a usable verdict.
+        Each part's runs get an empty folder of their own to write in, so
+        that nothing the untimed runs leave (answers worked out ahead, say)
+        reaches the timed ones."""
+        rdir = work / f"run-{part}"
+        shutil.rmtree(rdir, ignore_errors=True)
+        rdir.mkdir()
         pre = self._prefix(r, rdir, [bdir], st.uid)
         out = work / f"{part}.json"
         out.unlink(missing_ok=True)

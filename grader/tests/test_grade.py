@@ -227,6 +227,7 @@ class Sandboxed(TempCase):
             "host.cpp": f"// fake: runner=cat {self.tmp}/key.txt\n",
             "etc.cpp": "// fake: runner=cat /etc/hostname\n",
             "cwd.cpp": "// fake: runner=touch here && test -f here\n",
+            "cache.cpp": '// fake: runner=if [ "$1" = untimed ]; then echo 1 > cache; else ! cat cache; fi\n',
         })
         done = run_grade(subs, out, "--lang", "en", log=self.tmp / "log")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -235,6 +236,8 @@ class Sandboxed(TempCase):
                          ("writes", "fail"), ("host", "fail"), ("etc", "fail")]:
             with self.subTest(routine=name):
                 self.assertEqual(rows[name]["answers"], ok, (out / name / "report.txt").read_text())
+        # What the untimed runs leave is not there for the timed ones.
+        self.assertEqual((rows["cache"]["answers"], rows["cache"]["parallelism"]), ("pass", "pass"))
         self.assertTrue(all(r["prefix"] for r in records(self.tmp / "log")))
 
 
