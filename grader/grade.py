@@ -477,6 +477,19 @@ def grade_one(opts: argparse.Namespace) -> int:
 def grade_class(opts: argparse.Namespace) -> int:
     """The instructor's command. 0 graded to the end, 1 some routine could
     not be graded, 2 bad usage or input; 128+N when signal N stopped it."""
+    old_int = signal.signal(signal.SIGINT, _on_signal)
+    old_term = signal.signal(signal.SIGTERM, _on_signal)
+    try:
+        return _grade_class(opts)
+    except Interrupted as e:   # before grading began (building the kit, say)
+        procs.stop_all()
+        return 128 + e.signum
+    finally:
+        signal.signal(signal.SIGINT, old_int)
+        signal.signal(signal.SIGTERM, old_term)
+
+
+def _grade_class(opts: argparse.Namespace) -> int:
     lang = opts.lang
     out = sys.stdout
     say = lambda s: print(s, file=out, flush=True)
@@ -518,8 +531,6 @@ def grade_class(opts: argparse.Namespace) -> int:
         say(done_line(v, points, lang))
     todo = [r for r in todo if r.problem is None]
 
-    old_int = signal.signal(signal.SIGINT, _on_signal)
-    old_term = signal.signal(signal.SIGTERM, _on_signal)
     try:
         if opts.slurm:
             _run_slurm(opts, g, todo, verdicts, points, say, summary)
@@ -530,9 +541,6 @@ def grade_class(opts: argparse.Namespace) -> int:
         summary()
         say(t(lang, "interrupted", done=len(verdicts), total=len(klass.routines)))
         return 128 + e.signum
-    finally:
-        signal.signal(signal.SIGINT, old_int)
-        signal.signal(signal.SIGTERM, old_term)
     summary()
     ordered = [verdicts[r.safe] for r in klass.routines if r.safe in verdicts]
     say("")

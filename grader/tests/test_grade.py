@@ -194,6 +194,11 @@ class Resume(TempCase):
         self.assertEqual(g["tests"][CRITERIA.index("threads")]["max_score"], 20)
         self.assertEqual(run_grade(subs, out, "--no-sandbox", "--again", log=self.tmp / "l3").returncode, 0)
         self.assertEqual(graded(self.tmp / "l3"), {"a.cpp", "b.cpp"})
+        # A routine taken out leaves the summary, and the grader says so.
+        (subs / "b.cpp").unlink()
+        done = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=self.tmp / "l4")
+        self.assertIn("left out of the summary: b", done.stdout)
+        self.assertEqual(sorted(summary(out)), ["a"])
 
     def test_other_judge_or_language_grades_again(self) -> None:
         kit = self.tmp / "kit"
