@@ -1,0 +1,94 @@
+# ./grade --slurm on a real one-node cluster (grader/slurm/cluster.sh, started
+# for this test in a folder and on ports of its own) with the fake kit: one
+# array task per valid routine, each graded by `./grade --one` on the node,
+# the summary by the submitting grader; a rerun submits only what is left.
+# Skipped when Slurm is not installed or this is not root.
+from __future__ import annotations
+
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from grader import sandbox
+from grader.tests.gradelib import ROOT, fake_env, graded, make_class, run_grade, summary
+
+CLUSTER_SH = ROOT / "grader" / "slurm" / "cluster.sh"
+SBIN = ":/usr/sbin:/sbin"
+
+
+def _missing() -> str | None:
+    path = os.environ.get("PATH", "") + SBIN
+    lacking = [p for p in ("slurmctld", "slurmd", "munged", "sbatch", "squeue") if not shutil.which(p, path=path)]
+    if lacking:
+        return "Slurm is not installed (no " + ", ".join(lacking) + ")"
+    return "needs root" if os.geteuid() != 0 else None
+
+
+def _two_free_ports() -> int:
+    for _ in range(50):
+        with socket.socket() as a:
+            a.bind(("127.0.0.1", 0))
+            port = a.getsockname()[1]
+            with socket.socket() as b:
+                try:
+                    b.bind(("127.0.0.1", port + 1))
+                except OSError:
+                    continue
+                return port
+    raise RuntimeError("no two free ports in a row")
+
+
+class OnSlurm(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls) -> None:
+        reason = _missing()
+        if reason:
+            raise unittest.SkipTest(reason)
+        cls.state = Path(tempfile.mkdtemp(prefix="grade-slurm-", dir="/tmp"))
+        cls.env = dict(os.environ, SLURM_STATE_DIR=str(cls.state), BUSCAR_SLURM_PORT=str(_two_free_ports()),
+                       PATH=os.environ.get("PATH", "") + SBIN)
+        started = subprocess.run(["bash", str(CLUSTER_SH), "start"], env=cls.env, capture_output=True,
+                                 text=True, timeout=180)
+        if started.returncode != 0:
+            cls.tearDownClass()
+            raise AssertionError(f"cluster.sh start failed:\n{started.stdout}{started.stderr}")
+        cls.env["SLURM_CONF"] = str(cls.state / "slurm.conf")
+
+    @classmethod
+    def tearDownClass(cls) -> None:
+        subprocess.run(["bash", str(CLUSTER_SH), "stop"], env=cls.env, capture_output=True, timeout=180)
+        shutil.rmtree(cls.state, ignore_errors=True)
+
+    def test_class_on_the_cluster(self) -> None:
+        tmp = Path(tempfile.mkdtemp(prefix="clase ñ ", dir=self.state))
+        subs = make_class(tmp / "entregas", {"Muñoz Pérez, José.cpp": "// ok\n",
+                                             "racy.cpp": "// fake: fail=no_race\n",
+                                             "err.cpp": "// fake: status_timed=2\n",
+                                             "two/a.cpp": "", "two/b.cpp": ""})
+        out = tmp / "resultados"
+        extra = [] if sandbox.available() else ["--no-sandbox"]
+
+        def grade(log: Path) -> subprocess.CompletedProcess:
+            return run_grade(subs, out, "--slurm", "--lang", "en", *extra,
+                             env=dict(fake_env(log), **{k: self.env[k] for k in ("SLURM_CONF", "PATH")}))
+
+        done = grade(tmp / "log1")
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)   # err.cpp's judge failed
+        self.assertIn("Submitted to Slurm", done.stdout)
+        rows = summary(out)
+        self.assertEqual({n: r["passed"] for n, r in rows.items()},
+                         {"Muñoz Pérez, José": "yes", "racy": "no", "err": "no", "two": "no"})
+        self.assertEqual(rows["racy"]["no_race"], "fail")
+        self.assertIn("the judge failed", rows["err"]["first_failure"])
+        self.assertEqual(graded(tmp / "log1"), {"Muñoz Pérez, José.cpp", "racy.cpp", "err.cpp"})
+        again = grade(tmp / "log2")
+        self.assertEqual(again.returncode, 1)
+        self.assertEqual(graded(tmp / "log2"), {"err.cpp"})
+
+
+if __name__ == "__main__":
+    unittest.main()
