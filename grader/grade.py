@@ -120,7 +120,8 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG)
     p.add_argument("--again", action="store_true", help="grade every routine again")
     p.add_argument("--no-sandbox", action="store_true", help="run students' code without isolation")
-    p.add_argument("--seed", type=int, default=None)
+    p.add_argument("--seed", type=int, default=None,
+                   help="the judge's seed for every routine (default: BUSCAR_SEED, else one at random per routine)")
     p.add_argument("--slurm", action="store_true", help="one Slurm array task per routine")
     p.add_argument("--partition", default=None)
     p.add_argument("--account", default=None)
@@ -134,6 +135,8 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
         p.error(t(a.lang, "usage_jobs"))
     if a.one and a.routine_index is None:
         p.error("--one needs --routine-index")
+    if a.seed is None and os.environ.get("BUSCAR_SEED", "").strip().isdigit():
+        a.seed = int(os.environ["BUSCAR_SEED"])   # as the judge itself would take it
     return a
 
 

@@ -32,6 +32,7 @@ def make_class(folder: Path, files: dict[str, str | bytes]) -> Path:
 def fake_env(log: Path | None = None, kit: Path = FAKE_KIT) -> dict[str, str]:
     env = dict(os.environ, BUSCAR_GRADER_KIT=str(kit))
     env.pop("FAKE_KIT_LOG", None)
+    env.pop("BUSCAR_SEED", None)
     if log is not None:
         env["FAKE_KIT_LOG"] = str(log)
     return env
