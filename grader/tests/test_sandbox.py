@@ -9,7 +9,7 @@ attack failed and what stopped it. A scratch tree stands for the grading folders
     <scratch>/project/RESULTS/     bob.json
     <scratch>/outside/secret.txt   a host file in no visible tree
     $HOME/.sandbox-test-*          a file in root's home
-    <scratch>/work/                the routine's work folder
+    <scratch>/work-*/              a fresh work folder for each test
 
 Everything is skipped when bwrap cannot run here (not root, not installed).
 """
@@ -43,7 +43,6 @@ PROGRAMS: dict[str, list[str]] = {
     "fork_bomb": [], "fork_count": [], "spin": [], "hog": [], "threads70": ["-pthread"],
     "hidden_memory": [],
 }
-
 
 READ_ONLY = (b"Read-only file system",)
 MISSING = (b"No such file or directory", b"Directory nonexistent")  # bash, dash
@@ -148,13 +147,13 @@ class SandboxTestCase(unittest.TestCase, World):
         self.workdir = Path(tempfile.mkdtemp(prefix="work-", dir=self.scratch))
 
     def prefix(self, limits: sandbox.Limits | None = None, uid: int | None = None,
-               readable: tuple[Path, ...] = ()) -> list[str]:
+               cpus: list[int] | None = None) -> list[str]:
         """The grader's kind of sandbox: the project visible, submissions and results
         hidden but for alice's routine, the fixtures' programs readable."""
         return sandbox.prefix(project=self.project, workdir=self.workdir,
-                              readable=[self.routine, self.bin, FIXTURES, *readable],
+                              readable=[self.routine, self.bin, FIXTURES],
                               hide=[self.submissions, self.results],
-                              limits=limits or sandbox.Limits(), uid=uid)
+                              limits=limits or sandbox.Limits(), uid=uid, cpus=cpus)
 
     def sh(self, script: str, limits: sandbox.Limits | None = None, timeout: float = 30,
            uid: int | None = None) -> sandbox.CompletedRun:
@@ -255,6 +254,11 @@ class PlumbingTest(SandboxTestCase):
             os.close(read_end)
             if write_end >= 0:
                 os.close(write_end)
+
+    def test_the_sandbox_is_pinned_to_the_processors_given(self) -> None:
+        done = sandbox.run([*self.prefix(cpus=[0]), "grep", "Cpus_allowed_list",
+                            "/proc/self/status"], timeout=30)
+        self.assertEqual(done.stdout.split()[-1], b"0", done.stderr)
 
     def test_the_exit_status_comes_through(self) -> None:
         for status in (0, 3, 42):
