@@ -31,6 +31,10 @@ What the sandboxed command sees and may do:
     whole sandbox when its wall time, its resident memory or the size of `workdir` passes
     its limit, and then prints one line starting with "sandbox: " on stderr.
 
+What the command leaves in `workdir` is untrusted: a link there may point at any host
+path (a secret, say), so whoever reads those files afterwards on the host, as root, must
+not follow links (O_NOFOLLOW, or check it is a regular file first) nor trust their size.
+
 Processes: every process the command starts dies when the command ends (bwrap is pid 1 of
 the namespace; when it exits the kernel kills the rest, a setsid daemon included), and
 when the process that ran the prefix dies, SIGKILL included (the watchdog dies with its
