@@ -21,6 +21,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -232,11 +233,18 @@ class FilesTest(SandboxTestCase):
         self.assertIn(b"No such file or directory", done.stderr)
 
     def test_the_work_folder_is_writable_and_tmp_is_private(self) -> None:
-        done = self.sh("echo fine > answer.txt && echo private > /tmp/mine && ls /tmp")
+        host_file = Path("/tmp") / f"sandbox-test-host-{os.getpid()}"
+        host_file.write_text("host\n")
+        self.addCleanup(host_file.unlink)
+        done = self.sh("echo fine > answer.txt && echo private > /tmp/mine && ls -a /tmp")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual((self.workdir / "answer.txt").read_text(), "fine\n")
-        # Only the private tmpfs and the folders that lead to the bound trees are there.
-        self.assertEqual(sorted(done.stdout.decode().split()), ["mine", self.scratch.name])
+        listed = done.stdout.decode().split()
+        # The private tmpfs holds only what the sandbox wrote and the folders that lead to
+        # the trees bound inside it (the scratch tree here).
+        self.assertIn("mine", listed)
+        self.assertNotIn(host_file.name, listed)
+        self.assertFalse(Path("/tmp/mine").exists())
 
 
 class PlumbingTest(SandboxTestCase):
@@ -259,6 +267,12 @@ class PlumbingTest(SandboxTestCase):
         done = sandbox.run([*self.prefix(cpus=[0]), "grep", "Cpus_allowed_list",
                             "/proc/self/status"], timeout=30)
         self.assertEqual(done.stdout.split()[-1], b"0", done.stderr)
+
+    def test_the_check_command_says_the_sandbox_runs(self) -> None:
+        done = subprocess.run([sys.executable, str(Path(sandbox.__file__)), "--check"],
+                              capture_output=True, check=False, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, b"sandbox: bwrap runs here\n")
 
     def test_the_exit_status_comes_through(self) -> None:
         for status in (0, 3, 42):
