@@ -236,15 +236,16 @@ class FilesTest(SandboxTestCase):
         host_file = Path("/tmp") / f"sandbox-test-host-{os.getpid()}"
         host_file.write_text("host\n")
         self.addCleanup(host_file.unlink)
-        done = self.sh("echo fine > answer.txt && echo private > /tmp/mine && ls -a /tmp")
+        mine = Path("/tmp") / f"sandbox-test-mine-{os.getpid()}"
+        done = self.sh(f"echo fine > answer.txt && echo private > {mine} && ls -a /tmp")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual((self.workdir / "answer.txt").read_text(), "fine\n")
         listed = done.stdout.decode().split()
         # The private tmpfs holds only what the sandbox wrote and the folders that lead to
         # the trees bound inside it (the scratch tree here).
-        self.assertIn("mine", listed)
+        self.assertIn(mine.name, listed)
         self.assertNotIn(host_file.name, listed)
-        self.assertFalse(Path("/tmp/mine").exists())
+        self.assertFalse(mine.exists())
 
 
 class PlumbingTest(SandboxTestCase):
