@@ -784,12 +784,13 @@ def run(argv: Sequence[str], timeout: float, *, input: bytes | None = None,
 
     stdin gets `input` (or /dev/null); stdout and stderr are captured, max_output bytes
     each (more is read and dropped, so the command never blocks on a full pipe).
-    `pass_fds` stay open in the child; `env` replaces the environment when given. When argv starts with a prefix(), killing bwrap
-    kills every process of the sandbox (--die-with-parent, pid namespace).
+    `pass_fds` stay open in the child (through the watchdog and bwrap too); `env` replaces
+    the environment when given. When argv starts with a prefix(), the group's SIGKILL
+    reaches the watchdog and bwrap, and with them every process of the sandbox.
     """
     start = time.monotonic()
-    proc = subprocess.Popen(list(argv), stdin=subprocess.PIPE if input is not None else subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd,
+    stdin = subprocess.PIPE if input is not None else subprocess.DEVNULL
+    proc = subprocess.Popen(list(argv), stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd,
                             pass_fds=tuple(pass_fds), env=None if env is None else dict(env),
                             start_new_session=True)
     out, err = _Capture(max_output), _Capture(max_output)

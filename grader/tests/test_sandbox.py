@@ -227,7 +227,8 @@ class FilesTest(SandboxTestCase):
         self.workdir = self.results / "alice" / "work"
         self.workdir.mkdir(parents=True)
         self.addCleanup(shutil.rmtree, self.results / "alice")
-        done = self.sh(f"echo mine > out.txt && ls -a '{self.results}' && cat '{self.results}/bob.json'")
+        done = self.sh(f"echo mine > out.txt && ls -a '{self.results}'"
+                       f" && cat '{self.results}/bob.json'")
         self.assertEqual((self.workdir / "out.txt").read_text(), "mine\n")
         self.assertEqual(done.stdout.decode().split(), [".", "..", "alice"])
         self.assertIn(b"No such file or directory", done.stderr)
