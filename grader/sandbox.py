@@ -415,6 +415,7 @@ class Limits:
                   the command itself included; fork/clone fails with EAGAIN beyond it.
                   256: the judge's runner starts ~70 threads, the sanitizer runtimes a few
                   more, a compile a handful of processes; a fork bomb stops at 256.
+                  Sandboxes running at once with one uid share this count.
     file_size:    bytes one file may grow to (RLIMIT_FSIZE); the writer gets SIGXFSZ.
                   64 MiB: objects and executables, sanitized ones too, are a few MB.
     cpu_seconds:  CPU seconds of each process, all its threads added (RLIMIT_CPU): SIGXCPU
