@@ -409,6 +409,10 @@ def load_class(opts: argparse.Namespace) -> Class:
     subs = opts.submissions
     if not subs.is_dir():
         raise UsageError(t(lang, "usage_no_submissions", path=subs))
+    out, inside = opts.out.resolve(), subs.resolve()
+    if out == inside or out in inside.parents:
+        # Its routines' folders would be read back as submissions.
+        raise UsageError(t(lang, "usage_out_holds_submissions", out=opts.out, path=subs))
     klass = read_class(subs, lang, exclude=opts.out)
     if not klass.routines:
         raise UsageError(t(lang, "usage_empty_submissions", path=subs))

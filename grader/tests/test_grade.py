@@ -92,6 +92,8 @@ class Usage(TempCase):
             ("subs", "file/out", [], "Cannot write"),
             ("subs", "out", ["--points", str(self.tmp / "bad.ini")], "unknown criterion 'answer'"),
             ("subs", "out", ["--jobs", "0"], "--jobs"),
+            ("subs", "subs", [], "neither the submissions folder nor hold it"),
+            ("subs", ".", [], "neither the submissions folder nor hold it"),
         ]
         for subs, out, extra, reason in cases:
             with self.subTest(case=reason):
