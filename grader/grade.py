@@ -420,6 +420,11 @@ def load_class(opts: argparse.Namespace) -> Class:
 
 
 def done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
+    """The terminal line of a routine that has just been graded."""
+    return results.shown(_done_line(v, points, lang))
+
+
+def _done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
     got, total = results.score(v, points)
     if not v.get("complete"):
         return t(lang, "done_error", name=v["routine"], reason=v.get("error") or "")
@@ -504,14 +509,14 @@ def _grade_class(opts: argparse.Namespace) -> int:
     if not use_sandbox:
         print(t(lang, "warn_no_sandbox"), file=sys.stderr, flush=True)
     for note in klass.notes:
-        say(note)
+        say(results.shown(note))
     g = Grader(opts, kit, jid, points, klass, use_sandbox)
     res = g.out
     verdicts: dict[str, results.Verdict] = {}
     todo: list[Routine] = []
     for r in klass.routines:
         for note in r.notes:
-            say(note)
+            say(results.shown(note))
         old = None if opts.again else results.load_verdict(res, r.safe)
         if reusable(old, r, jid, lang):
             assert old is not None
@@ -526,7 +531,7 @@ def _grade_class(opts: argparse.Namespace) -> int:
         if d.is_dir() and not d.name.startswith(".") and d.name not in known:
             old = results.load_verdict(res, d.name)
             if old is not None:
-                say(t(lang, "note_removed", name=old.get("routine", d.name)))
+                say(results.shown(t(lang, "note_removed", name=old.get("routine", d.name))))
 
     def summary() -> None:
         ordered = [verdicts[r.safe] for r in klass.routines if r.safe in verdicts]
@@ -564,7 +569,7 @@ def _run_local(opts: argparse.Namespace, g: Grader, todo: list[Routine],
     plan = make_plan(sorted(os.sched_getaffinity(0)), opts.jobs)
     runner: Runner[Routine]
     prog = Progress(lang, len(todo),
-                    lambda: [f"{r.name} ({t(lang, KIND[k])})" for r, k in runner.under_way()],
+                    lambda: [results.shown(f"{r.name} ({t(lang, KIND[k])})") for r, k in runner.under_way()],
                     out=sys.stdout)
     if plan.mode == "alone":
         prog.say(t(lang, "note_schedule_alone", cpus=len(plan.cpus)))

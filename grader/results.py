@@ -41,6 +41,15 @@ def clean(text: str) -> str:
     return _XML_BAD.sub("\ufffd", text)
 
 
+_TERMINAL_BAD = re.compile("[\x00-\x09\x0b-\x1f\x7f-\x9f]")
+
+
+def shown(text: str) -> str:
+    """TEXT safe to print on a terminal: control characters (an escape
+    sequence in a file name or in quoted output, say) become '?'."""
+    return _TERMINAL_BAD.sub("?", text)
+
+
 def first_sentence(text: str) -> str:
     """The first line of TEXT, cut after its first sentence ('. ', '! ' or
     '? ' followed by more text), without surrounding blanks."""
@@ -237,6 +246,8 @@ def terminal_table(verdicts: list[Verdict], points: dict[str, float]) -> str:
             + [_SHORT.get(x, x) for x in r[3:3 + len(CRITERIA)]]
             + r[3 + len(CRITERIA):6 + len(CRITERIA)]
             for v, r in zip(verdicts, summary_rows(verdicts, points))]
+    widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
+    rows = [[shown(x).replace("\n", " ") for x in r] for r in rows]
     widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
     fmt = lambda r: "  ".join(x.ljust(w) for x, w in zip(r, widths)).rstrip()
     return "\n".join([fmt(head)] + [fmt(r) for r in rows]) + "\n"

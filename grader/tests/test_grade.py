@@ -73,6 +73,15 @@ class BadInput(TempCase):
         self.assertIn("- routines: 7", md)
         self.assertFalse((out / ".work" / "Muñoz Pérez, José").exists())  # done: its binaries go
 
+    def test_no_escape_sequence_reaches_the_terminal(self) -> None:
+        subs = make_class(self.tmp / "subs", {"evil\x1b[2J.cpp": "// fake: fail=answers\n",
+                                              "dir\x1b]0;x\x07/a.cpp": "\x1b[31m"})
+        done = run_grade(subs, self.tmp / "out", "--no-sandbox")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn("\x1b", done.stdout)
+        self.assertIn("evil?[2J", done.stdout)
+        self.assertEqual(len(summary(self.tmp / "out")), 2)
+
     def test_spanish_by_default(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": "// fake: compile=fail\n"})
         done = run_grade(subs, self.tmp / "out", "--no-sandbox")
