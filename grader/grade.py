@@ -100,12 +100,34 @@ def ensure_kit(kit: Kit, log: Path, lang: str, say: Callable[[str], None]) -> No
         raise UsageError(t(lang, "usage_judge_build", log=log))
 
 
+def _kit_files(data: Any) -> list[Path]:
+    """The existing files that kit.json's DATA names (objects, libraries),
+    anywhere in it: a rebuilt runner object changes the verdicts even when
+    kit.json reads the same."""
+    if isinstance(data, dict):
+        return [p for v in data.values() for p in _kit_files(v)]
+    if isinstance(data, list):
+        return [p for v in data for p in _kit_files(v)]
+    if isinstance(data, str) and data.startswith("/") and len(data) < 4096:
+        p = Path(data)
+        try:
+            return [p] if p.is_file() else []
+        except OSError:
+            return []
+    return []
+
+
 def judge_id(kit: Kit) -> str:
-    """A fingerprint of the judge, the kit and the build script: a verdict
-    made by another judge is graded again."""
+    """A fingerprint of the judge, the kit (kit.json and the files it names)
+    and the build script: a verdict made by another judge is graded again."""
     h = hashlib.sha256()
-    for p in (kit.judge, kit.kit_json, kit.build_script):
-        h.update(hashlib.sha256(p.read_bytes()).digest())
+    files = [kit.judge, kit.kit_json, kit.build_script]
+    try:
+        files += sorted(set(_kit_files(json.loads(kit.kit_json.read_text(encoding="utf-8")))))
+    except ValueError:
+        pass
+    for p in files:
+        h.update(str(p).encode() + b"\0" + hashlib.sha256(p.read_bytes()).digest())
     return h.hexdigest()[:16]
 
 

@@ -216,12 +216,17 @@ class Resume(TempCase):
         shutil.copytree(FAKE_KIT, kit)
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": GOOD})
         out = self.tmp / "out"
-        for n, extra, change, want in [(1, [], None, {"a.cpp", "b.cpp"}), (2, [], None, set()),
-                                       (3, [], '{"fake": 2}', {"a.cpp", "b.cpp"}),
-                                       (4, ["--lang", "en"], None, {"a.cpp", "b.cpp"})]:
+        obj = kit / "runner.o"
+        obj.write_text("1")
+        both = {"a.cpp", "b.cpp"}
+        for n, extra, change, want in [(1, [], None, both), (2, [], None, set()),
+                                       (3, [], ("kit.json", json.dumps({"objects": [str(obj)]})), both),
+                                       (4, [], ("runner.o", "2"), both),   # named by kit.json
+                                       (5, [], ("other.o", "2"), set()),   # not named
+                                       (6, ["--lang", "en"], None, both)]:
             with self.subTest(run=n):
                 if change:
-                    (kit / "kit.json").write_text(change)
+                    (kit / change[0]).write_text(change[1])
                 log = self.tmp / f"log{n}"
                 done = run_grade(subs, out, "--no-sandbox", *extra, env=fake_env(log, kit))
                 self.assertEqual(done.returncode, 0, done.stderr)
