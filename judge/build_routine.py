@@ -828,6 +828,9 @@ def main(argv: Sequence[str]) -> int:
         write_atomically(os.path.join(workdir, "build.json"),
                          json.dumps(report, ensure_ascii=False, indent=1)
                          + "\n")
+        # The author reads the verdict of the build where the build ran.
+        if outcome.sentence:
+            print(outcome.sentence)
         return outcome.status
     except UsageError as e:
         print(f"build_routine.py: {e}", file=sys.stderr)

@@ -15,6 +15,9 @@ constexpr int kWorkers = 8;
 // Masks that the search for lost masks lists at most.
 constexpr std::size_t kListedMasks = 8;
 
+// Calls with free workers that look for an answer read before its join.
+constexpr int kFreeTries = 20;
+
 Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
          bool hold, bool countThreads = false) {
   s.held = hold;
@@ -88,6 +91,20 @@ std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
   return lost;
 }
 
+// Whether free workers give want on c now and then, where held ones did not.
+bool readBeforeJoin(Session& s, const Case& c, std::uint64_t want) {
+  for (int i = 0; i < kFreeTries; ++i) {
+    const Call free = run(s, s.plain, c, -1, false, false);
+    if (!returned(free)) {
+      return false;
+    }
+    if (free.reply.answer == want) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string maskList(const std::vector<std::uint64_t>& masks) {
   std::string out;
   for (std::size_t i = 0; i < masks.size() && i < kListedMasks; ++i) {
@@ -119,8 +136,13 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
       return say(lang, low32 ? S::kSum32 : S::kBadSum, {number(sum)});
     }
   }
-  const Call free = run(s, s.plain, c, -1, false, false);
-  if (returned(free) && free.reply.answer == want) {
+  // Free workers win the race against an early read now and then, held
+  // ones never: a few tries tell them apart, on the case itself and on one
+  // whose solution lies in the range of the first worker started.
+  const Case early{{"", ""}, contract::onlySolution(16, 1)};
+  const Call heldEarly = run(s, s.plain, early, -1, false, true);
+  const bool earlyWrong = returned(heldEarly) && heldEarly.reply.answer != 1;
+  if (readBeforeJoin(s, c, want) || (earlyWrong && readBeforeJoin(s, early, 1))) {
     return say(lang, S::kReadBeforeJoin);
   }
   // Solutions in every range: a combination that drops answers is right
@@ -205,10 +227,11 @@ void checkFailedStarts(Session& s) {
     if (!settle(s, id, Sink::kCriteria, c, before)) {
       return;
     }
-    // kWorkers stands for every start failing.
-    for (int failAt = 0; failAt <= kWorkers; ++failAt) {
-      const bool all = failAt == kWorkers;
-      const Call call = run(s, s.plain, c, all ? -1 : failAt, all, true);
+    // -1 stands for every start failing: a routine that retries a failed
+    // start shows itself at once.
+    for (int failAt = -1; failAt < kWorkers; ++failAt) {
+      const bool all = failAt < 0;
+      const Call call = run(s, s.plain, c, failAt, all, true);
       if (!settle(s, id, Sink::kCriteria, c, call)) {
         return;
       }

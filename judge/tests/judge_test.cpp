@@ -1,0 +1,158 @@
+// The judge's own pieces that need no routine: its sentences in both
+// languages, the judging of the program's output, and the report's JSON.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "expected_output.h"
+#include "messages.h"
+#include "program_output.h"
+#include "report.h"
+
+namespace {
+
+using judge::Lang;
+using judge::S;
+
+std::multiset<std::string> placeholders(const char* text) {
+  std::multiset<std::string> found;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (p[0] == '{' && p[1] >= '0' && p[1] <= '9' && p[2] == '}') {
+      found.insert(std::string(p, 3));
+    }
+  }
+  return found;
+}
+
+TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
+  const auto& table = judge::sentences();
+  ASSERT_EQ(table.size(), static_cast<std::size_t>(S::kCount));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].en);
+    EXPECT_EQ(static_cast<std::size_t>(table[i].id), i);
+    EXPECT_STRNE(table[i].en, "");
+    EXPECT_STRNE(table[i].es, "");
+    EXPECT_EQ(placeholders(table[i].en), placeholders(table[i].es));
+  }
+}
+
+TEST(Messages, FillsPlaceholdersByPosition) {
+  EXPECT_EQ(judge::say(Lang::kEnglish, S::kTooManyStarts, {"65536"}),
+            "buscar asked for 65536 thread starts in one call; after a failed "
+            "start, fall back instead of retrying");
+  EXPECT_EQ(judge::say(Lang::kSpanish, S::kOnCase, {"el ejemplo", "5"}),
+            "en el caso 'el ejemplo' (n = 5), ");
+}
+
+struct LangCase {
+  const char* lcAll;
+  const char* lcMessages;
+  const char* lang;
+  Lang want;
+};
+
+class LanguageFromEnvironment : public ::testing::TestWithParam<LangCase> {};
+
+void setOrUnset(const char* name, const char* value) {
+  if (value == nullptr) {
+    unsetenv(name);
+  } else {
+    setenv(name, value, 1);
+  }
+}
+
+TEST_P(LanguageFromEnvironment, TheFirstThatIsSetDecides) {
+  const LangCase& c = GetParam();
+  setOrUnset("LC_ALL", c.lcAll);
+  setOrUnset("LC_MESSAGES", c.lcMessages);
+  setOrUnset("LANG", c.lang);
+  EXPECT_EQ(judge::langFromEnvironment(), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LanguageFromEnvironment,
+    ::testing::Values(LangCase{nullptr, nullptr, "es_CL.UTF-8", Lang::kSpanish},
+                      LangCase{"C", nullptr, "es_CL.UTF-8", Lang::kEnglish},
+                      LangCase{nullptr, "es_ES", "en_US", Lang::kSpanish},
+                      LangCase{"", nullptr, "es", Lang::kSpanish},
+                      LangCase{nullptr, nullptr, nullptr, Lang::kEnglish}));
+
+// A passing run's output, with times and speedups as a run prints them.
+std::string passingRun(int k) {
+  using namespace expected;
+  std::string test2;
+  for (int i = 1; i < k; ++i) {
+    test2 += parLine("812", "1.203940");
+  }
+  test2 += parLine("590", "2.562712");
+  return kTest1 + kSeparator + kTest2Header + seqLine("1510") +
+         seqLine("1512") + kTest2Parallel + test2 + kTest2Passed + kSeparator +
+         kTest3Header + kSubset + seqLine("3") + kSubset + seqLine("2") +
+         kTest3Parallel + parLine("4500", "0.000444") + kTest3End;
+}
+
+TEST(ProgramOutput, PassesWhateverTheTimesAndTheNumberOfTries) {
+  for (int k = 1; k <= 5; ++k) {
+    const judge::ProgramVerdict v = judge::judgeProgram(passingRun(k), "", 0);
+    EXPECT_TRUE(v.passed) << k << " tries; line " << v.line << ": " << v.got;
+    EXPECT_DOUBLE_EQ(v.speedup, 2.562712);
+  }
+}
+
+TEST(ProgramOutput, NamesTheFirstLineThatDiffers) {
+  std::string out = passingRun(1);
+  out.insert(out.find("test 1 aprobado\n"), "debug: worker 3\n");
+  const judge::ProgramVerdict v = judge::judgeProgram(out, "", 0);
+  EXPECT_FALSE(v.passed);
+  EXPECT_FALSE(v.speedMiss);
+  EXPECT_EQ(v.line, 4);
+  EXPECT_EQ(v.got, "debug: worker 3");
+  EXPECT_EQ(v.want, "test 1 aprobado");
+}
+
+TEST(ProgramOutput, FailsOnStandardErrorOrAnEarlyEndEvenWithStatusZero) {
+  EXPECT_FALSE(judge::judgeProgram(passingRun(1), "x\n", 0).passed);
+  const std::string cut = passingRun(1).substr(0, 120);
+  const judge::ProgramVerdict v = judge::judgeProgram(cut, "", 0);
+  EXPECT_FALSE(v.passed);
+  EXPECT_GT(v.line, 0);
+}
+
+TEST(ProgramOutput, TellsASpeedMissFromOtherFailures) {
+  using namespace expected;
+  std::string out = kTest1 + kSeparator + kTest2Header + seqLine("1510") +
+                    seqLine("1512") + kTest2Parallel;
+  for (int i = 0; i < 5; ++i) {
+    out += parLine("1400", "1.080000");
+  }
+  EXPECT_TRUE(judge::judgeProgram(out, kTest2Exhausted, 1).speedMiss);
+  EXPECT_FALSE(
+      judge::judgeProgram(out, "La solucion debio ser 0, no 3\n", 1).speedMiss);
+}
+
+TEST(Report, JsonHoldsAnyOutputAsValidText) {
+  judge::Report r;
+  r.part = "untimed";
+  r.routine = "Muñoz \"José\".cpp";
+  judge::fail(r, judge::Id::kWritesNothing, "printed",
+              std::string("bad \xff byte, tab\t, bell\a, nul") + '\0' + "!");
+  const std::string j = judge::json(r);
+  EXPECT_NE(j.find("\"routine\": \"Muñoz \\\"José\\\".cpp\""), std::string::npos);
+  EXPECT_NE(j.find("bad \xef\xbf\xbd byte, tab\\t, bell\\u0007, nul\\u0000!"),
+            std::string::npos);
+  EXPECT_EQ(j.find("parallelism"), std::string::npos);
+  EXPECT_NE(j.find("\"program\": null"), std::string::npos);
+}
+
+TEST(Report, TheFirstFaultFoundIsTheOneReported) {
+  judge::Report r;
+  judge::fail(r, judge::Id::kAnswers, "first");
+  judge::fail(r, judge::Id::kAnswers, "second");
+  judge::pass(r, judge::Id::kAnswers);
+  EXPECT_EQ(judge::at(r, judge::Id::kAnswers).sentence, "first");
+  EXPECT_EQ(judge::at(r, judge::Id::kAnswers).status, judge::Status::kFail);
+  EXPECT_FALSE(judge::passed(r));
+}
+
+}  // namespace
