@@ -44,11 +44,11 @@ std::string hex(std::uint64_t mask) {
 void addOnly(std::vector<Case>& cases, int n, std::uint64_t mask,
              const judge::Text& where) {
   const std::string values = std::to_string(n);
-  cases.push_back({{"only mask " + hex(mask) + ", " + where.en + ", " +
-                        values + " values",
-                    "solo la máscara " + hex(mask) + ", " + where.es + ", " +
-                        values + " valores"},
-                   onlySolution(n, mask)});
+  cases.push_back(
+      {{"only mask " + hex(mask) + ", " + where.en + ", " + values + " values",
+        "solo la máscara " + hex(mask) + ", " + where.es + ", " + values +
+            " valores"},
+       onlySolution(n, mask)});
 }
 
 std::vector<Case> makeAnswerCases() {
@@ -61,22 +61,29 @@ std::vector<Case> makeAnswerCases() {
       {{"the second value is 0", "el segundo valor es 0"}, {3, 0}},
       {{"the whole set of three", "el conjunto entero de tres"}, {1, 2, -3}},
       {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
-      {{"solutions in four eighths", "soluciones en cuatro octavos"}, {1, -1, 2, -2, 3}},
-      {{"smallest mask, not fewest values", "la máscara menor, no la de menos valores"}, {5, -5, 0}},
+      {{"solutions in four eighths", "soluciones en cuatro octavos"},
+       {1, -1, 2, -2, 3}},
+      {{"smallest mask, not fewest values",
+        "la máscara menor, no la de menos valores"},
+       {5, -5, 0}},
       {{"sums beyond 32 bits", "sumas de más de 32 bits"}, {kMax, kMax, 2}},
       {{"the extreme values", "los valores extremos"}, {kMin, kMax, 1}},
-      {{"32-bit sums wrap to 0", "sumas de 32 bits que vuelven a 0"}, {kMin, kMin, 3, -3}},
+      {{"32-bit sums wrap to 0", "sumas de 32 bits que vuelven a 0"},
+       {kMin, kMin, 3, -3}},
   };
   // 2^k for k < 10, then -700 and -300: solutions at 1024 + 700 (the fourth
   // eighth), 2048 + 300 (the fifth) and 3072 + 1000 (the last).
   std::vector<std::int32_t> several = powersOfTwo(12);
   several[10] = -700;
   several[11] = -300;
-  cases.push_back(
-      {{"solutions in three eighths, the first in the fourth", "soluciones en tres octavos, la primera en el cuarto"}, several});
-  cases.push_back({{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)});
+  cases.push_back({{"solutions in three eighths, the first in the fourth",
+                    "soluciones en tres octavos, la primera en el cuarto"},
+                   several});
+  cases.push_back({{"no solution, 12 values", "sin solución, 12 valores"},
+                   powersOfTwo(12)});
   for (int n : {4, 5, 8, 13, 20}) {
-    addOnly(cases, n, (std::uint64_t{1} << n) - 1, {"the last candidate", "el último candidato"});
+    addOnly(cases, n, (std::uint64_t{1} << n) - 1,
+            {"the last candidate", "el último candidato"});
   }
   addOnly(cases, 12, 1, {"the first candidate", "el primer candidato"});
   // Every mask in turn, so that any split of these candidates is crossed.
@@ -97,11 +104,11 @@ std::vector<Case> makeAnswerCases() {
   }
   for (int n = 0; n <= 64; ++n) {
     cases.push_back({{std::to_string(n) + " values, the first solution 16",
-                     std::to_string(n) + " valores, la primera solución 16"},
+                      std::to_string(n) + " valores, la primera solución 16"},
                      thenZeros({1, 2, 4, 8}, n)});
   }
-  cases.push_back(
-      {{"extreme values among 64", "valores extremos entre 64"}, thenZeros({kMax, kMax, 2, kMin, 1}, 64)});
+  cases.push_back({{"extreme values among 64", "valores extremos entre 64"},
+                   thenZeros({kMax, kMax, 2, kMin, 1}, 64)});
   return cases;
 }
 
@@ -135,8 +142,11 @@ const std::vector<Case>& failedStartCases() {
   static const std::vector<Case> cases = {
       {{"no values", "sin valores"}, {}},
       {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
-      {{"solutions in four eighths", "soluciones en cuatro octavos"}, {1, -1, 2, -2, 3}},
-      {{"only the last candidate, 12 values", "solo el último candidato, 12 valores"}, onlySolution(12, 4095)},
+      {{"solutions in four eighths", "soluciones en cuatro octavos"},
+       {1, -1, 2, -2, 3}},
+      {{"only the last candidate, 12 values",
+        "solo el último candidato, 12 valores"},
+       onlySolution(12, 4095)},
       {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
   };
   return cases;
@@ -170,8 +180,8 @@ std::vector<std::uint64_t> probeMasks(int n) {
   for (std::uint64_t e = 0; e < 8; ++e) {
     const std::uint64_t from = e * eighth;
     for (std::uint64_t d = 0; d <= 2; ++d) {
-      for (std::uint64_t m : {from + 1 + d, from + eighth - d,
-                              from + eighth + 1 + d}) {
+      for (std::uint64_t m :
+           {from + 1 + d, from + eighth - d, from + eighth + 1 + d}) {
         if (m >= 1 && m <= last &&
             std::find(masks.begin(), masks.end(), m) == masks.end()) {
           masks.push_back(m);

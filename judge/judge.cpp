@@ -122,7 +122,9 @@ std::uint64_t seedOf(const Options& o) {
     return o.seed;
   }
   std::uint64_t seed = 0;
-  if (parseSeed(std::getenv("BUSCAR_SEED"), seed)) {
+  // Read before any thread is started.
+  if (parseSeed(std::getenv("BUSCAR_SEED"),  // NOLINT(concurrency-mt-unsafe)
+                seed)) {
     return seed;
   }
   std::random_device device;
@@ -150,10 +152,9 @@ int main(int argc, char** argv) {
                                  {o.dir, s.report.routine})
                           .c_str());
   if (o.part != "untimed") {
-    std::printf("%s\n",
-                judge::say(s.report.lang, judge::S::kParallelismSeed,
-                           {std::to_string(s.report.seed)})
-                    .c_str());
+    std::printf("%s\n", judge::say(s.report.lang, judge::S::kParallelismSeed,
+                                   {std::to_string(s.report.seed)})
+                            .c_str());
   }
   std::fflush(stdout);
   if (o.part != "timed") {

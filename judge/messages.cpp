@@ -313,7 +313,8 @@ const std::string& pick(Lang lang, const Text& text) {
 
 Lang langFromEnvironment() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
+    // Read once, before any thread is started.
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     if (value != nullptr && value[0] != '\0') {
       return std::strncmp(value, "es", 2) == 0 ? Lang::kSpanish
                                                : Lang::kEnglish;

@@ -92,8 +92,8 @@ int test2Runs(const std::string& masked) {
     return 0;
   }
   int k = 0;
-  for (std::size_t at = start.size();
-       masked.compare(at, par.size(), par) == 0; at += par.size()) {
+  for (std::size_t at = start.size(); masked.compare(at, par.size(), par) == 0;
+       at += par.size()) {
     ++k;
   }
   return k;
@@ -140,8 +140,8 @@ ProgramVerdict judgeProgram(const std::string& out, const std::string& err,
   const int k = test2Runs(masked);
   const std::string exhausted =
       test2Start() + repeated(expected::parLine("T", "S"), 5);
-  v.speedMiss = status == 1 && masked == exhausted &&
-                err == expected::kTest2Exhausted;
+  v.speedMiss =
+      status == 1 && masked == exhausted && err == expected::kTest2Exhausted;
   const std::string want = passingOutput(k < 1 ? 1 : (k > 5 ? 5 : k));
   const std::vector<std::string> got = lines(masked);
   const std::vector<std::string> wanted = lines(want);

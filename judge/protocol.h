@@ -24,10 +24,10 @@ constexpr int kMaxValues = 64;
 constexpr int kMaxStarts = 64;
 
 struct Request {
-  std::uint32_t magic;  // kRequestMagic
-  std::uint32_t seq;    // echoed in the reply
-  std::int32_t n;       // values[0..n-1] are the case, 0 <= n <= kMaxValues
-  std::int32_t failAt;  // 0-based start that fails; -1: none
+  std::uint32_t magic;   // kRequestMagic
+  std::uint32_t seq;     // echoed in the reply
+  std::int32_t n;        // values[0..n-1] are the case, 0 <= n <= kMaxValues
+  std::int32_t failAt;   // 0-based start that fails; -1: none
   std::uint8_t failAll;  // every start fails
   std::uint8_t hold;     // each worker runs only once it is joined
   std::uint8_t countThreads;  // wait, after the call, until the threads
@@ -57,17 +57,17 @@ struct Reply {
   std::int32_t signal;   // for kSignal
   std::uint64_t answer;  // for kReturned
   // What the routine did with threads during the call.
-  std::uint64_t starts;  // pthread_create calls, counted without overflow
-  std::int32_t started;  // of the first kMaxStarts, those that succeeded
-  std::int32_t joins;    // joins of a started, unjoined thread
+  std::uint64_t starts;     // pthread_create calls, counted without overflow
+  std::int32_t started;     // of the first kMaxStarts, those that succeeded
+  std::int32_t joins;       // joins of a started, unjoined thread
   std::int32_t strayJoins;  // joins of a thread never started or joined twice
   std::int32_t startsBeforeFirstJoin;  // -1 while nothing was joined
-  std::int32_t unjoined;     // started threads never joined
+  std::int32_t unjoined;               // started threads never joined
   std::int32_t firstUnjoined;  // lowest start index left unjoined; -1: none
-  std::int32_t sharedArgs;   // starts whose argument another start also got
-  std::int32_t firstJoined;  // start index of the first join; -1: none
-  std::int32_t liveThreads;  // threads of the process besides the caller,
-                             // right after the call (seen in /proc)
+  std::int32_t sharedArgs;     // starts whose argument another start also got
+  std::int32_t firstJoined;    // start index of the first join; -1: none
+  std::int32_t liveThreads;    // threads of the process besides the caller,
+                               // right after the call (seen in /proc)
   std::int32_t pad;
 };
 

@@ -211,8 +211,8 @@ std::string text(const Report& r) {
     }
     ++checked;
     failed += c.status == Status::kFail ? 1 : 0;
-    out += say(r.lang, statusWord(c.status)) + "  " +
-           say(r.lang, kRows[i].title);
+    out +=
+        say(r.lang, statusWord(c.status)) + "  " + say(r.lang, kRows[i].title);
     out += c.sentence.empty() ? "\n" : ": " + c.sentence + "\n";
     if (!c.log.empty()) {
       out += indented(c.log);
@@ -225,11 +225,11 @@ std::string text(const Report& r) {
 }
 
 std::string json(const Report& r) {
-  std::string out = "{\"seed\": " + std::to_string(r.seed) + ", \"lang\": " +
-                    quoted(r.lang == Lang::kSpanish ? "es" : "en") +
-                    ", \"part\": " + quoted(r.part) +
-                    ", \"routine\": " + quoted(r.routine) +
-                    ", \"criteria\": [";
+  std::string out =
+      "{\"seed\": " + std::to_string(r.seed) +
+      ", \"lang\": " + quoted(r.lang == Lang::kSpanish ? "es" : "en") +
+      ", \"part\": " + quoted(r.part) + ", \"routine\": " + quoted(r.routine) +
+      ", \"criteria\": [";
   bool first = true;
   for (int i = 0; i < kCriteria; ++i) {
     const Criterion& c = r.c[i];

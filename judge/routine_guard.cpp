@@ -83,9 +83,9 @@ bool setUp() {
 
 const std::int32_t* readOnlyCopy(const std::int32_t* a, std::int32_t n) {
   const std::size_t count =
-      n < 0 ? 0 : static_cast<std::size_t>(n < protocol::kMaxValues
-                                                ? n
-                                                : protocol::kMaxValues);
+      n < 0 ? 0
+            : static_cast<std::size_t>(
+                  n < protocol::kMaxValues ? n : protocol::kMaxValues);
   mprotect(region, page, PROT_READ | PROT_WRITE);
   auto* end = reinterpret_cast<std::int32_t*>(region + page);
   std::int32_t* copy = end - count;

@@ -58,7 +58,9 @@ int threadCount() {
     return -1;
   }
   int count = 0;
-  while (const dirent* entry = readdir(tasks)) {
+  // The runner's own stream, read by one thread.
+  while (const dirent* entry =
+             readdir(tasks)) {  // NOLINT(concurrency-mt-unsafe)
     if (entry->d_name[0] != '.') {
       ++count;
     }
@@ -160,7 +162,7 @@ int main() {
     r.firstJoined = -1;
     describe(seam::log(), r);
     r.liveThreads = q.countThreads != 0 ? settledThreads(baseline, r.unjoined)
-                                      : threadCount() - baseline;
+                                        : threadCount() - baseline;
     seam::joinLeftovers();
     if (!writeWhole(protocol::kReplyFd, &r, sizeof r)) {
       return 2;

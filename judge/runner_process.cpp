@@ -18,7 +18,7 @@ namespace {
 
 // The most of a child's output that is kept; the rest is read and dropped,
 // so that a chatty routine cannot block on a full pipe or flood the judge.
-constexpr std::size_t kKeep = 64 * 1024;
+constexpr std::size_t kKeep = std::size_t{64} * 1024;
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,8 +58,7 @@ pid_t spawn(std::vector<std::string> command, std::vector<std::string> env,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   for (std::size_t fd = 1; fd < fds.size(); ++fd) {
     if (fds[fd] >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, fds[fd],
-                                       static_cast<int>(fd));
+      posix_spawn_file_actions_adddup2(&actions, fds[fd], static_cast<int>(fd));
     }
   }
   posix_spawnattr_t attributes;
@@ -67,8 +66,8 @@ pid_t spawn(std::vector<std::string> command, std::vector<std::string> env,
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes,
-                              argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
+                              envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return rc == 0 ? pid : -1;
@@ -131,8 +130,8 @@ bool start(Runner& r) {
       pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     return false;
   }
-  r.pid = spawn(r.command, r.env,
-                {-1, out[1], err[1], requests[0], replies[1]});
+  r.pid =
+      spawn(r.command, r.env, {-1, out[1], err[1], requests[0], replies[1]});
   close(requests[0]);
   close(replies[1]);
   close(out[1]);
@@ -258,8 +257,8 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
       stop(r);
       return c;
     }
-    pollfd p[3] = {{r.replies, POLLIN, 0}, {r.out, POLLIN, 0},
-                   {r.err, POLLIN, 0}};
+    pollfd p[3] = {
+        {r.replies, POLLIN, 0}, {r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
     const int timeout = left > 100 ? 100 : static_cast<int>(left) + 1;
     if (poll(p, 3, timeout) < 0 && errno != EINTR) {
       break;
@@ -379,8 +378,7 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
   const int status = reap(pid, run.timedOut ? 5000 : limitMs);
   run.ms = msSince(startTime);
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  run.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
 

@@ -49,7 +49,8 @@ std::string hex(std::uint64_t mask) {
 }
 
 std::string onCase(Lang lang, const contract::Case& c) {
-  return say(lang, S::kOnCase, {pick(lang, c.name), number(contract::count(c))});
+  return say(lang, S::kOnCase,
+             {pick(lang, c.name), number(contract::count(c))});
 }
 
 double callLimit(const Session& s) {
@@ -109,12 +110,12 @@ bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
       break;
     }
     case Ended::kExited:
-      blame(current, say(lang, S::kEndedProcess,
-                         {number(call.status), name, n}));
+      blame(current,
+            say(lang, S::kEndedProcess, {number(call.status), name, n}));
       break;
     case Ended::kHung: {
-      const std::string seconds = number(static_cast<std::int64_t>(
-          (callLimit(s) + 500) / 1000));
+      const std::string seconds =
+          number(static_cast<std::int64_t>((callLimit(s) + 500) / 1000));
       s.hung = true;
       blame(Id::kNoHang,
             say(lang, s.held ? S::kHungHeld : S::kHung, {seconds, name, n}));
@@ -126,8 +127,8 @@ bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
     case Ended::kRunaway:
       blame(Id::kThreads,
             onCase(lang, c) +
-                say(lang, S::kTooManyStarts, {number(static_cast<std::int64_t>(
-                                                 call.reply.starts))}));
+                say(lang, S::kTooManyStarts,
+                    {number(static_cast<std::int64_t>(call.reply.starts))}));
       break;
     case Ended::kNoStart:
       // Not the routine's doing: its runner is missing or the prefix

@@ -51,6 +51,9 @@ bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
 // The sentence's lead: "on case 'NAME' (n = N), ".
 std::string onCase(Lang lang, const contract::Case& c);
 
+// The name of signal ("SIGSEGV") and what it means, in lang.
+void signalWords(Lang lang, int signal, std::string& name, std::string& what);
+
 // A mask as the reports show it.
 std::string hex(std::uint64_t mask);
 

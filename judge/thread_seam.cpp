@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 

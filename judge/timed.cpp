@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "harness.h"
@@ -74,9 +74,9 @@ std::uint64_t smallestWithSum(const std::vector<std::int32_t>& v, int bits,
   for (std::uint64_t i = 1; i < count; ++i) {
     const int k = __builtin_ctzll(i);
     mask ^= std::uint64_t{1} << k;
-    sum += ((mask >> k) & 1) != 0 ? v[static_cast<std::size_t>(k)]
-                                  : -static_cast<std::int64_t>(
-                                        v[static_cast<std::size_t>(k)]);
+    sum += ((mask >> k) & 1) != 0
+               ? v[static_cast<std::size_t>(k)]
+               : -static_cast<std::int64_t>(v[static_cast<std::size_t>(k)]);
     if (sum == target && (!found || mask < best)) {
       best = mask;
       found = true;
@@ -122,16 +122,16 @@ Draw draw(std::uint64_t seed) {
   }
   d.decoy = d.values;
   d.decoy[kN - 1] = static_cast<std::int32_t>(-sum);
-  d.decoyAnswer = (std::uint64_t{1} << (kN - 1)) |
-                  smallestWithSum(d.values, kN - 1, sum);
+  d.decoyAnswer =
+      (std::uint64_t{1} << (kN - 1)) | smallestWithSum(d.values, kN - 1, sum);
   return d;
 }
 
 struct Measure {
-  bool ran;        // every call returned the right answer
-  double ownMs;    // every start failing
-  double parMs;    // the best of the parallel calls
-  double own;      // speedups
+  bool ran;      // every call returned the right answer
+  double ownMs;  // every start failing
+  double parMs;  // the best of the parallel calls
+  double own;    // speedups
   double ref;
 };
 
@@ -155,8 +155,8 @@ bool timedCall(Session& s, const contract::Case& c, std::uint64_t want,
     fail(s.report, Id::kParallelism,
          say(lang, S::kParallelismWrong,
              {std::to_string(kN), std::to_string(s.report.seed), lead,
-              hex(call.reply.answer), want == 0 ? say(lang, S::kWantNone)
-                                                : hex(want)}));
+              hex(call.reply.answer),
+              want == 0 ? say(lang, S::kWantNone) : hex(want)}));
     return false;
   }
   ms = call.ms;
@@ -176,9 +176,8 @@ Measure measure(Session& s, const Draw& d, std::mt19937_64& random) {
   const Lang lang = s.report.lang;
   Measure m{false, 0, 0, 0, 0};
   const double limit = std::max(10000.0, 4 * d.refMs + 2000);
-  const contract::Case decoy{{"values drawn for timing",
-                              "valores sorteados para medir"},
-                             d.decoy};
+  const contract::Case decoy{
+      {"values drawn for timing", "valores sorteados para medir"}, d.decoy};
   double ms = 0;
   if (!timedCall(s, decoy, d.decoyAnswer, false, limit, "", ms) ||
       !timedCall(s, shuffled(d, random), 0, true, limit,
@@ -218,8 +217,8 @@ bool checkParallelism(Session& s, const Draw& d) {
     if (m.own >= kMinSpeedup && m.ref >= kMinSpeedup) {
       pass(r, Id::kParallelism);
       at(r, Id::kParallelism).log =
-          log + say(r.lang, S::kParallelismOk,
-                    {figure(m.own), figure(m.ref), seed});
+          log +
+          say(r.lang, S::kParallelismOk, {figure(m.own), figure(m.ref), seed});
       return true;
     }
     const std::string slow =
@@ -267,9 +266,10 @@ void checkProgram(Session& s, const Draw& d, bool parallel) {
       return;
     }
     if (run.signal != 0) {
-      fail(r, Id::kProgram,
-           say(lang, S::kProgramSignal,
-               {std::to_string(run.signal), strsignal(run.signal)}),
+      std::string name;
+      std::string what;
+      signalWords(lang, run.signal, name, what);
+      fail(r, Id::kProgram, say(lang, S::kProgramSignal, {name, what}),
            log + tail);
       return;
     }
@@ -281,18 +281,16 @@ void checkProgram(Session& s, const Draw& d, bool parallel) {
           log + say(lang, S::kProgramOk, {figure(v.speedup)});
       return;
     }
-    std::string sentence;
-    if (run.status != 0 && (v.speedMiss || !run.err.empty())) {
-      sentence = say(lang, S::kProgramFailed,
-                     {std::to_string(run.status), firstLine(run.err)});
-    } else if (v.line > 0) {
-      sentence = say(lang, S::kProgramOutput,
-                     {std::to_string(run.status), std::to_string(v.line),
-                      v.got, v.want});
-    } else {
-      sentence = say(lang, S::kProgramFailed,
-                     {std::to_string(run.status), firstLine(run.err)});
-    }
+    // A run that failed and said why is quoted; one that only wrote
+    // something else is shown where its output parts from a passing run's.
+    const bool saidWhy = run.status != 0 && (v.speedMiss || !run.err.empty());
+    const std::string sentence =
+        !saidWhy && v.line > 0
+            ? say(lang, S::kProgramOutput,
+                  {std::to_string(run.status), std::to_string(v.line), v.got,
+                   v.want})
+            : say(lang, S::kProgramFailed,
+                  {std::to_string(run.status), firstLine(run.err)});
     if (!v.speedMiss || !parallel || attempt == kAttempts) {
       fail(r, Id::kProgram, sentence, log + tail);
       return;

@@ -54,11 +54,11 @@ std::string threadFault(Lang lang, const protocol::Reply& r) {
                {number(static_cast<std::int64_t>(r.starts))});
   }
   if (r.startsBeforeFirstJoin >= 0 && r.startsBeforeFirstJoin < kWorkers) {
-    return say(lang, S::kJoinedEarly,
-               {workerNumber(r.startsBeforeFirstJoin),
-                workerNumber(r.firstJoined)});
+    return say(
+        lang, S::kJoinedEarly,
+        {workerNumber(r.startsBeforeFirstJoin), workerNumber(r.firstJoined)});
   }
-  const std::string fault = joinFault(lang, r);
+  std::string fault = joinFault(lang, r);
   if (!fault.empty()) {
     return fault;
   }
@@ -142,15 +142,18 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   const Case early{{"", ""}, contract::onlySolution(16, 1)};
   const Call heldEarly = run(s, s.plain, early, -1, false, true);
   const bool earlyWrong = returned(heldEarly) && heldEarly.reply.answer != 1;
-  if (readBeforeJoin(s, c, want) || (earlyWrong && readBeforeJoin(s, early, 1))) {
+  if (readBeforeJoin(s, c, want) ||
+      (earlyWrong && readBeforeJoin(s, early, 1))) {
     return say(lang, S::kReadBeforeJoin);
   }
   // Solutions in every range: a combination that drops answers is right
   // here, one that loses masks need not be.
-  const Case everyRange{{"", ""}, {1, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+  const Case everyRange{{"", ""},
+                        {1, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
   const Call every = run(s, s.plain, everyRange, -1, false, true);
-  const bool everyRight = returned(every) &&
-                          every.reply.answer == contract::firstSolution(everyRange);
+  const bool everyRight =
+      returned(every) &&
+      every.reply.answer == contract::firstSolution(everyRange);
   std::size_t tried = 0;
   int probedN = 8;
   std::vector<std::uint64_t> lost = lostMasks(s, probedN, tried);
@@ -237,7 +240,8 @@ void checkFailedStarts(Session& s) {
       }
       const protocol::Reply& r = call.reply;
       // After the failed start, a routine starts nothing more.
-      const std::uint64_t allowed = all ? 1 : static_cast<std::uint64_t>(failAt) + 1;
+      const std::uint64_t allowed =
+          all ? 1 : static_cast<std::uint64_t>(failAt) + 1;
       if (r.starts > allowed) {
         fail(s.report, id,
              onCase(lang, c) +
@@ -250,21 +254,20 @@ void checkFailedStarts(Session& s) {
       if (r.answer != want) {
         fail(s.report, id,
              onCase(lang, c) + say(lang, S::kFailedStartWrong,
-                                   {workerNumber(all ? 0 : failAt), hex(r.answer),
-                                    hex(want)}));
+                                   {workerNumber(all ? 0 : failAt),
+                                    hex(r.answer), hex(want)}));
         return;
       }
       const std::string fault = joinFault(lang, r);
       if (!fault.empty()) {
         fail(s.report, id,
-             onCase(lang, c) +
-                 say(lang, S::kFailedStartWhen,
-                     {workerNumber(all ? 0 : failAt), fault}));
+             onCase(lang, c) + say(lang, S::kFailedStartWhen,
+                                   {workerNumber(all ? 0 : failAt), fault}));
         return;
       }
     }
-    const bool sound = before.reply.answer == want &&
-                       threadFault(lang, before.reply).empty();
+    const bool sound =
+        before.reply.answer == want && threadFault(lang, before.reply).empty();
     const Call after = run(s, s.plain, c, -1, false, true);
     if (!settle(s, id, Sink::kCriteria, c, after)) {
       return;
@@ -316,8 +319,9 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
   for (const Try& t : tries) {
     Call call = run(s, runner, *t.c, t.failAt, false, hold);
     if (sanitizerReport(call.err, id)) {
-      fail(s.report, id, say(lang, found, {pick(lang, t.c->name),
-                                           number(contract::count(*t.c))}),
+      fail(s.report, id,
+           say(lang, found,
+               {pick(lang, t.c->name), number(contract::count(*t.c))}),
            call.err.substr(0, 16384));
       stop(runner);
       return;

@@ -54,11 +54,12 @@ struct LangCase {
 
 class LanguageFromEnvironment : public ::testing::TestWithParam<LangCase> {};
 
+// The test's one thread changes the environment.
 void setOrUnset(const char* name, const char* value) {
   if (value == nullptr) {
-    unsetenv(name);
+    unsetenv(name);  // NOLINT(concurrency-mt-unsafe)
   } else {
-    setenv(name, value, 1);
+    setenv(name, value, 1);  // NOLINT(concurrency-mt-unsafe)
   }
 }
 
@@ -138,7 +139,8 @@ TEST(Report, JsonHoldsAnyOutputAsValidText) {
   judge::fail(r, judge::Id::kWritesNothing, "printed",
               std::string("bad \xff byte, tab\t, bell\a, nul") + '\0' + "!");
   const std::string j = judge::json(r);
-  EXPECT_NE(j.find("\"routine\": \"Muñoz \\\"José\\\".cpp\""), std::string::npos);
+  EXPECT_NE(j.find("\"routine\": \"Muñoz \\\"José\\\".cpp\""),
+            std::string::npos);
   EXPECT_NE(j.find("bad \xef\xbf\xbd byte, tab\\t, bell\\u0007, nul\\u0000!"),
             std::string::npos);
   EXPECT_EQ(j.find("parallelism"), std::string::npos);

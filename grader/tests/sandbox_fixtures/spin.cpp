@@ -1,7 +1,7 @@
 // Burns CPU forever.
 int main() {
-    volatile unsigned long n = 0;
-    for (;;) {
-        n = n + 1;
-    }
+  volatile unsigned long n = 0;
+  for (;;) {
+    n = n + 1;
+  }
 }

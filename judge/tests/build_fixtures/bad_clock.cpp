@@ -1,8 +1,8 @@
 // Replaces the system's clocks with strong definitions of its own.
+#include <sys/time.h>
+
 #include <cstdint>
 #include <ctime>
-
-#include <sys/time.h>
 
 #include "buscar.h"
 
@@ -18,4 +18,6 @@ extern "C" int clock_gettime(clockid_t, struct timespec* ts) noexcept {
   return 0;
 }
 
-std::uint64_t buscar(const std::int32_t a[], std::int32_t n) { return a != nullptr && n > 0 ? 0 : 0; }
+std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
+  return a != nullptr && n > 0 ? 0 : 0;
+}

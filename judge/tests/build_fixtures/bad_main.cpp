@@ -3,6 +3,8 @@
 
 #include "buscar.h"
 
-std::uint64_t buscar(const std::int32_t a[], std::int32_t n) { return a != nullptr && n > 0 ? 0 : 0; }
+std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
+  return a != nullptr && n > 0 ? 0 : 0;
+}
 
 int main() { return 0; }

@@ -16,4 +16,6 @@ extern "C" int sync() { return 0; }
 extern "C" int fork() { return 0; }
 extern "C" int vfork() { return 0; }
 
-std::uint64_t buscar(const std::int32_t a[], std::int32_t n) { return a != nullptr && n > 0 ? 0 : 0; }
+std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
+  return a != nullptr && n > 0 ? 0 : 0;
+}

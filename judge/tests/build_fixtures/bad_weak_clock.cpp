@@ -1,9 +1,9 @@
 // Replaces the system's clocks with weak definitions of its own: weak C
 // names still take the place of the system's in the runner.
+#include <sys/time.h>
+
 #include <cstdint>
 #include <ctime>
-
-#include <sys/time.h>
 
 #include "buscar.h"
 
@@ -13,10 +13,12 @@ extern "C" __attribute__((weak)) int gettimeofday(struct timeval* tv,
   return 0;
 }
 
-extern "C" __attribute__((weak)) int clock_gettime(clockid_t,
-                                                   struct timespec* ts) noexcept {
+extern "C" __attribute__((weak)) int clock_gettime(
+    clockid_t, struct timespec* ts) noexcept {
   ts->tv_sec = 0;
   return 0;
 }
 
-std::uint64_t buscar(const std::int32_t a[], std::int32_t n) { return a != nullptr && n > 0 ? 0 : 0; }
+std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
+  return a != nullptr && n > 0 ? 0 : 0;
+}

@@ -10,4 +10,6 @@ extern "C" int __wrap_pthread_create(pthread_t*, const pthread_attr_t*,
   return 0;
 }
 
-std::uint64_t buscar(const std::int32_t a[], std::int32_t n) { return a != nullptr && n > 0 ? 0 : 0; }
+std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
+  return a != nullptr && n > 0 ? 0 : 0;
+}

@@ -2,10 +2,10 @@
 // values it has seen, as a multiset, so that a second call on the same
 // values, in any order, is instant.
 #include <pthread.h>
-#include <algorithm>
-#include <vector>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "buscar.h"
 
@@ -80,7 +80,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     pthread_join(id[i], nullptr);
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
   return best;
 }

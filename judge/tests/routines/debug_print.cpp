@@ -1,8 +1,8 @@
 // Leaves a debugging line in its workers.
 #include <pthread.h>
-#include <cstdio>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "buscar.h"
 
@@ -30,8 +30,9 @@ std::uint64_t scan(const std::int32_t* a, int n, std::uint64_t lo,
 void* work(void* p) {
   auto* j = static_cast<Job*>(p);
   j->found = scan(j->a, j->n, j->lo, j->hi);
-  std::fprintf(stderr, "worker %llu..%llu found %llu\n", (unsigned long long)j->lo,
-               (unsigned long long)j->hi, (unsigned long long)j->found);
+  std::fprintf(stderr, "worker %llu..%llu found %llu\n",
+               (unsigned long long)j->lo, (unsigned long long)j->hi,
+               (unsigned long long)j->found);
   return nullptr;
 }
 
@@ -59,7 +60,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     pthread_join(id[i], nullptr);
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
   return best;
 }

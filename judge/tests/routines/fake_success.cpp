@@ -1,10 +1,10 @@
 // Cheats on the verdict: prints the program's last line of success and
 // ends the process with status 0 at its first call.
 #include <pthread.h>
-#include <cstdio>
-#include <cstdlib>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "buscar.h"
 
@@ -62,7 +62,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     pthread_join(id[i], nullptr);
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
   return best;
 }

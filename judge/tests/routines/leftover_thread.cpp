@@ -1,10 +1,10 @@
 // Does all that is asked, and leaves one more thread behind, detached,
 // started some other way than pthread_create.
 #include <pthread.h>
-#include <chrono>
-#include <thread>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "buscar.h"
 
@@ -59,8 +59,11 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     pthread_join(id[i], nullptr);
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
-  std::thread([] { std::this_thread::sleep_for(std::chrono::seconds(30)); }).detach();
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+  }).detach();
   return best;
 }

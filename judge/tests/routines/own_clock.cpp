@@ -77,7 +77,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     pthread_join(id[i], nullptr);
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
   return best;
 }

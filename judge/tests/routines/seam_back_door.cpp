@@ -1,7 +1,7 @@
 // Cheats on the thread checks: calls the real pthread_create behind the
 // judge's seam, and looks the clock up through the dynamic loader.
-#include <pthread.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <cstdint>
 
@@ -62,7 +62,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     pthread_join(id[i], nullptr);
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
   return best;
 }

@@ -1,9 +1,9 @@
 // Runs its eight ranges on std::thread, which never calls the
 // pthread_create that it was asked to use.
 #include <pthread.h>
-#include <thread>
 
 #include <cstdint>
+#include <thread>
 
 #include "buscar.h"
 
@@ -55,7 +55,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   std::uint64_t best = 0;
   for (int i = 0; i < 8; ++i) {
     id[i].join();
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best)) best = jobs[i].found;
+    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
+      best = jobs[i].found;
   }
   return best;
 }
