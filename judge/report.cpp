@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace judge {
@@ -101,8 +102,10 @@ std::string quoted(const std::string& s) {
   return "\"" + escaped(utf8(s)) + "\"";
 }
 
+// A figure, or null where there is none. The program's speedup is what the
+// routine's process printed, so it may be inf or nan, which JSON cannot hold.
 std::string number(double x) {
-  if (x < 0) {
+  if (!std::isfinite(x) || x < 0) {
     return "null";
   }
   char text[32];

@@ -10,6 +10,7 @@
 
 #include "harness.h"
 #include "program_output.h"
+#include "timing_values.h"
 
 namespace judge {
 
@@ -85,21 +86,15 @@ std::uint64_t smallestWithSum(const std::vector<std::int32_t>& v, int bits,
   return best;
 }
 
-// Values without a zero-sum subset, as the reference search (timed)
-// confirms, and the decoy made from them.
+// Values without a zero-sum subset, with the reference search's time on
+// them, and the decoy made from them. Every set without a solution takes the
+// reference search the same full scan, so its time is the yardstick for the
+// other sets that the timed calls get.
 Draw draw(std::uint64_t seed) {
   std::mt19937_64 random(seed);
-  std::uniform_int_distribution<std::int32_t> value(-kSpan, kSpan);
   Draw d;
   for (;;) {
-    d.values.clear();
-    for (int k = 0; k < kN; ++k) {
-      std::int32_t v = 0;
-      while (v == 0) {
-        v = value(random);
-      }
-      d.values.push_back(v);
-    }
+    d.values = drawFree(random, kN, kSpan);
     const auto start = Clock::now();
     const std::uint64_t answer = buscarSeq(d.values.data(), kN);
     d.refMs = msOf(start);
@@ -163,13 +158,11 @@ bool timedCall(Session& s, const contract::Case& c, std::uint64_t want,
   return true;
 }
 
-// The drawn values in an order of their own: no subset of them sums to 0
-// whatever the order, and no two timed calls see the same array.
-contract::Case shuffled(const Draw& d, std::mt19937_64& random) {
-  contract::Case c{{"values drawn for timing", "valores sorteados para medir"},
-                   d.values};
-  std::shuffle(c.values.begin(), c.values.end(), random);
-  return c;
+// Values of its own for one timed call: no answer that the routine kept
+// from an earlier call is this one's.
+contract::Case fresh(std::mt19937_64& random) {
+  return {{"values drawn for timing", "valores sorteados para medir"},
+          drawFree(random, kN, kSpan)};
 }
 
 Measure measure(Session& s, const Draw& d, std::mt19937_64& random) {
@@ -180,7 +173,7 @@ Measure measure(Session& s, const Draw& d, std::mt19937_64& random) {
       {"values drawn for timing", "valores sorteados para medir"}, d.decoy};
   double ms = 0;
   if (!timedCall(s, decoy, d.decoyAnswer, false, limit, "", ms) ||
-      !timedCall(s, shuffled(d, random), 0, true, limit,
+      !timedCall(s, fresh(random), 0, true, limit,
                  lang == Lang::kSpanish
                      ? "con todas las creaciones de threads fallidas, "
                      : "with every thread start failing, ",
@@ -189,7 +182,7 @@ Measure measure(Session& s, const Draw& d, std::mt19937_64& random) {
   }
   m.parMs = -1;
   for (int i = 0; i < kParallelRuns; ++i) {
-    if (!timedCall(s, shuffled(d, random), 0, false, limit, "", ms)) {
+    if (!timedCall(s, fresh(random), 0, false, limit, "", ms)) {
       return m;
     }
     m.parMs = m.parMs < 0 || ms < m.parMs ? ms : m.parMs;

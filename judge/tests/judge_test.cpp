@@ -1,14 +1,20 @@
 // The judge's own pieces that need no routine: its sentences in both
-// languages, the judging of the program's output, and the report's JSON.
+// languages, the judging of the program's output, the report's JSON, and
+// the values drawn for the timed calls.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "expected_output.h"
 #include "messages.h"
 #include "program_output.h"
 #include "report.h"
+#include "timing_values.h"
 
 namespace {
 
@@ -147,6 +153,21 @@ TEST(Report, JsonHoldsAnyOutputAsValidText) {
   EXPECT_NE(j.find("\"program\": null"), std::string::npos);
 }
 
+TEST(Report, JsonHoldsFiguresThatJsonCannotWriteAsNull) {
+  judge::Report r;
+  r.part = "timed";
+  r.speedupOwn = 2.5;
+  r.speedupRef = std::numeric_limits<double>::quiet_NaN();
+  r.programSpeedup = std::numeric_limits<double>::infinity();
+  judge::pass(r, judge::Id::kProgram);
+  const std::string j = judge::json(r);
+  EXPECT_NE(j.find("\"speedup_own\": 2.500"), std::string::npos);
+  EXPECT_NE(j.find("\"speedup_ref\": null"), std::string::npos);
+  EXPECT_NE(j.find("\"speedup\": null"), std::string::npos);
+  EXPECT_EQ(j.find("inf"), std::string::npos);
+  EXPECT_EQ(j.find("nan"), std::string::npos);
+}
+
 TEST(Report, TheFirstFaultFoundIsTheOneReported) {
   judge::Report r;
   judge::fail(r, judge::Id::kAnswers, "first");
@@ -155,6 +176,83 @@ TEST(Report, TheFirstFaultFoundIsTheOneReported) {
   EXPECT_EQ(judge::at(r, judge::Id::kAnswers).sentence, "first");
   EXPECT_EQ(judge::at(r, judge::Id::kAnswers).status, judge::Status::kFail);
   EXPECT_FALSE(judge::passed(r));
+}
+
+// Whether a non-empty subset sums to 0, by trying every one.
+bool zeroByScan(const std::vector<std::int32_t>& v) {
+  const std::uint64_t count = std::uint64_t{1} << v.size();
+  for (std::uint64_t mask = 1; mask < count; ++mask) {
+    std::int64_t sum = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (((mask >> k) & 1) != 0) {
+        sum += v[k];
+      }
+    }
+    if (sum == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(TimingValues, ZeroSubsetAgreesWithAFullScan) {
+  // Narrow spans make zero-sum subsets common, wide ones rare, so both
+  // answers come up at every size, odd and even.
+  std::mt19937_64 random(7);
+  int zeros = 0;
+  int free = 0;
+  for (int n = 0; n <= 14; ++n) {
+    for (const std::int32_t span : {3, 40, 1000, 1 << 30}) {
+      std::uniform_int_distribution<std::int32_t> value(-span, span);
+      for (int trial = 0; trial < 30; ++trial) {
+        std::vector<std::int32_t> v(static_cast<std::size_t>(n));
+        for (auto& x : v) {
+          x = value(random);
+        }
+        const bool zero = zeroByScan(v);
+        ASSERT_EQ(judge::hasZeroSubset(v), zero) << "n = " << n;
+        (zero ? zeros : free) += 1;
+      }
+    }
+  }
+  EXPECT_GT(zeros, 100);
+  EXPECT_GT(free, 100);
+}
+
+TEST(TimingValues, FindsZeroSumsThatCrossTheHalvesOrNeedTheExtremes) {
+  const std::int32_t big = 2147483647;
+  const std::int32_t small = -2147483647 - 1;
+  const std::vector<std::vector<std::int32_t>> zero = {
+      {0},
+      {5, -5},
+      {1, 2, 4, 8, 16, -31},         // every value, across the halves
+      {big, big, small, small, 2},   // 64-bit sums: 2*big + 2 == -2*small
+      {7, 11, 13, 17, 19, 23, -7}};  // first and last only
+  const std::vector<std::vector<std::int32_t>> none = {
+      {},
+      {big, big, big},  // would wrap to a 32-bit 2147483645, not to 0
+      {small, small},   // wraps to 0 in 32 bits only
+      {1, 2, 4, 8, 16, 32, 64, 128}};
+  for (const auto& v : zero) {
+    EXPECT_TRUE(judge::hasZeroSubset(v)) << ::testing::PrintToString(v);
+  }
+  for (const auto& v : none) {
+    EXPECT_FALSE(judge::hasZeroSubset(v)) << ::testing::PrintToString(v);
+  }
+}
+
+TEST(TimingValues, DrawsFreeNonZeroValuesAgainForTheSameSeed) {
+  std::mt19937_64 first(42);
+  std::mt19937_64 again(42);
+  const auto a = judge::drawFree(first, 18, 1 << 24);
+  EXPECT_EQ(a, judge::drawFree(again, 18, 1 << 24));
+  EXPECT_NE(a, judge::drawFree(first, 18, 1 << 24));  // each call its own
+  ASSERT_EQ(a.size(), 18U);
+  for (const std::int32_t x : a) {
+    EXPECT_NE(x, 0);
+    EXPECT_LE(x < 0 ? -x : x, 1 << 24);
+  }
+  EXPECT_FALSE(zeroByScan(a));
 }
 
 }  // namespace
