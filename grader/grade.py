@@ -40,7 +40,7 @@ from grader import procs, results, sandbox
 from grader.messages import DEFAULT_LANG, LANGS, t
 from grader.points import CRITERIA, JUDGE_CRITERIA, PointsError, load
 from grader.progress import Progress
-from grader.schedule import Runner, make_plan
+from grader.schedule import TIMED_CPUS, Runner, make_plan
 from grader.submissions import Class, Routine, read_class
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -49,7 +49,7 @@ KIT_DIR = ROOT / "build" / "grader" / "judge"
 BUILD_TIMEOUT = 900.0          # seconds for building one routine (three variants)
 JUDGE_TIMEOUT = 1800.0         # seconds for one part; the judge's own limits end far sooner
 KIT_BUILD_TIMEOUT = 3600.0
-SLURM_CPUS = 4                 # processors of each Slurm task: the timed part's best
+SLURM_CPUS = TIMED_CPUS        # processors of each Slurm task: a local timed part's
 
 
 KIND = {"untimed": "kind_untimed", "timed": "kind_timed"}
@@ -662,8 +662,12 @@ def _run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
     extra: dict[str, Any] = {}
     if "on_submit" in inspect.signature(slurm.run_array).parameters:
         extra["on_submit"] = lambda job: prog.say(t(lang, "note_slurm_submitted", job=job, count=len(tasks)))
+    # Nodes smaller than a timed part's share give what they have, as a machine of
+    # that size would locally.
+    largest = slurm.largest_node_cpus(opts.partition)
+    cpus = SLURM_CPUS if largest is None else max(1, min(SLURM_CPUS, largest))
     try:
-        statuses = slurm.run_array(tasks, cpus_per_task=SLURM_CPUS, exclusive=opts.exclusive,
+        statuses = slurm.run_array(tasks, cpus_per_task=cpus, exclusive=opts.exclusive,
                                    partition=opts.partition, account=opts.account,
                                    time_limit=opts.time_limit, state_dir=g.out / ".slurm",
                                    on_done=on_done, **extra)

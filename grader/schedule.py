@@ -4,7 +4,7 @@
 # unless it did not build, a timed part (parallelism + program). Timed parts
 # measure speed, so they never share a processor with anything:
 #   - "pinned" (4 processors or more): each timed part gets TIMED_CPUS
-#     processors of its own (4 from 8 processors up, else 2), disjoint from
+#     processors of its own (from 6 processors up, else 2), disjoint from
 #     every other running part; untimed parts get UNTIMED_CPUS processors of
 #     their own each, from the rest. While untimed work remains, one
 #     processor's worth is kept for it, so both kinds progress; a timed part
@@ -23,6 +23,11 @@ from typing import Callable, Generic, Sequence, TypeVar
 
 UNTIMED_CPUS = 1
 PINNED_FROM = 4
+# Processors of each timed part where there are enough: eight workers on
+# three reach a speedup near 2.9, far enough above the 1.5 asked for that a
+# busy machine does not change a verdict, while 15 processors hold four
+# timed parts at once (four processors each would hold three).
+TIMED_CPUS = 3
 
 
 @dataclass(frozen=True)
@@ -50,7 +55,7 @@ def make_plan(cpus: Sequence[int], jobs: int | None) -> Plan:
     jobs = max(1, jobs if jobs is not None else n)
     if n < PINNED_FROM:
         return Plan("alone", cpus, n, n, jobs)
-    return Plan("pinned", cpus, 4 if n >= 8 else 2, UNTIMED_CPUS, jobs)
+    return Plan("pinned", cpus, TIMED_CPUS if n >= 2 * TIMED_CPUS else 2, UNTIMED_CPUS, jobs)
 
 
 @dataclass

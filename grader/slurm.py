@@ -52,6 +52,18 @@ def _slurm_pattern(path: Path) -> str:
     return text.replace("%", "%%")
 
 
+def largest_node_cpus(partition: str | None) -> int | None:
+    """Contract: the most processors that one node of PARTITION (None: every partition) has,
+    as sinfo reports them; None when sinfo cannot tell."""
+    argv = ["sinfo", "-h", "-o", "%c"] + (["-p", partition] if partition else [])
+    try:
+        done = subprocess.run(argv, capture_output=True, text=True, timeout=60, check=False)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    counts = [int(w.rstrip("+")) for w in done.stdout.split() if w.rstrip("+").isdigit()]
+    return max(counts) if done.returncode == 0 and counts else None
+
+
 def sbatch_argv(count: int, *, cpus_per_task: int, exclusive: bool, partition: str | None,
                 account: str | None, time_limit: str | None, max_running: int | None,
                 state_dir: Path, cwd: Path, extra: Sequence[str] = ()) -> list[str]:

@@ -6,49 +6,16 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
 #include "buscar.h"
+#include "pipe_io.h"
 #include "protocol.h"
 #include "routine_guard.h"
 #include "thread_seam.h"
 
 namespace {
-
-// Reads or writes exactly size bytes; false at end of file or on an error.
-bool readWhole(int fd, void* to, std::size_t size) {
-  auto* p = static_cast<char*>(to);
-  while (size > 0) {
-    const ssize_t got = read(fd, p, size);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      return false;
-    }
-    p += got;
-    size -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-bool writeWhole(int fd, const void* from, std::size_t size) {
-  const auto* p = static_cast<const char*>(from);
-  while (size > 0) {
-    const ssize_t put = write(fd, p, size);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      return false;
-    }
-    p += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
 
 // The threads of this process, the calling one included, as /proc lists
 // them; -1 when it cannot be read.
@@ -118,6 +85,20 @@ int settledThreads(int baseline, int unjoined) {
   return extra;
 }
 
+// Waits, for a moment at most, until thread tid has left /proc, so that the
+// first call's baseline holds only threads that stay.
+void waitGone(long tid) {
+  if (tid < 0) {
+    return;
+  }
+  char path[48];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld", tid);
+  for (int i = 0; i < 200 && access(path, F_OK) == 0; ++i) {
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 bool valid(const protocol::Request& q) {
   return q.magic == protocol::kRequestMagic && q.n >= 0 &&
          q.n <= protocol::kMaxValues && q.failAt >= -1 &&
@@ -134,8 +115,12 @@ int main() {
   if (!guard::setUp()) {
     return 2;
   }
+  // Otherwise a sanitizer's own thread, started with the routine's first
+  // worker, would count as one that the routine left running, and every
+  // call would need a fresh runner.
+  waitGone(seam::warmUp());
   protocol::Request q{};
-  while (readWhole(protocol::kRequestFd, &q, sizeof q)) {
+  while (judge::readWhole(protocol::kRequestFd, &q, sizeof q)) {
     if (!valid(q)) {
       return 2;
     }
@@ -164,7 +149,7 @@ int main() {
     r.liveThreads = q.countThreads != 0 ? settledThreads(baseline, r.unjoined)
                                         : threadCount() - baseline;
     seam::joinLeftovers();
-    if (!writeWhole(protocol::kReplyFd, &r, sizeof r)) {
+    if (!judge::writeWhole(protocol::kReplyFd, &r, sizeof r)) {
       return 2;
     }
   }

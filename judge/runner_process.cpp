@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "pipe_io.h"
+
 namespace judge {
 
 namespace {
@@ -146,22 +148,6 @@ bool start(Runner& r) {
   if (r.pid < 0) {
     stop(r);
     return false;
-  }
-  return true;
-}
-
-bool writeWhole(int fd, const void* from, std::size_t size) {
-  const auto* p = static_cast<const char*>(from);
-  while (size > 0) {
-    const ssize_t put = write(fd, p, size);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      return false;
-    }
-    p += put;
-    size -= static_cast<std::size_t>(put);
   }
   return true;
 }

@@ -4,6 +4,9 @@
 // Nothing else in a program that links it starts threads.
 #include "thread_seam.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -159,6 +162,20 @@ void joinLeftovers() {
       ++s.joins;
     }
   }
+}
+
+long warmUp() {
+  long tid = -1;
+  pthread_t handle;
+  const auto body = [](void* into) -> void* {
+    *static_cast<long*>(into) = syscall(SYS_gettid);
+    return nullptr;
+  };
+  if (realCreate(&handle, nullptr, body, &tid) != 0) {
+    return -1;
+  }
+  realJoin(handle, nullptr);
+  return tid;
 }
 
 }  // namespace seam

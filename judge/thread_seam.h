@@ -62,6 +62,13 @@ void reset(const Options& options = Options{});
 
 const Log& log();
 
+// Starts and joins one thread of the seam's own, seen in no log, so that a
+// runtime that starts threads of its own at a process's first thread start
+// (ThreadSanitizer's background thread) has done so before any call is
+// counted. Returns that thread's kernel id, which may linger in /proc for a
+// moment after the join; -1 when it could not be started.
+long warmUp();
+
 // After a routine left workers unjoined: joins them, so that the test process
 // is left with no thread of the routine's. A worker still held ends without
 // running the routine's body, whose records may be gone by now.

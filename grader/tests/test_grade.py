@@ -265,9 +265,13 @@ class Sandboxed(TempCase):
 class Slurm(TempCase):
     """--slurm with a stand-in for grader/slurm.py that runs each task here."""
 
-    def fake_module(self, lose: set[int]) -> types.ModuleType:
+    def fake_module(self, lose: set[int], node_cpus: int | None = None) -> types.ModuleType:
         m = types.ModuleType("grader.slurm")
         seen: dict = {}
+
+        def largest_node_cpus(partition):
+            seen.update(asked_partition=partition)
+            return node_cpus
 
         def run_array(tasks, *, cpus_per_task, exclusive, partition, account, time_limit, state_dir,
                       on_done=None, **_):
@@ -281,6 +285,7 @@ class Slurm(TempCase):
             return out
 
         m.run_array = run_array  # type: ignore[attr-defined]
+        m.largest_node_cpus = largest_node_cpus  # type: ignore[attr-defined]
         m.seen = seen  # type: ignore[attr-defined]
         return m
 
@@ -298,6 +303,7 @@ class Slurm(TempCase):
         self.assertEqual(len(fake.seen["tasks"]), 3)      # the invalid one is graded here
         self.assertTrue(all("--one" in t for t in fake.seen["tasks"]))
         self.assertEqual((fake.seen["exclusive"], fake.seen["partition"]), (True, "p"))
+        self.assertEqual((fake.seen["cpus"], fake.seen["asked_partition"]), (grade.SLURM_CPUS, "p"))
         rows = summary(out)
         self.assertEqual([rows[n]["passed"] for n in ("a b", "c", "d", "e")], ["yes", "no", "no", "no"])
         self.assertIn("Slurm", rows["d"]["first_failure"])
@@ -310,6 +316,17 @@ class Slurm(TempCase):
         self.assertEqual(len(fake.seen["tasks"]), 1)
         self.assertEqual(graded(self.tmp / "log2"), {"d.cpp"})
         self.assertEqual(summary(out)["d"]["passed"], "yes")
+
+    def test_nodes_smaller_than_a_timed_part_give_what_they_have(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
+        for node_cpus, want in ((2, 2), (64, grade.SLURM_CPUS)):
+            fake = self.fake_module(lose=set(), node_cpus=node_cpus)
+            argv = [str(subs), "--out", str(self.tmp / f"out{node_cpus}"), "--no-sandbox", "--slurm"]
+            with mock.patch.dict(sys.modules, {"grader.slurm": fake}), \
+                    mock.patch.dict(os.environ, fake_env(self.tmp / "log")), \
+                    contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
+                self.assertEqual(grade.main(argv), 0)
+            self.assertEqual(fake.seen["cpus"], want)
 
 
 if __name__ == "__main__":

@@ -51,7 +51,7 @@ def most_at_once(log: list[Interval], kind: str) -> int:
 class PlanShape(unittest.TestCase):
     def test_modes(self) -> None:
         cases = [(1, "alone", 1), (2, "alone", 2), (3, "alone", 3), (4, "pinned", 2),
-                 (7, "pinned", 2), (8, "pinned", 4), (15, "pinned", 4), (64, "pinned", 4)]
+                 (5, "pinned", 2), (6, "pinned", 3), (15, "pinned", 3), (64, "pinned", 3)]
         for n, mode, per in cases:
             with self.subTest(cpus=n):
                 p = make_plan(range(n), None)
