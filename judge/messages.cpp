@@ -97,13 +97,13 @@ const std::vector<Sentence> kSentences = {
      "respuestas, quédese con la menor que no sea 0."},
     {S::kReadBeforeJoin,
      "buscar read a worker's answer before joining that worker: when each "
-     "worker runs only once it is joined the answer is lost, and when the "
-     "workers run freely it is right; read each answer only after its "
-     "pthread_join.",
+     "worker runs only once it is joined the answer is lost, and when each "
+     "one ends before its start returns it is right; read each answer only "
+     "after its pthread_join.",
      "buscar leyó la respuesta de un thread antes de hacerle join: cuando "
      "cada thread corre solo al hacerle join la respuesta se pierde, y "
-     "cuando corren libres es correcta; lea cada respuesta solo después de "
-     "su pthread_join."},
+     "cuando cada uno termina antes de que su creación retorne es correcta; "
+     "lea cada respuesta solo después de su pthread_join."},
     {S::kSharedRecord,
      "{0} of the workers were handed the same argument; give each worker a "
      "record of its own, not the address of a variable that the start loop "

@@ -23,13 +23,22 @@ constexpr int kMaxValues = 64;
 // are refused and counted.
 constexpr int kMaxStarts = 64;
 
+// When the seam lets each worker run.
+enum Pace : std::uint8_t {
+  kFree = 0,   // at once, as without the seam
+  kHeld = 1,   // only once the routine joins it: an answer read before the
+               // join is always still unset
+  kAhead = 2,  // to its end before its pthread_create returns: an answer
+               // read at any time after the start is always set
+};
+
 struct Request {
   std::uint32_t magic;   // kRequestMagic
   std::uint32_t seq;     // echoed in the reply
   std::int32_t n;        // values[0..n-1] are the case, 0 <= n <= kMaxValues
   std::int32_t failAt;   // 0-based start that fails; -1: none
   std::uint8_t failAll;  // every start fails
-  std::uint8_t hold;     // each worker runs only once it is joined
+  std::uint8_t pace;     // a Pace
   std::uint8_t countThreads;  // wait, after the call, until the threads
                               // just joined have left /proc, so that
                               // liveThreads is exact; slower

@@ -101,8 +101,8 @@ void waitGone(long tid) {
 
 bool valid(const protocol::Request& q) {
   return q.magic == protocol::kRequestMagic && q.n >= 0 &&
-         q.n <= protocol::kMaxValues && q.failAt >= -1 &&
-         q.failAt < protocol::kMaxStarts;
+         q.n <= protocol::kMaxValues && q.pace <= protocol::kAhead &&
+         q.failAt >= -1 && q.failAt < protocol::kMaxStarts;
 }
 
 }  // namespace
@@ -127,7 +127,8 @@ int main() {
     seam::Options options;
     options.failAt = q.failAt;
     options.failAll = q.failAll != 0;
-    options.hold = q.hold != 0;
+    options.hold = q.pace == protocol::kHeld;
+    options.ahead = q.pace == protocol::kAhead;
     options.runawayAt = protocol::kRunawayStarts;
     options.onRunaway = guard::runaway;
     seam::reset(options);

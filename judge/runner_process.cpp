@@ -209,7 +209,8 @@ void stop(Runner& r) {
 }
 
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
-                bool failAll, bool hold, double limitMs, bool countThreads) {
+                bool failAll, protocol::Pace pace, double limitMs,
+                bool countThreads) {
   Call c{};
   if (r.pid < 0 && !start(r)) {
     c.ended = Ended::kNoStart;
@@ -221,7 +222,7 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   q.n = static_cast<std::int32_t>(values.size());
   q.failAt = failAt;
   q.failAll = failAll ? 1 : 0;
-  q.hold = hold ? 1 : 0;
+  q.pace = pace;
   q.countThreads = countThreads ? 1 : 0;
   for (std::size_t k = 0; k < values.size() && k < protocol::kMaxValues; ++k) {
     q.values[k] = values[k];

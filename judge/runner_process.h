@@ -55,13 +55,13 @@ Runner makeRunner(const std::vector<std::string>& prefix,
                   const std::string& program,
                   const std::vector<std::string>& env);
 
-// One call of buscar on values, with the given start faults and hold, in at
+// One call of buscar on values, with the given start faults and pace, in at
 // most limitMs milliseconds; with countThreads, the reply's liveThreads is
 // exact. Starts the runner when it is not running; after any ending but
 // kReturned, or a call that left threads running, the runner is gone, and
 // the next call starts a fresh one.
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
-                bool failAll, bool hold, double limitMs,
+                bool failAll, protocol::Pace pace, double limitMs,
                 bool countThreads = false);
 
 // Ends the runner and every process of its group.

@@ -70,6 +70,15 @@ void signalWords(Lang lang, int signal, std::string& name, std::string& what) {
   what = lang == Lang::kSpanish ? "señal " + name : "signal " + name;
 }
 
+bool sanitizerReport(const std::string& err, bool race) {
+  if (race) {
+    return err.find("WARNING: ThreadSanitizer:") != std::string::npos;
+  }
+  return err.find("runtime error:") != std::string::npos ||
+         err.find("ERROR: AddressSanitizer") != std::string::npos ||
+         err.find("ERROR: LeakSanitizer") != std::string::npos;
+}
+
 bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
             const Call& call) {
   Report& r = s.report;
@@ -83,6 +92,17 @@ bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
     }
     fail(r, current, sentence, log);
   };
+  // A runner built under a sanitizer, as every runner of a sanitized build
+  // of the judge is, stops at the sanitizer's report with the sanitizer's
+  // status: a fault found, not output and not an exit of the routine's.
+  for (const bool race : {true, false}) {
+    if (sanitizerReport(call.err, race)) {
+      blame(race ? Id::kNoRace : Id::kNoMemoryError,
+            say(lang, race ? S::kRace : S::kMemoryFault, {name, n}),
+            call.err.substr(0, 16384));
+      return false;
+    }
+  }
   if (!call.out.empty() || !call.err.empty()) {
     const bool onOut = !call.out.empty();
     const std::string sentence =

@@ -48,6 +48,10 @@ double callLimit(const Session& s);
 bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
             const Call& call);
 
+// Whether err holds a sanitizer's report: ThreadSanitizer's warning where
+// race, AddressSanitizer's or UndefinedBehaviorSanitizer's otherwise.
+bool sanitizerReport(const std::string& err, bool race);
+
 // The sentence's lead: "on case 'NAME' (n = N), ".
 std::string onCase(Lang lang, const contract::Case& c);
 

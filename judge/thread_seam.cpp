@@ -32,6 +32,7 @@ struct Slot {
   void* (*body)(void*);  // the routine's thread body
   void* arg;             // its argument
   bool open;             // the worker may go on
+  bool done;             // the body has returned
   bool skip;             // ...and must not run the body: its records may be
                          // gone with the routine's frame
 };
@@ -50,7 +51,13 @@ void* trampoline(void* p) {
     gateChanged.wait(lock, [&] { return s.open; });
     skip = s.skip;
   }
-  return skip ? nullptr : s.body(s.arg);
+  void* result = skip ? nullptr : s.body(s.arg);
+  {
+    const std::lock_guard<std::mutex> lock(gateLock);
+    s.done = true;
+  }
+  gateChanged.notify_all();
+  return result;
 }
 
 // Lets worker i go on; when it has not been let go before and skip is set,
@@ -103,11 +110,15 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
   if (i == options.failAt || options.failAll) {
     return EAGAIN;
   }
-  slot[i] = Slot{body, arg, !options.hold, false};
+  slot[i] = Slot{body, arg, !options.hold, false, false};
   const int rc = realCreate(handle, attr, trampoline, &slot[i]);
   s.started = rc == 0;
   if (s.started) {
     s.handle = *handle;
+    if (options.ahead) {
+      std::unique_lock<std::mutex> lock(gateLock);
+      gateChanged.wait(lock, [&] { return slot[i].done; });
+    }
   }
   return rc;
 }

@@ -26,6 +26,8 @@ struct Options {
   bool failAll = false;  // every start fails with EAGAIN
   bool hold = false;     // run each worker only once the routine joins it, so
                          // that an answer read before the join is always unset
+  bool ahead = false;    // run each worker to its end before its start
+                         // returns, so that such an answer is always set
   std::size_t snapshot = 0;     // bytes of *arg to copy at the start and after
                                 // the join, at most kMaxSnapshot
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:

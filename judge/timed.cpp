@@ -139,7 +139,8 @@ bool timedCall(Session& s, const contract::Case& c, std::uint64_t want,
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
-  const Call call = callBuscar(s.plain, c.values, -1, failAll, false, limitMs);
+  const Call call =
+      callBuscar(s.plain, c.values, -1, failAll, protocol::kFree, limitMs);
   if (!settle(s, Id::kParallelism, Sink::kCurrent, c, call)) {
     return false;
   }

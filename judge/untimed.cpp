@@ -15,13 +15,12 @@ constexpr int kWorkers = 8;
 // Masks that the search for lost masks lists at most.
 constexpr std::size_t kListedMasks = 8;
 
-// Calls with free workers that look for an answer read before its join.
-constexpr int kFreeTries = 20;
+constexpr protocol::Pace kHeld = protocol::kHeld;
 
 Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
-         bool hold, bool countThreads = false) {
-  s.held = hold;
-  return callBuscar(runner, c.values, failAt, failAll, hold, callLimit(s),
+         protocol::Pace pace, bool countThreads = false) {
+  s.held = pace == kHeld;
+  return callBuscar(runner, c.values, failAt, failAll, pace, callLimit(s),
                     countThreads);
 }
 
@@ -80,7 +79,7 @@ std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
   tried = masks.size();
   for (const std::uint64_t mask : masks) {
     const Case probe{{"", ""}, contract::onlySolution(n, mask)};
-    const Call call = run(s, s.plain, probe, -1, false, true);
+    const Call call = run(s, s.plain, probe, -1, false, kHeld);
     if (!returned(call)) {
       return {};
     }
@@ -91,18 +90,12 @@ std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
   return lost;
 }
 
-// Whether free workers give want on c now and then, where held ones did not.
+// Whether workers that each end before their start returns give want on
+// c, where held ones did not: then buscar reads answers between the start
+// and the join.
 bool readBeforeJoin(Session& s, const Case& c, std::uint64_t want) {
-  for (int i = 0; i < kFreeTries; ++i) {
-    const Call free = run(s, s.plain, c, -1, false, false);
-    if (!returned(free)) {
-      return false;
-    }
-    if (free.reply.answer == want) {
-      return true;
-    }
-  }
-  return false;
+  const Call ahead = run(s, s.plain, c, -1, false, protocol::kAhead);
+  return returned(ahead) && ahead.reply.answer == want;
 }
 
 std::string maskList(const std::vector<std::uint64_t>& masks) {
@@ -136,11 +129,11 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
       return say(lang, low32 ? S::kSum32 : S::kBadSum, {number(sum)});
     }
   }
-  // Free workers win the race against an early read now and then, held
-  // ones never: a few tries tell them apart, on the case itself and on one
-  // whose solution lies in the range of the first worker started.
+  // An early read always finds the answer of a worker that has ended, and
+  // never that of a held one: on the case itself, and on one whose solution
+  // lies in the range of the first worker started.
   const Case early{{"", ""}, contract::onlySolution(16, 1)};
-  const Call heldEarly = run(s, s.plain, early, -1, false, true);
+  const Call heldEarly = run(s, s.plain, early, -1, false, kHeld);
   const bool earlyWrong = returned(heldEarly) && heldEarly.reply.answer != 1;
   if (readBeforeJoin(s, c, want) ||
       (earlyWrong && readBeforeJoin(s, early, 1))) {
@@ -150,7 +143,7 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   // here, one that loses masks need not be.
   const Case everyRange{{"", ""},
                         {1, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-  const Call every = run(s, s.plain, everyRange, -1, false, true);
+  const Call every = run(s, s.plain, everyRange, -1, false, kHeld);
   const bool everyRight =
       returned(every) &&
       every.reply.answer == contract::firstSolution(everyRange);
@@ -186,7 +179,7 @@ void checkAnswers(Session& s) {
   const Lang lang = s.report.lang;
   for (const Case& c : contract::answerCases()) {
     const std::uint64_t want = contract::firstSolution(c);
-    const Call call = run(s, s.plain, c, -1, false, true);
+    const Call call = run(s, s.plain, c, -1, false, kHeld);
     if (!settle(s, Id::kAnswers, Sink::kCriteria, c, call)) {
       return;
     }
@@ -205,7 +198,7 @@ void checkAnswers(Session& s) {
 // Eight threads per call, all running before the first join, each joined.
 void checkThreads(Session& s) {
   for (const Case& c : contract::threadCases()) {
-    const Call call = run(s, s.plain, c, -1, false, true, true);
+    const Call call = run(s, s.plain, c, -1, false, kHeld, true);
     if (!settle(s, Id::kThreads, Sink::kCriteria, c, call)) {
       return;
     }
@@ -226,7 +219,7 @@ void checkFailedStarts(Session& s) {
   const Id id = Id::kFailedStarts;
   for (const Case& c : contract::failedStartCases()) {
     const std::uint64_t want = contract::firstSolution(c);
-    const Call before = run(s, s.plain, c, -1, false, true);
+    const Call before = run(s, s.plain, c, -1, false, kHeld);
     if (!settle(s, id, Sink::kCriteria, c, before)) {
       return;
     }
@@ -234,7 +227,7 @@ void checkFailedStarts(Session& s) {
     // start shows itself at once.
     for (int failAt = -1; failAt < kWorkers; ++failAt) {
       const bool all = failAt < 0;
-      const Call call = run(s, s.plain, c, failAt, all, true);
+      const Call call = run(s, s.plain, c, failAt, all, kHeld);
       if (!settle(s, id, Sink::kCriteria, c, call)) {
         return;
       }
@@ -268,7 +261,7 @@ void checkFailedStarts(Session& s) {
     }
     const bool sound =
         before.reply.answer == want && threadFault(lang, before.reply).empty();
-    const Call after = run(s, s.plain, c, -1, false, true);
+    const Call after = run(s, s.plain, c, -1, false, kHeld);
     if (!settle(s, id, Sink::kCriteria, c, after)) {
       return;
     }
@@ -279,18 +272,6 @@ void checkFailedStarts(Session& s) {
     }
   }
   pass(s.report, id);
-}
-
-// Whether err holds a report of the sanitizer that the check is about: a
-// crash that ThreadSanitizer merely announces is the call's ending, judged
-// as any other; AddressSanitizer's crashes are memory errors.
-bool sanitizerReport(const std::string& err, Id id) {
-  if (id == Id::kNoRace) {
-    return err.find("WARNING: ThreadSanitizer:") != std::string::npos;
-  }
-  return err.find("runtime error:") != std::string::npos ||
-         err.find("ERROR: AddressSanitizer") != std::string::npos ||
-         err.find("ERROR: LeakSanitizer") != std::string::npos;
 }
 
 // The answer and failed-start cases again, on the runner built under a
@@ -317,8 +298,12 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     tries.push_back({&c, kWorkers - 1});
   }
   for (const Try& t : tries) {
-    Call call = run(s, runner, *t.c, t.failAt, false, hold);
-    if (sanitizerReport(call.err, id)) {
+    Call call =
+        run(s, runner, *t.c, t.failAt, false, hold ? kHeld : protocol::kFree);
+    // Only a report of the sanitizer that the check is about: a crash that
+    // ThreadSanitizer merely announces is the call's ending, judged as any
+    // other; AddressSanitizer's crashes are memory errors.
+    if (sanitizerReport(call.err, id == Id::kNoRace)) {
       fail(s.report, id,
            say(lang, found,
                {pick(lang, t.c->name), number(contract::count(*t.c))}),
