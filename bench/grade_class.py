@@ -7,6 +7,10 @@ It prints, for the processors it is given (all of this process's, or
 ratio to 44 such checks, and every verdict that differed between the runs.
 
     python3 bench/grade_class.py --work /tmp/bench [--cpus 0,1] [--runs 3]
+    python3 bench/grade_class.py --compare RUN/summary.csv ...
+
+The second form compares runs made apart, for instance side by side on
+processors of their own.
 
 The class is made from the project's own routines: this project's search,
 the other routine with each of its switchable faults, and the judge's
@@ -85,11 +89,18 @@ def verdicts(summary: Path) -> dict[str, tuple[str, ...]]:
     return {r[0]: tuple(r[1:2] + r[3:last]) for r in body}
 
 
-def changed(runs: Sequence[dict[str, tuple[str, ...]]]) -> list[str]:
-    """The routines whose verdict is not the same in every run (missing
-    from a run counts as changed)."""
+def changed(runs: Sequence[dict[str, tuple[str, ...]]], whole: bool = True) -> list[str]:
+    """The routines whose verdict (whole: every criterion too; else passed
+    or not) is not the same in every run; missing from a run counts as
+    changed."""
     names = sorted(set().union(*runs)) if runs else []
-    return [n for n in names if len({run.get(n) for run in runs}) > 1]
+    def key(v: tuple[str, ...] | None) -> tuple[str, ...] | None:
+        return v if whole or v is None else v[:1]
+    return [n for n in names if len({key(run.get(n)) for run in runs}) > 1]
+
+
+def load_runs(summaries: Sequence[Path]) -> list[dict[str, tuple[str, ...]]]:
+    return [verdicts(s) for s in summaries]
 
 
 def pinned(argv: list[str], cpus: str | None) -> list[str]:
@@ -117,11 +128,17 @@ def single_check(work: Path, cpus: str | None) -> float:
 
 def main(args: Sequence[str] | None = None) -> int:
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    p.add_argument("--work", type=Path, required=True, help="folder for the class and its results")
+    p.add_argument("--work", type=Path, help="folder for the class and its results")
     p.add_argument("--cpus", help="processors to pin everything to, as taskset -c takes them")
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--no-single", action="store_true", help="skip the check alone")
+    p.add_argument("--compare", nargs="+", type=Path, metavar="SUMMARY",
+                   help="only compare these summary.csv files of earlier runs")
     o = p.parse_args(args)
+    if o.compare:
+        return report(load_runs(o.compare))
+    if o.work is None:
+        p.error("--work is needed to grade")
     o.work.mkdir(parents=True, exist_ok=True)
     write_class(o.work / "class")
     where = f"processors {o.cpus}" if o.cpus else f"{len(os.sched_getaffinity(0))} processors"
@@ -139,8 +156,15 @@ def main(args: Sequence[str] | None = None) -> int:
         passed = sum(1 for v in runs[-1].values() if v[0] == "yes")
         ratio = f", {seconds / (CLASS_SIZE * single):.2f} of 44 checks" if single else ""
         print(f"run {i}: {seconds:.0f} s{ratio}; {passed} of {len(runs[-1])} passed", flush=True)
+    return report(runs)
+
+
+def report(runs: Sequence[dict[str, tuple[str, ...]]]) -> int:
+    """Prints what changed between runs; 0 when nothing did."""
+    verdict = changed(runs, whole=False)
     moved = changed(runs)
-    print(f"verdicts that changed over {len(runs)} runs: {len(moved)}"
+    print(f"over {len(runs)} runs: {len(verdict)} verdicts changed (passed or not), "
+          f"{len(moved)} routines had a criterion that changed"
           + "".join(f"\n  {n}" for n in moved))
     return 0 if not moved else 1
 

@@ -42,6 +42,8 @@ class VerdictsTest(unittest.TestCase):
         two = {"a": ("yes",), "b": ("no", "pass"), "d": ("yes",)}
         self.assertEqual(g.changed([one, dict(one)]), [])
         self.assertEqual(g.changed([one, two]), ["b", "c", "d"])
+        # b still fails in both: only its criteria changed.
+        self.assertEqual(g.changed([one, two], whole=False), ["c", "d"])
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 # for this test in a folder and on ports of its own) with the fake kit: one
 # array task per valid routine, each graded by `./grade --one` on the node,
 # the summary by the submitting grader; a rerun submits only what is left.
-# Skipped when Slurm is not installed or this is not root.
+# Then a small class with the real kit, graded on the cluster and on this
+# machine, must get the same verdicts both ways. Skipped when Slurm is not
+# installed or this is not root.
 from __future__ import annotations
 
 import os
@@ -14,7 +16,10 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
+from grader.points import CRITERIA
 from grader.tests.gradelib import ROOT, fake_env, graded, make_class, run_grade, summary
+
+KIT = ROOT / "build" / "grader" / "judge"
 
 CLUSTER_SH = ROOT / "grader" / "slurm" / "cluster.sh"
 SBIN = ":/usr/sbin:/sbin"
@@ -88,6 +93,28 @@ class OnSlurm(unittest.TestCase):
         again = grade(tmp / "log2")
         self.assertEqual(again.returncode, 1)
         self.assertEqual(graded(tmp / "log2"), {"err.cpp"})
+
+    @unittest.skipUnless((KIT / "judge").is_file() and (KIT / "kit.json").is_file(),
+                         "the kit is not built (build/grader/judge/judge)")
+    def test_real_judge_gives_the_same_verdicts_as_on_this_machine(self) -> None:
+        tmp = Path(tempfile.mkdtemp(prefix="clase real ", dir=self.state))
+        other = (ROOT / "tests" / "routines" / "other_buscar.cpp").read_text(encoding="utf-8")
+        subs = make_class(tmp / "entregas", {
+            "propia.cpp": (ROOT / "search" / "buscar.cpp").read_text(encoding="utf-8"),
+            "la última gana.cpp": "#define OTHER_FAULT 2\n" + other,
+            "sin respaldo.cpp": "#define OTHER_FAULT 3\n" + other,
+            "rota.cpp": "int f( {\n"})
+        env = {k: v for k, v in self.env.items() if k not in ("BUSCAR_GRADER_KIT", "BUSCAR_SEED")}
+        extra = ["--lang", "en", "--seed", "7"] + ([] if sandbox.available() else ["--no-sandbox"])
+        verdicts = []
+        for where in ([], ["--slurm"]):
+            out = tmp / ("en Slurm" if where else "aquí")
+            done = run_grade(subs, out, *extra, *where, env=env, timeout=3000)
+            self.assertEqual(done.returncode, 0, done.stdout[-4000:] + done.stderr[-4000:])
+            verdicts.append({n: [r["passed"]] + [r[c] for c in CRITERIA] for n, r in summary(out).items()})
+        self.assertEqual(verdicts[0], verdicts[1])
+        self.assertEqual({n: v[0] for n, v in verdicts[0].items()},
+                         {"propia": "yes", "la última gana": "no", "sin respaldo": "no", "rota": "no"})
 
 
 if __name__ == "__main__":
