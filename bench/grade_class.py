@@ -99,10 +99,6 @@ def changed(runs: Sequence[dict[str, tuple[str, ...]]], whole: bool = True) -> l
     return [n for n in names if len({key(run.get(n)) for run in runs}) > 1]
 
 
-def load_runs(summaries: Sequence[Path]) -> list[dict[str, tuple[str, ...]]]:
-    return [verdicts(s) for s in summaries]
-
-
 def pinned(argv: list[str], cpus: str | None) -> list[str]:
     return (["taskset", "-c", cpus] if cpus else []) + argv
 
@@ -136,7 +132,7 @@ def main(args: Sequence[str] | None = None) -> int:
                    help="only compare these summary.csv files of earlier runs")
     o = p.parse_args(args)
     if o.compare:
-        return report(load_runs(o.compare))
+        return report([verdicts(s) for s in o.compare])
     if o.work is None:
         p.error("--work is needed to grade")
     o.work.mkdir(parents=True, exist_ok=True)

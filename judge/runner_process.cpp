@@ -102,6 +102,36 @@ void drainNow(int fd, std::string& to) {
   }
 }
 
+// Kills pid's process group, and pid itself should it have left the group.
+void killGroup(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
+// Reads out and err into their strings until both are closed; false when
+// limitMs since start passed first.
+bool drainUntilClosed(int out, int err, std::string& toOut, std::string& toErr,
+                      Clock::time_point start, double limitMs) {
+  bool outOpen = true;
+  bool errOpen = true;
+  while (outOpen || errOpen) {
+    if (msSince(start) >= limitMs) {
+      return false;
+    }
+    pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (poll(p, 2, 100) < 0 && errno != EINTR) {
+      break;
+    }
+    if (outOpen && p[0].revents != 0) {
+      outOpen = drain(out, toOut);
+    }
+    if (errOpen && p[1].revents != 0) {
+      errOpen = drain(err, toErr);
+    }
+  }
+  return true;
+}
+
 // Waits for pid to end, at most ms; kills its group if it does not. Returns
 // the wait status.
 int reap(pid_t pid, double ms) {
@@ -113,8 +143,7 @@ int reap(pid_t pid, double ms) {
       return status;
     }
     if (msSince(start) > ms) {
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
+      killGroup(pid);
       waitpid(pid, &status, 0);
       return status;
     }
@@ -155,21 +184,7 @@ bool start(Runner& r) {
 // After the runner's reply pipe closed: its way out, once it has ended.
 void ending(Runner& r, Call& c) {
   // Its last words (a sanitizer's report, say) may still be in the pipes.
-  const auto start = Clock::now();
-  bool outOpen = true;
-  bool errOpen = true;
-  while ((outOpen || errOpen) && msSince(start) < 5000) {
-    pollfd p[2] = {{r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
-    if (poll(p, 2, 100) < 0 && errno != EINTR) {
-      break;
-    }
-    if (outOpen && p[0].revents != 0) {
-      outOpen = drain(r.out, c.out);
-    }
-    if (errOpen && p[1].revents != 0) {
-      errOpen = drain(r.err, c.err);
-    }
-  }
+  drainUntilClosed(r.out, r.err, c.out, c.err, Clock::now(), 5000);
   const int status = reap(r.pid, 5000);
   r.pid = -1;
   stop(r);
@@ -196,8 +211,7 @@ Runner makeRunner(const std::vector<std::string>& prefix,
 
 void stop(Runner& r) {
   if (r.pid > 0) {
-    kill(-r.pid, SIGKILL);
-    kill(r.pid, SIGKILL);
+    killGroup(r.pid);
     int status = 0;
     waitpid(r.pid, &status, 0);
     r.pid = -1;
@@ -339,26 +353,9 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
     return run;
   }
   run.started = true;
-  bool outOpen = true;
-  bool errOpen = true;
-  while (outOpen || errOpen) {
-    const double left = limitMs - msSince(startTime);
-    if (left <= 0) {
-      run.timedOut = true;
-      kill(-pid, SIGKILL);
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    if (poll(p, 2, 100) < 0 && errno != EINTR) {
-      break;
-    }
-    if (outOpen && p[0].revents != 0) {
-      outOpen = drain(out[0], run.out);
-    }
-    if (errOpen && p[1].revents != 0) {
-      errOpen = drain(err[0], run.err);
-    }
+  if (!drainUntilClosed(out[0], err[0], run.out, run.err, startTime, limitMs)) {
+    run.timedOut = true;
+    killGroup(pid);
   }
   close(out[0]);
   close(err[0]);

@@ -277,7 +277,7 @@ void checkFailedStarts(Session& s) {
 // The answer and failed-start cases again, on the runner built under a
 // sanitizer: any report that it writes fails id, with the report kept.
 void checkSanitized(Session& s, Id id, const char* file, const char* tool,
-                    S found, bool hold) {
+                    S found, protocol::Pace pace) {
   const Lang lang = s.report.lang;
   const std::string path = s.dir + "/" + file;
   if (access(path.c_str(), X_OK) != 0) {
@@ -298,8 +298,7 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     tries.push_back({&c, kWorkers - 1});
   }
   for (const Try& t : tries) {
-    Call call =
-        run(s, runner, *t.c, t.failAt, false, hold ? kHeld : protocol::kFree);
+    Call call = run(s, runner, *t.c, t.failAt, false, pace);
     // Only a report of the sanitizer that the check is about: a crash that
     // ThreadSanitizer merely announces is the call's ending, judged as any
     // other; AddressSanitizer's crashes are memory errors.
@@ -333,10 +332,10 @@ void judgeUntimed(Session& s) {
   // Data races show only when the workers run freely; the memory checks
   // hold them, as the plain runs do.
   checkSanitized(s, Id::kNoRace, "runner_tsan", "ThreadSanitizer", S::kRace,
-                 false);
+                 protocol::kFree);
   checkSanitized(s, Id::kNoMemoryError, "runner_asan",
                  "AddressSanitizer + UndefinedBehaviorSanitizer",
-                 S::kMemoryFault, true);
+                 S::kMemoryFault, kHeld);
   for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
     pass(s.report, id);
   }
