@@ -10,8 +10,10 @@
 // The answers that are right, the clock and the verdict stay here.
 //
 // Prints its report on standard output; with --json, writes it to FILE as
-// well. Ends with status 0 when no criterion failed, 1 when one did, 2 when
-// it could not judge (bad arguments, a runner that cannot be started).
+// well. Ends with status 0 when every criterion was judged and passed, 1
+// when one failed, 2 when it could not judge (bad arguments, a runner that
+// cannot be started), 3 when none failed but some could not be judged on
+// this machine (too few free processors for the timed ones, say).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +32,8 @@
 namespace {
 
 using judge::Lang;
+
+constexpr int kNotJudgedStatus = 3;
 
 struct Options {
   std::string dir;
@@ -179,5 +183,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return judge::passed(s.report) ? 0 : 1;
+  // A routine that nothing failed, but that this machine could not judge
+  // to the end, neither passes nor fails.
+  if (!judge::passed(s.report)) {
+    return 1;
+  }
+  return judge::notJudged(s.report) > 0 ? kNotJudgedStatus : 0;
 }

@@ -200,11 +200,17 @@ const std::vector<Sentence> kSentences = {
      "skipped.",
      "este compilador no puede construir la rutina con {0}, así que esta "
      "prueba se omite."},
-    {S::kParallelismSkipped,
-     "only one processor is free here, so no routine's workers can run at "
-     "the same time: the parallelism check is skipped.",
-     "aquí hay un solo procesador libre, así que los threads de ninguna "
-     "rutina pueden correr a la vez: la prueba de paralelismo se omite."},
+    {S::kTimedNotJudged,
+     "not judged: eight plain scans at once ran only {0} times as fast as "
+     "one alone on the {1} processors that the judge may use now, and a "
+     "speedup of {2} needs at least {3}; this says nothing about the "
+     "routine: free the processors (close what else runs, or give the judge "
+     "processors of its own) and run the check again.",
+     "sin juzgar: ocho recorridos simples a la vez corrieron solo {0} veces "
+     "más rápido que uno solo en los {1} procesadores que el juez puede usar "
+     "ahora, y un speedup de {2} necesita al menos {3}; esto no dice nada de "
+     "la rutina: libere los procesadores (cierre lo demás que corre, o dé al "
+     "juez procesadores propios) y repita la prueba."},
     {S::kParallelismSeed,
      "parallelism: values drawn with seed {0} (replay with --seed {0}).",
      "paralelismo: valores sorteados con la semilla {0} (repita con "
@@ -230,6 +236,93 @@ const std::vector<Sentence> kSentences = {
      "threads no corrieron a la vez: busque un join dentro del ciclo de "
      "creación, un lock tomado durante el recorrido, o un rango con casi "
      "todo el trabajo."},
+    {S::kParallelismSlowScan,
+     "with its threads buscar took {0} ms on {1} values drawn at random "
+     "(seed {2}); its workers did run at the same time ({3} times as fast as "
+     "its own scan), but its scan takes {4} ns per mask where the reference "
+     "search takes {5} ns, more than a third slower, so its speedup against "
+     "the reference is only {6} where {7} is needed: look at the work that "
+     "the loop does for each mask (how the sum of a mask is taken, how a bit "
+     "is tested, what is written at every step).",
+     "con sus threads buscar demoró {0} ms con {1} valores sorteados "
+     "(semilla {2}); sus threads sí corrieron a la vez ({3} veces más rápido "
+     "que su propio recorrido), pero su recorrido toma {4} ns por máscara "
+     "donde la búsqueda de referencia toma {5} ns, más de un tercio más "
+     "lento, así que su speedup contra la referencia es solo {6} donde se "
+     "necesita {7}: revise el trabajo que hace el ciclo por cada máscara "
+     "(cómo se toma la suma de una máscara, cómo se prueba un bit, qué se "
+     "escribe en cada paso)."},
+    {S::kOwnScanNoWork,
+     "with every thread start failing, buscar returned in {0} ms, using {1} "
+     "ms of processor time, where a scan of the masks of {2} values takes "
+     "about {3} ms: it did not scan them; when a thread cannot be started, "
+     "buscar must join the ones it started and scan every mask in the "
+     "calling thread.",
+     "con todas las creaciones de threads fallidas, buscar retornó en {0} "
+     "ms, usando {1} ms de procesador, donde un recorrido de las máscaras de "
+     "{2} valores toma unos {3} ms: no las recorrió; cuando no se puede "
+     "crear un thread, buscar debe hacer join de los que creó y recorrer "
+     "todas las máscaras en el thread que llama."},
+    {S::kOwnScanParallel,
+     "with every thread start failing, buscar used {0} ms of processor time "
+     "in {1} ms, on {2} threads at once, though no pthread_create "
+     "succeeded: it worked on threads started by other means; the exercise "
+     "asks for the work on the threads that pthread_create starts, and for a "
+     "scan in the calling thread when they cannot be started.",
+     "con todas las creaciones de threads fallidas, buscar usó {0} ms de "
+     "procesador en {1} ms, en {2} threads a la vez, aunque ningún "
+     "pthread_create tuvo éxito: trabajó en threads creados por otros "
+     "medios; el ejercicio pide el trabajo en los threads que crea "
+     "pthread_create, y un recorrido en el thread que llama cuando no se "
+     "pueden crear."},
+    {S::kTooLittleWork,
+     "with its threads buscar used only {0} ms of processor time on {1} "
+     "values drawn at random (seed {2}), where its own scan uses {3} ms and "
+     "the reference search takes {4} ms: it did not scan the masks, and a "
+     "speedup that skips the scan is not the exercise's; each worker must "
+     "test every mask of its range.",
+     "con sus threads buscar usó solo {0} ms de procesador con {1} valores "
+     "sorteados (semilla {2}), donde su propio recorrido usa {3} ms y la "
+     "búsqueda de referencia toma {4} ms: no recorrió las máscaras, y un "
+     "speedup que se salta el recorrido no es el del ejercicio; cada thread "
+     "debe probar cada máscara de su rango."},
+    {S::kOneThreadWorked,
+     "in a call with its threads, one thread did {0}% of the work of "
+     "buscar's process, as the processor times show: the workers did not "
+     "share the scan; give each of the eight workers its own range, and let "
+     "the calling thread only start, join and combine.",
+     "en una llamada con sus threads, un solo thread hizo el {0}% del "
+     "trabajo del proceso de buscar, según los tiempos de procesador: los "
+     "threads no se repartieron el recorrido; dé a cada uno de los ocho "
+     "threads su propio rango, y deje al thread que llama solo crear, hacer "
+     "join y combinar."},
+    {S::kImpossibleSpeedup,
+     "with its threads buscar was {0} times as fast as its own scan, where "
+     "eight workers on {1} processors reach at most {2}: the two did not do "
+     "the same work; the threaded call and the scan in the calling thread "
+     "must test the same masks in the same way.",
+     "con sus threads buscar fue {0} veces más rápido que su propio "
+     "recorrido, donde ocho threads en {1} procesadores llegan a lo más a "
+     "{2}: los dos no hicieron el mismo trabajo; la llamada con threads y el "
+     "recorrido en el thread que llama deben probar las mismas máscaras de "
+     "la misma forma."},
+    {S::kOtherProcesses,
+     "during a timed call on {1} values (seed {2}), {0} ms of processor "
+     "time went to processes other than buscar's own: the work must be done "
+     "by the threads of buscar's process, not by other programs or "
+     "processes that it starts.",
+     "durante una llamada medida con {1} valores (semilla {2}), {0} ms de "
+     "procesador fueron a procesos distintos del de buscar: el trabajo deben "
+     "hacerlo los threads del proceso de buscar, no otros programas o "
+     "procesos que cree."},
+    {S::kParallelismSpeeds,
+     "per mask: {0} ns with its threads, {1} ns for its own scan, {2} ns for "
+     "the reference search; processor time: {3} ms in {4} ms with its "
+     "threads, {5} ms in {6} ms for its own scan, on {7} processors.",
+     "por máscara: {0} ns con sus threads, {1} ns en su propio recorrido, "
+     "{2} ns en la búsqueda de referencia; tiempo de procesador: {3} ms en "
+     "{4} ms con sus threads, {5} ms en {6} ms en su propio recorrido, en "
+     "{7} procesadores."},
     {S::kParallelismOk,
      "speedup {0} against its own scan and {1} against the reference search "
      "(seed {2}).",
@@ -253,6 +346,13 @@ const std::vector<Sentence> kSentences = {
      "el programa no terminó en {0} s."},
     {S::kProgramSignal, "the program was killed by signal {0} ({1}).",
      "el programa murió por la señal {0} ({1})."},
+    {S::kProgramImpossible,
+     "the program's test 2 printed a speedup of {0}, where eight workers on "
+     "{1} processors reach at most {2}: buscar did not scan the masks that "
+     "the test gave it.",
+     "el test 2 del programa mostró un speedup de {0}, donde ocho threads en "
+     "{1} procesadores llegan a lo más a {2}: buscar no recorrió las "
+     "máscaras que le dio el test."},
     {S::kRetry,
      "{0}: a speed figure missed on a busy moment, perhaps; trying again "
      "({1} of {2}).",
@@ -264,9 +364,14 @@ const std::vector<Sentence> kSentences = {
      "La rutina pasa todas las pruebas."},
     {S::kSomeFail, "The routine fails {0} of {1} checks.",
      "La rutina falla {0} de {1} pruebas."},
+    {S::kSomeNotJudged,
+     "The routine fails none of the checks, but {0} of {1} could not be "
+     "judged here: it is not judged to the end.",
+     "La rutina no falla ninguna prueba, pero {0} de {1} no se pudieron "
+     "juzgar aquí: no queda juzgada del todo."},
     {S::kPass, "PASS", "APROBADO"},
     {S::kFail, "FAIL", "REPROBADO"},
-    {S::kSkip, "SKIP", "OMITIDO"},
+    {S::kSkip, "NOT JUDGED", "SIN JUZGAR"},
     {S::kCriterionAnswers, "answers", "respuestas"},
     {S::kCriterionThreads, "threads", "threads"},
     {S::kCriterionFailedStarts, "failed starts", "creaciones fallidas"},

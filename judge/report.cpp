@@ -203,6 +203,14 @@ bool passed(const Report& r) {
   return true;
 }
 
+int notJudged(const Report& r) {
+  int count = 0;
+  for (int i = 0; i < kCriteria; ++i) {
+    count += inPart(r, i) && r.c[i].status == Status::kSkip ? 1 : 0;
+  }
+  return count;
+}
+
 std::string text(const Report& r) {
   std::string out;
   int failed = 0;
@@ -221,9 +229,13 @@ std::string text(const Report& r) {
       out += indented(c.log);
     }
   }
-  out += failed == 0 ? say(r.lang, S::kAllPass)
-                     : say(r.lang, S::kSomeFail,
-                           {std::to_string(failed), std::to_string(checked)});
+  const int unjudged = notJudged(r);
+  out += failed > 0 ? say(r.lang, S::kSomeFail,
+                          {std::to_string(failed), std::to_string(checked)})
+         : unjudged > 0
+             ? say(r.lang, S::kSomeNotJudged,
+                   {std::to_string(unjudged), std::to_string(checked)})
+             : say(r.lang, S::kAllPass);
   return out + "\n";
 }
 
@@ -250,7 +262,8 @@ std::string json(const Report& r) {
     first = false;
   }
   out += "], \"speedup_own\": " + number(r.speedupOwn) +
-         ", \"speedup_ref\": " + number(r.speedupRef) + ", \"program\": ";
+         ", \"speedup_ref\": " + number(r.speedupRef) +
+         ", \"capacity\": " + number(r.capacity) + ", \"program\": ";
   const Criterion& p = r.c[static_cast<int>(Id::kProgram)];
   if (!inPart(r, static_cast<int>(Id::kProgram))) {
     out += "null";

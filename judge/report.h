@@ -47,6 +47,9 @@ struct Report {
   double speedupOwn = -1;      // -1 while not measured
   double speedupRef = -1;      // -1 while not measured
   double programSpeedup = -1;  // test 2's, as the program printed it
+  double capacity = -1;        // eight plain scans at once against one
+                               // alone, on the judge's processors; -1
+                               // while not measured
 };
 
 Criterion& at(Report& r, Id id);
@@ -72,6 +75,9 @@ std::string json(const Report& r);
 
 // Whether no criterion that was checked failed.
 bool passed(const Report& r);
+
+// The criteria of the report's part that could not be judged here.
+int notJudged(const Report& r);
 
 }  // namespace judge
 

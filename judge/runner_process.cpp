@@ -224,7 +224,7 @@ void stop(Runner& r) {
 
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
                 bool failAll, protocol::Pace pace, double limitMs,
-                bool countThreads) {
+                bool countThreads, bool observe) {
   Call c{};
   if (r.pid < 0 && !start(r)) {
     c.ended = Ended::kNoStart;
@@ -244,6 +244,10 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   protocol::Reply reply{};
   auto* into = reinterpret_cast<char*>(&reply);
   std::size_t have = 0;
+  Watch watch;
+  if (observe) {
+    watchBegin(watch, r.pid, r.command.back());
+  }
   const auto startTime = Clock::now();
   if (!writeWhole(r.requests, &q, sizeof q)) {
     ending(r, c);
@@ -260,9 +264,15 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
     }
     pollfd p[3] = {
         {r.replies, POLLIN, 0}, {r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
-    const int timeout = left > 100 ? 100 : static_cast<int>(left) + 1;
+    // A watched call is read often, so that a worker that ends before the
+    // call does is seen with nearly all its time.
+    const int most = observe ? 25 : 100;
+    const int timeout = left > most ? most : static_cast<int>(left) + 1;
     if (poll(p, 3, timeout) < 0 && errno != EINTR) {
       break;
+    }
+    if (observe) {
+      watchSample(watch);
     }
     if (p[1].revents != 0) {
       drain(r.out, c.out);
@@ -288,6 +298,9 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
     }
   }
   c.ms = msSince(startTime);
+  if (observe) {
+    c.observed = watchEnd(watch);
+  }
   // What was written before the reply is in the pipes by now.
   drainNow(r.out, c.out);
   drainNow(r.err, c.err);

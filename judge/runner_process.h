@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "observe.h"
 #include "protocol.h"
 
 namespace judge {
@@ -37,6 +38,8 @@ struct Call {
   double ms;              // wall-clock time of the exchange
   std::string out;        // what the runner wrote on standard output
   std::string err;        // ... and on standard error, during the call
+  Observed observed;      // what the kernel showed of the runner during
+                          // the call, when it was watched
 };
 
 struct Runner {
@@ -57,12 +60,13 @@ Runner makeRunner(const std::vector<std::string>& prefix,
 
 // One call of buscar on values, with the given start faults and pace, in at
 // most limitMs milliseconds; with countThreads, the reply's liveThreads is
-// exact. Starts the runner when it is not running; after any ending but
-// kReturned, or a call that left threads running, the runner is gone, and
-// the next call starts a fresh one.
+// exact; with observe, the kernel's figures of the runner's processor time
+// during the call are in observed. Starts the runner when it is not running;
+// after any ending but kReturned, or a call that left threads running, the
+// runner is gone, and the next call starts a fresh one.
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
                 bool failAll, protocol::Pace pace, double limitMs,
-                bool countThreads = false);
+                bool countThreads = false, bool observe = false);
 
 // Ends the runner and every process of its group.
 void stop(Runner& r);

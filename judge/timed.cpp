@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
+#include "capacity.h"
 #include "harness.h"
 #include "program_output.h"
+#include "speed_facts.h"
 #include "timing_values.h"
 
 namespace judge {
@@ -27,7 +30,6 @@ constexpr int kN = 26;
 // the decoy's construction.
 constexpr std::int32_t kSpan = std::int32_t{1} << 28;
 
-constexpr double kMinSpeedup = 1.5;
 constexpr int kParallelRuns = 3;
 constexpr int kAttempts = 3;
 
@@ -55,13 +57,7 @@ std::string figure(double x, const char* format = "%.2f") {
   return text;
 }
 
-struct Draw {
-  std::vector<std::int32_t> values;  // no zero-sum subset
-  double refMs;                      // the reference search's best time
-  std::vector<std::int32_t> decoy;   // the same, but for a solution late
-                                     // in the order
-  std::uint64_t decoyAnswer;         // its first solution
-};
+std::string ms(double x) { return figure(x, "%.0f"); }
 
 // The smallest mask below 2^bits of v whose sum is target, by a walk of all
 // of them in Gray-code order; 0 if none.
@@ -86,151 +82,262 @@ std::uint64_t smallestWithSum(const std::vector<std::int32_t>& v, int bits,
   return best;
 }
 
-// Values without a zero-sum subset, with the reference search's time on
-// them, and the decoy made from them. Every set without a solution takes the
-// reference search the same full scan, so its time is the yardstick for the
-// other sets that the timed calls get.
-Draw draw(std::uint64_t seed) {
-  std::mt19937_64 random(seed);
-  Draw d;
-  for (;;) {
-    d.values = drawFree(random, kN, kSpan);
-    const auto start = Clock::now();
-    const std::uint64_t answer = buscarSeq(d.values.data(), kN);
-    d.refMs = msOf(start);
-    if (answer == 0) {
-      break;
-    }
-  }
-  // The decoy's last value cancels a subset that holds the two values below
-  // it and one more: its first solution lies in the last eighth of the
-  // masks, where only a full scan finds it.
-  std::uniform_int_distribution<int> low(0, kN - 4);
-  const std::uint64_t subset = (std::uint64_t{1} << (kN - 2)) |
-                               (std::uint64_t{1} << (kN - 3)) |
-                               (std::uint64_t{1} << low(random));
-  std::int64_t sum = 0;
-  for (int k = 0; k < kN - 1; ++k) {
-    if (((subset >> k) & 1) != 0) {
-      sum += d.values[static_cast<std::size_t>(k)];
-    }
-  }
-  d.decoy = d.values;
-  d.decoy[kN - 1] = static_cast<std::int32_t>(-sum);
-  d.decoyAnswer =
-      (std::uint64_t{1} << (kN - 1)) | smallestWithSum(d.values, kN - 1, sum);
-  return d;
-}
-
-struct Measure {
-  bool ran;      // every call returned the right answer
-  double ownMs;  // every start failing
-  double parMs;  // the best of the parallel calls
-  double own;    // speedups
-  double ref;
+// The values of one timed call, and its answer.
+struct TimedCase {
+  contract::Case c;
+  std::uint64_t want;
 };
 
-// One call of buscar on the values of c in a fresh runner, so that nothing
-// that an earlier call left in the routine's process can speed it up;
-// false when it went wrong, with the fault reported on parallelism.
-bool timedCall(Session& s, const contract::Case& c, std::uint64_t want,
-               bool failAll, double limitMs, const std::string& lead,
-               double& ms) {
+const Text kDrawn = {"values drawn for timing", "valores sorteados para medir"};
+
+// Values of their own for one timed call, drawn like every other call's:
+// no answer that the routine kept from an earlier call is this one's, and
+// no look at the values tells a call with a solution from one without.
+// With solution, the last value cancels a subset of a few of the others,
+// of a size drawn too, and kept within the same span, so that the first
+// solution lies in the upper half of the masks, where only a scan of that
+// far finds it.
+TimedCase timedCase(std::mt19937_64& random, bool solution) {
+  TimedCase t{{kDrawn, drawFree(random, kN, kSpan)}, 0};
+  if (!solution) {
+    return t;
+  }
+  std::vector<std::int32_t>& v = t.c.values;
+  std::uniform_int_distribution<int> size(3, 9);
+  std::uniform_int_distribution<int> index(0, kN - 2);
+  for (;;) {
+    const int k = size(random);
+    std::uint64_t subset = 0;
+    while (__builtin_popcountll(subset) < k) {
+      subset |= std::uint64_t{1} << index(random);
+    }
+    std::int64_t sum = 0;
+    for (int b = 0; b < kN - 1; ++b) {
+      if (((subset >> b) & 1) != 0) {
+        sum += v[static_cast<std::size_t>(b)];
+      }
+    }
+    if (sum != 0 && sum >= -kSpan && sum <= kSpan) {
+      v[kN - 1] = static_cast<std::int32_t>(-sum);
+      t.want = (std::uint64_t{1} << (kN - 1)) | smallestWithSum(v, kN - 1, sum);
+      return t;
+    }
+  }
+}
+
+// The reference search's time on values without a solution: every such set
+// takes it the same full scan, so that it is the yardstick of every call.
+double referenceMs(std::mt19937_64& random) {
+  const std::vector<std::int32_t> v = drawFree(random, kN, kSpan);
+  double best = -1;
+  for (int i = 0; i < 2; ++i) {
+    const auto start = Clock::now();
+    const std::uint64_t answer = buscarSeq(v.data(), kN);
+    const double took = msOf(start);
+    if (answer == 0 && (best < 0 || took < best)) {
+      best = took;
+    }
+  }
+  return best;
+}
+
+// One call of buscar on t's values in a fresh runner, so that nothing that
+// an earlier call left in the routine's process can speed it up, watched
+// from outside; false when it went wrong, with the fault reported on
+// parallelism. The runner is first called on no values, so that its start
+// (through the sandbox, maybe) is neither timed nor counted as its work.
+bool timedCall(Session& s, const TimedCase& t, bool failAll, double limitMs,
+               const std::string& lead, CallFacts& facts) {
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
-  const Call call =
-      callBuscar(s.plain, c.values, -1, failAll, protocol::kFree, limitMs);
-  if (!settle(s, Id::kParallelism, Sink::kCurrent, c, call)) {
+  const contract::Case none{kDrawn, {}};
+  const Call warm =
+      callBuscar(s.plain, {}, -1, failAll, protocol::kFree, limitMs);
+  if (!settle(s, Id::kParallelism, Sink::kCurrent, none, warm)) {
+    return false;
+  }
+  const Call call = callBuscar(s.plain, t.c.values, -1, failAll,
+                               protocol::kFree, limitMs, false, true);
+  if (!settle(s, Id::kParallelism, Sink::kCurrent, t.c, call)) {
     return false;
   }
   if (at(s.report, Id::kParallelism).status == Status::kFail) {
     return false;  // it printed
   }
-  if (call.reply.answer != want) {
+  if (warm.reply.answer != 0 || call.reply.answer != t.want) {
+    const bool first = warm.reply.answer != 0;
     fail(s.report, Id::kParallelism,
          say(lang, S::kParallelismWrong,
-             {std::to_string(kN), std::to_string(s.report.seed), lead,
-              hex(call.reply.answer),
-              want == 0 ? say(lang, S::kWantNone) : hex(want)}));
+             {std::to_string(first ? 0 : kN), std::to_string(s.report.seed),
+              lead, hex(first ? warm.reply.answer : call.reply.answer),
+              first || t.want == 0 ? say(lang, S::kWantNone) : hex(t.want)}));
     return false;
   }
-  ms = call.ms;
+  facts = {call.ms, call.observed};
   return true;
 }
 
-// Values of its own for one timed call: no answer that the routine kept
-// from an earlier call is this one's.
-contract::Case fresh(std::mt19937_64& random) {
-  return {{"values drawn for timing", "valores sorteados para medir"},
-          drawFree(random, kN, kSpan)};
+// Folds a threaded call into the facts; with a solution, it counts for the
+// work but not for the speed, since a scan may stop at a solution.
+void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution,
+                 bool first) {
+  const double share =
+      call.seen.cpuMs > 0 ? call.seen.busiestMs / call.seen.cpuMs : 0;
+  f.worstShare = first || share > f.worstShare ? share : f.worstShare;
+  f.leastCpuMs =
+      first || call.seen.cpuMs < f.leastCpuMs ? call.seen.cpuMs : f.leastCpuMs;
+  f.othersMs = std::max(f.othersMs, call.seen.othersMs);
+  if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
+    f.best = call;
+  }
 }
 
-Measure measure(Session& s, const Draw& d, std::mt19937_64& random) {
+// The timed calls of one attempt: the own scan, then the threaded calls, one
+// of which, drawn, holds a solution. false when a call went wrong.
+bool measure(Session& s, double refMs, std::mt19937_64& random, SpeedFacts& f) {
   const Lang lang = s.report.lang;
-  Measure m{false, 0, 0, 0, 0};
-  const double limit = std::max(10000.0, 4 * d.refMs + 2000);
-  const contract::Case decoy{
-      {"values drawn for timing", "valores sorteados para medir"}, d.decoy};
-  double ms = 0;
-  if (!timedCall(s, decoy, d.decoyAnswer, false, limit, "", ms) ||
-      !timedCall(s, fresh(random), 0, true, limit,
+  const double limit = std::max(10000.0, 4 * refMs + 2000);
+  f.best = {0, {}};
+  f.othersMs = 0;
+  if (!timedCall(s, timedCase(random, false), true, limit,
                  lang == Lang::kSpanish
                      ? "con todas las creaciones de threads fallidas, "
                      : "with every thread start failing, ",
-                 m.ownMs)) {
-    return m;
+                 f.own)) {
+    return false;
   }
-  m.parMs = -1;
-  for (int i = 0; i < kParallelRuns; ++i) {
-    if (!timedCall(s, fresh(random), 0, false, limit, "", ms)) {
-      return m;
+  f.othersMs = f.own.seen.othersMs;
+  std::uniform_int_distribution<int> where(0, kParallelRuns);
+  const int withSolution = where(random);
+  for (int i = 0; i <= kParallelRuns; ++i) {
+    CallFacts call{};
+    if (!timedCall(s, timedCase(random, i == withSolution), false, limit, "",
+                   call)) {
+      return false;
     }
-    m.parMs = m.parMs < 0 || ms < m.parMs ? ms : m.parMs;
+    addThreaded(f, call, i == withSolution, i == 0);
   }
-  m.ran = true;
-  m.own = m.ownMs / m.parMs;
-  m.ref = d.refMs / m.parMs;
-  return m;
+  return true;
 }
 
-// Whether the parallelism check passed.
-bool checkParallelism(Session& s, const Draw& d) {
+// The per-mask speeds and the processor times behind a verdict, for the
+// log.
+std::string speeds(Lang lang, const SpeedFacts& f) {
+  return say(lang, S::kParallelismSpeeds,
+             {figure(nsPerMask(f, f.best.ms), "%.1f"),
+              figure(nsPerMask(f, f.own.ms), "%.1f"),
+              figure(nsPerMask(f, f.refMs), "%.1f"), ms(f.best.seen.cpuMs),
+              ms(f.best.ms), ms(f.own.seen.cpuMs), ms(f.own.ms),
+              std::to_string(f.processors)});
+}
+
+// The sentence for fault, filled from the facts.
+std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
+                          const std::string& seed) {
+  const std::string n = std::to_string(kN);
+  switch (fault) {
+    case SpeedFault::kOtherProcesses:
+      return say(lang, S::kOtherProcesses, {ms(f.othersMs), n, seed});
+    case SpeedFault::kOwnNoWork:
+      return say(lang, S::kOwnScanNoWork,
+                 {ms(f.own.ms), ms(f.own.seen.cpuMs), n, ms(f.refMs)});
+    case SpeedFault::kOwnParallel:
+      return say(lang, S::kOwnScanParallel,
+                 {ms(f.own.seen.cpuMs), ms(f.own.ms),
+                  std::to_string(f.own.seen.busyTasks)});
+    case SpeedFault::kTooLittleWork:
+      return say(
+          lang, S::kTooLittleWork,
+          {ms(f.leastCpuMs), n, seed, ms(f.own.seen.cpuMs), ms(f.refMs)});
+    case SpeedFault::kOneThread:
+      return say(lang, S::kOneThreadWorked,
+                 {figure(100 * f.worstShare, "%.0f")});
+    case SpeedFault::kImpossible:
+      return say(lang, S::kImpossibleSpeedup,
+                 {figure(speedupOwn(f)), std::to_string(f.processors),
+                  figure(speedupCeiling(f))});
+    case SpeedFault::kSlowScan:
+      return say(lang, S::kParallelismSlowScan,
+                 {ms(f.best.ms), n, seed, figure(speedupOwn(f)),
+                  figure(nsPerMask(f, f.own.ms), "%.1f"),
+                  figure(nsPerMask(f, f.refMs), "%.1f"), figure(speedupRef(f)),
+                  figure(kMinSpeedup, "%.1f")});
+    case SpeedFault::kNoOverlap:
+    case SpeedFault::kNone:
+      break;
+  }
+  return say(lang, S::kParallelismSlow,
+             {ms(f.best.ms), n, seed, ms(f.own.ms), figure(speedupOwn(f)),
+              ms(f.refMs), figure(speedupRef(f)), figure(kMinSpeedup, "%.1f")});
+}
+
+// Marks criterion id not judged: the processors give too little now.
+void notJudged(Report& r, Id id) {
+  skip(r, id,
+       say(r.lang, S::kTimedNotJudged,
+           {figure(r.capacity), std::to_string(processors()),
+            figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
+}
+
+// Whether the machine gives enough to judge speed now; records what it
+// gives in the report.
+bool machineReady(Report& r) {
+  r.capacity = measureCapacity();
+  return r.capacity >= leastCapacity();
+}
+
+enum class Judged { kPassed, kFailed, kNotJudged };
+
+// The parallelism check: the facts of up to kAttempts attempts, each one
+// judged whole.
+Judged checkParallelism(Session& s, double refMs) {
   std::mt19937_64 random(s.report.seed ^ 0x9e3779b97f4a7c15U);
   Report& r = s.report;
   const std::string seed = std::to_string(r.seed);
+  SpeedFacts f{};
+  f.processors = processors();
+  f.masks = std::ldexp(1.0, kN) - 1;
+  f.refMs = refMs;
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    const Measure m = measure(s, d, random);
-    if (!m.ran) {
+    if (!measure(s, refMs, random, f)) {
       at(r, Id::kParallelism).log += log;
-      return false;
+      return Judged::kFailed;
     }
-    r.speedupOwn = m.own;
-    r.speedupRef = m.ref;
-    if (m.own >= kMinSpeedup && m.ref >= kMinSpeedup) {
+    r.speedupOwn = speedupOwn(f);
+    r.speedupRef = speedupRef(f);
+    const SpeedFault fault = speedFault(f);
+    const std::string figures = speeds(r.lang, f);
+    if (fault == SpeedFault::kNone) {
       pass(r, Id::kParallelism);
       at(r, Id::kParallelism).log =
           log +
-          say(r.lang, S::kParallelismOk, {figure(m.own), figure(m.ref), seed});
-      return true;
+          say(r.lang, S::kParallelismOk,
+              {figure(speedupOwn(f)), figure(speedupRef(f)), seed}) +
+          "\n" + figures;
+      return Judged::kPassed;
     }
-    const std::string slow =
-        say(r.lang, S::kParallelismSlow,
-            {figure(m.parMs, "%.0f"), std::to_string(kN), seed,
-             figure(m.ownMs, "%.0f"), figure(m.own), figure(d.refMs, "%.0f"),
-             figure(m.ref), figure(kMinSpeedup, "%.1f")});
-    if (attempt == kAttempts || std::min(m.own, m.ref) < kRetryFloor) {
-      fail(r, Id::kParallelism, slow, log);
-      return false;
+    const std::string sentence = speedSentence(r.lang, f, fault, seed);
+    const bool again = speedOnly(fault) && attempt < kAttempts &&
+                       std::min(r.speedupOwn, r.speedupRef) >= kRetryFloor;
+    // A miss of speed on a machine that has become busy is the machine's.
+    if (speedOnly(fault) && !machineReady(r)) {
+      notJudged(r, Id::kParallelism);
+      at(r, Id::kParallelism).log = log + sentence + "\n" + figures;
+      return Judged::kNotJudged;
     }
-    log += slow + "\n" +
+    if (!again) {
+      fail(r, Id::kParallelism, sentence, log + figures);
+      return Judged::kFailed;
+    }
+    log += sentence + "\n" + figures + "\n" +
            say(r.lang, S::kRetry,
                {say(r.lang, S::kCriterionParallelism),
                 std::to_string(attempt + 1), std::to_string(kAttempts)}) +
            "\n";
   }
-  return false;
+  return Judged::kFailed;
 }
 
 std::string firstLine(const std::string& text) {
@@ -240,10 +347,10 @@ std::string firstLine(const std::string& text) {
 // The course program with the routine: its three tests, its output as a
 // passing run's. Run again only when test 2's speedup is all that missed,
 // and only when the parallelism check found the workers running together.
-void checkProgram(Session& s, const Draw& d, bool parallel) {
+void checkProgram(Session& s, double refMs, bool parallel) {
   Report& r = s.report;
   const Lang lang = r.lang;
-  const double limit = std::max(60000.0, 30 * d.refMs);
+  const double limit = std::max(60000.0, 30 * refMs);
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     const ProgramRun run = runProgram(s.prefix, s.dir + "/tarea", limit);
@@ -268,6 +375,18 @@ void checkProgram(Session& s, const Draw& d, bool parallel) {
       return;
     }
     const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
+    // The program's speedup is what the routine's own process printed: past
+    // what eight workers can reach here, the scan was not done.
+    const double ceiling =
+        std::min(8, std::max(1, processors())) * kSpeedupSlack;
+    if (v.passed && !(v.speedup <= ceiling)) {
+      fail(r, Id::kProgram,
+           say(lang, S::kProgramImpossible,
+               {figure(v.speedup), std::to_string(processors()),
+                figure(ceiling)}),
+           log + tail);
+      return;
+    }
     if (v.passed) {
       r.programSpeedup = v.speedup;
       pass(r, Id::kProgram);
@@ -285,6 +404,11 @@ void checkProgram(Session& s, const Draw& d, bool parallel) {
                    v.want})
             : say(lang, S::kProgramFailed,
                   {std::to_string(run.status), firstLine(run.err)});
+    if (v.speedMiss && !machineReady(r)) {
+      notJudged(r, Id::kProgram);
+      at(r, Id::kProgram).log = log + sentence + tail;
+      return;
+    }
     if (!v.speedMiss || !parallel || attempt == kAttempts) {
       fail(r, Id::kProgram, sentence, log + tail);
       return;
@@ -301,18 +425,23 @@ void checkProgram(Session& s, const Draw& d, bool parallel) {
 
 void judgeTimed(Session& s) {
   Report& r = s.report;
-  if (processors() < 2) {
-    skip(r, Id::kParallelism, say(r.lang, S::kParallelismSkipped));
-    skip(r, Id::kProgram, say(r.lang, S::kParallelismSkipped));
+  if (!machineReady(r)) {
+    notJudged(r, Id::kParallelism);
+    notJudged(r, Id::kProgram);
     return;
   }
-  const Draw d = draw(r.seed);
-  const bool parallel = checkParallelism(s, d);
+  std::mt19937_64 random(r.seed);
+  const double refMs = referenceMs(random);
+  const Judged parallel = checkParallelism(s, refMs);
   stop(s.plain);
   if (!s.internal.empty()) {
     return;
   }
-  checkProgram(s, d, parallel);
+  if (parallel == Judged::kNotJudged) {
+    notJudged(r, Id::kProgram);
+    return;
+  }
+  checkProgram(s, refMs, parallel == Judged::kPassed);
 }
 
 }  // namespace judge

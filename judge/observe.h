@@ -1,0 +1,72 @@
+// What the kernel shows the judge of a runner during one call, read from
+// /proc from outside the runner's process. Nothing here comes from the
+// runner's reply, which the routine can forge: these are facts, and the
+// timed verdicts rest on them.
+//
+// A runner may be started through a sandbox's chain of programs, so the
+// process of the runner is found among the descendants of the one that the
+// judge started, by the program that it runs (/proc/PID/exe). Every other
+// descendant that uses processor time during the call is work done in other
+// processes.
+#ifndef JUDGE_OBSERVE_H
+#define JUDGE_OBSERVE_H
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace judge {
+
+// The tasks of the runner that a watch follows; more are counted but not
+// followed one by one.
+constexpr int kWatchedTasks = 128;
+
+struct TaskTime {
+  long tid;    // the task's id
+  long first;  // its processor time when first seen, in clock ticks
+  long last;   // ... when last seen
+  bool fresh;  // it did not exist when the watch began, so all its time
+               // is the call's
+};
+
+// One call's watch: filled by watchBegin and watchSample.
+struct Watch {
+  pid_t root = -1;       // the process that the judge started
+  pid_t runner = -1;     // the runner's process; -1 if not found
+  std::string program;   // the runner's program, as a real path
+  long runnerFirst = 0;  // the runner's processor time at the start,
+                         // all its threads, the ended ones included
+  long runnerLast = 0;   // ... at the last sample
+  TaskTime task[kWatchedTasks];
+  int tasks = 0;         // entries of task in use
+  int untracked = 0;     // tasks seen beyond kWatchedTasks
+  long othersFirst = 0;  // other descendants' processor time at the
+                         // start (their children's that they waited
+                         // for included)
+  long othersLast = 0;   // ... at the last sample
+  int othersSeen = 0;    // most other descendants seen at once
+};
+
+// What a watch saw, in milliseconds of processor time.
+struct Observed {
+  bool seen;         // the runner's process was found and read
+  double cpuMs;      // the runner's, every thread, over the call
+  double busiestMs;  // the one task that used the most
+  int busyTasks;     // tasks that used at least a tenth of an even share
+  double othersMs;   // other processes of the runner's tree
+};
+
+// Starts a watch of the tree under root, whose runner runs program. To be
+// called right before the request is sent.
+void watchBegin(Watch& w, pid_t root, const std::string& program);
+
+// Reads the tree once more; called often during the call, so that a thread
+// that ends before the call does is seen with nearly all its time.
+void watchSample(Watch& w);
+
+// What the watch saw, after a last sample.
+Observed watchEnd(Watch& w);
+
+}  // namespace judge
+
+#endif

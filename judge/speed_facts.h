@@ -1,0 +1,75 @@
+// The facts that the timed part gathers about one routine, and the one
+// rule that turns them into a fault. The times are the judge's own clock;
+// the processor times are what the kernel showed of the runner from outside
+// (observe.h). Nothing here comes from the routine's word.
+#ifndef JUDGE_SPEED_FACTS_H
+#define JUDGE_SPEED_FACTS_H
+
+#include "observe.h"
+
+namespace judge {
+
+// The speedup that the exercise demands, against both yardsticks.
+constexpr double kMinSpeedup = 1.5;
+
+// What an honest routine can reach beyond the processors it has: a little,
+// from caches and the turbo of a lightly loaded chip, never a multiple.
+constexpr double kSpeedupSlack = 1.25;
+
+// One timed call: how long it took and what the kernel saw.
+struct CallFacts {
+  double ms;      // the judge's clock, around the exchange
+  Observed seen;  // the runner's processor time during the call
+};
+
+struct SpeedFacts {
+  int processors;     // that the runner may use
+  double masks;       // candidates of one call: 2^n - 1
+  double refMs;       // the reference search, in the judge's process
+  CallFacts own;      // buscar with every thread start failing
+  CallFacts best;     // the fastest threaded call on values without a
+                      // solution: the one that the speedups use
+  double leastCpuMs;  // the least processor time of any threaded call
+  double worstShare;  // the largest share of a threaded call's
+                      // processor time that one thread used
+  double othersMs;    // the most time of any call spent in processes of
+                      // the runner's tree other than the runner
+};
+
+enum class SpeedFault {
+  kNone,            // fast enough, and the facts agree
+  kOtherProcesses,  // work done in processes other than the runner
+  kOwnNoWork,       // the own scan returned without scanning
+  kOwnParallel,     // the own scan ran on several threads at once
+  kTooLittleWork,   // a threaded call used far less processor time than
+                    // a scan of every mask takes
+  kOneThread,       // one thread did most of a threaded call's work
+  kImpossible,      // faster than eight workers on these processors can be,
+                    // or far less work than its own scan
+  kSlowScan,        // the workers overlapped, but the routine's scan is
+                    // much slower than the reference's
+  kNoOverlap,       // the workers did not run at the same time
+};
+
+// The speedups of facts' best threaded call.
+double speedupOwn(const SpeedFacts& f);
+double speedupRef(const SpeedFacts& f);
+
+// The most that eight workers on f.processors reach against a scan alone.
+double speedupCeiling(const SpeedFacts& f);
+
+// Nanoseconds per mask of a call of ms milliseconds over f.masks masks.
+double nsPerMask(const SpeedFacts& f, double ms);
+
+// The fault that the facts show, the first in the order of SpeedFault;
+// kNone when none. Facts that the kernel could not give (seen false) are
+// not held against the routine.
+SpeedFault speedFault(const SpeedFacts& f);
+
+// Whether a fault is a matter of speed alone, which a busy moment can cause
+// and a new measure can mend, rather than a fact about the work.
+bool speedOnly(SpeedFault fault);
+
+}  // namespace judge
+
+#endif
