@@ -202,12 +202,12 @@ const std::vector<Sentence> kSentences = {
      "prueba se omite."},
     {S::kTimedNotJudged,
      "not judged: eight plain scans at once ran only {0} times as fast as "
-     "one alone on the {1} processors that the judge may use now, and a "
+     "one alone on {1}, all that the judge may use now, and a "
      "speedup of {2} needs at least {3}; this says nothing about the "
      "routine: free the processors (close what else runs, or give the judge "
      "processors of its own) and run the check again.",
      "sin juzgar: ocho recorridos simples a la vez corrieron solo {0} veces "
-     "más rápido que uno solo en los {1} procesadores que el juez puede usar "
+     "más rápido que uno solo en {1}, todo lo que el juez puede usar "
      "ahora, y un speedup de {2} necesita al menos {3}; esto no dice nada de "
      "la rutina: libere los procesadores (cierre lo demás que corre, o dé al "
      "juez procesadores propios) y repita la prueba."},
@@ -298,11 +298,11 @@ const std::vector<Sentence> kSentences = {
      "join y combinar."},
     {S::kImpossibleSpeedup,
      "with its threads buscar was {0} times as fast as its own scan, where "
-     "eight workers on {1} processors reach at most {2}: the two did not do "
+     "eight workers on {1} reach at most {2}: the two did not do "
      "the same work; the threaded call and the scan in the calling thread "
      "must test the same masks in the same way.",
      "con sus threads buscar fue {0} veces más rápido que su propio "
-     "recorrido, donde ocho threads en {1} procesadores llegan a lo más a "
+     "recorrido, donde ocho threads en {1} llegan a lo más a "
      "{2}: los dos no hicieron el mismo trabajo; la llamada con threads y el "
      "recorrido en el thread que llama deben probar las mismas máscaras de "
      "la misma forma."},
@@ -318,11 +318,13 @@ const std::vector<Sentence> kSentences = {
     {S::kParallelismSpeeds,
      "per mask: {0} ns with its threads, {1} ns for its own scan, {2} ns for "
      "the reference search; processor time: {3} ms in {4} ms with its "
-     "threads, {5} ms in {6} ms for its own scan, on {7} processors.",
+     "threads, {5} ms in {6} ms for its own scan, on {7}.",
      "por máscara: {0} ns con sus threads, {1} ns en su propio recorrido, "
      "{2} ns en la búsqueda de referencia; tiempo de procesador: {3} ms en "
      "{4} ms con sus threads, {5} ms en {6} ms en su propio recorrido, en "
-     "{7} procesadores."},
+     "{7}."},
+    {S::kOneProcessor, "one processor", "un procesador"},
+    {S::kProcessors, "{0} processors", "{0} procesadores"},
     {S::kParallelismOk,
      "speedup {0} against its own scan and {1} against the reference search "
      "(seed {2}).",
@@ -348,10 +350,10 @@ const std::vector<Sentence> kSentences = {
      "el programa murió por la señal {0} ({1})."},
     {S::kProgramImpossible,
      "the program's test 2 printed a speedup of {0}, where eight workers on "
-     "{1} processors reach at most {2}: buscar did not scan the masks that "
+     "{1} reach at most {2}: buscar did not scan the masks that "
      "the test gave it.",
      "el test 2 del programa mostró un speedup de {0}, donde ocho threads en "
-     "{1} procesadores llegan a lo más a {2}: buscar no recorrió las "
+     "{1} llegan a lo más a {2}: buscar no recorrió las "
      "máscaras que le dio el test."},
     {S::kRetry,
      "{0}: a speed figure missed on a busy moment, perhaps; trying again "

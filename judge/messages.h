@@ -66,6 +66,8 @@ enum class S {
   kImpossibleSpeedup,
   kOtherProcesses,
   kParallelismSpeeds,
+  kOneProcessor,
+  kProcessors,
   kParallelismOk,
   kNotRun,
   kProgramOk,

@@ -59,6 +59,12 @@ std::string figure(double x, const char* format = "%.2f") {
 
 std::string ms(double x) { return figure(x, "%.0f"); }
 
+// "2 processors", "one processor", in lang.
+std::string processorsText(Lang lang, int count) {
+  return count == 1 ? say(lang, S::kOneProcessor)
+                    : say(lang, S::kProcessors, {std::to_string(count)});
+}
+
 // The smallest mask below 2^bits of v whose sum is target, by a walk of all
 // of them in Gray-code order; 0 if none.
 std::uint64_t smallestWithSum(const std::vector<std::int32_t>& v, int bits,
@@ -229,7 +235,7 @@ std::string speeds(Lang lang, const SpeedFacts& f) {
               figure(nsPerMask(f, f.own.ms), "%.1f"),
               figure(nsPerMask(f, f.refMs), "%.1f"), ms(f.best.seen.cpuMs),
               ms(f.best.ms), ms(f.own.seen.cpuMs), ms(f.own.ms),
-              std::to_string(f.processors)});
+              processorsText(lang, f.processors)});
 }
 
 // The sentence for fault, filled from the facts.
@@ -255,7 +261,7 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
                  {figure(100 * f.worstShare, "%.0f")});
     case SpeedFault::kImpossible:
       return say(lang, S::kImpossibleSpeedup,
-                 {figure(speedupOwn(f)), std::to_string(f.processors),
+                 {figure(speedupOwn(f)), processorsText(lang, f.processors),
                   figure(speedupCeiling(f))});
     case SpeedFault::kSlowScan:
       return say(lang, S::kParallelismSlowScan,
@@ -276,7 +282,7 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
 void notJudged(Report& r, Id id) {
   skip(r, id,
        say(r.lang, S::kTimedNotJudged,
-           {figure(r.capacity), std::to_string(processors()),
+           {figure(r.capacity), processorsText(r.lang, processors()),
             figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
 }
 
@@ -382,7 +388,7 @@ void checkProgram(Session& s, double refMs, bool parallel) {
     if (v.passed && !(v.speedup <= ceiling)) {
       fail(r, Id::kProgram,
            say(lang, S::kProgramImpossible,
-               {figure(v.speedup), std::to_string(processors()),
+               {figure(v.speedup), processorsText(lang, processors()),
                 figure(ceiling)}),
            log + tail);
       return;
