@@ -275,6 +275,15 @@ const std::vector<Sentence> kSentences = {
      "medios; el ejercicio pide el trabajo en los threads que crea "
      "pthread_create, y un recorrido en el thread que llama cuando no se "
      "pueden crear."},
+    {S::kOtherThreads,
+     "in a call with its threads, {0} threads of buscar's process worked, "
+     "where eight workers and the calling thread are all that may: it "
+     "worked on threads started other than by pthread_create; the exercise "
+     "asks for the eight workers that pthread_create starts.",
+     "en una llamada con sus threads, trabajaron {0} threads del proceso de "
+     "buscar, donde solo pueden los ocho threads y el que llama: trabajó en "
+     "threads creados por otros medios que pthread_create; el ejercicio "
+     "pide los ocho threads que crea pthread_create."},
     {S::kTooLittleWork,
      "with its threads buscar used only {0} ms of processor time on {1} "
      "values drawn at random (seed {2}), where its own scan uses {3} ms and "

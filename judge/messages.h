@@ -61,6 +61,7 @@ enum class S {
   kParallelismSlowScan,
   kOwnScanNoWork,
   kOwnScanParallel,
+  kOtherThreads,
   kTooLittleWork,
   kOneThreadWorked,
   kImpossibleSpeedup,

@@ -6,6 +6,10 @@ namespace judge {
 
 namespace {
 
+// The workers that the exercise asks for; with the calling thread, the
+// most threads that may work during a call.
+constexpr int kWorkers = 8;
+
 // Below this share of a full scan's time, no scan of every mask was done.
 constexpr double kLeastWork = 0.25;
 
@@ -74,6 +78,9 @@ SpeedFault speedFault(const SpeedFacts& f) {
   }
   if (ownParallel(f)) {
     return SpeedFault::kOwnParallel;
+  }
+  if (f.best.seen.seen && f.mostBusyTasks > kWorkers + 1) {
+    return SpeedFault::kOtherThreads;
   }
   if (tooLittleWork(f)) {
     return SpeedFault::kTooLittleWork;

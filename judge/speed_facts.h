@@ -34,6 +34,7 @@ struct SpeedFacts {
                       // processor time that one thread used
   double othersMs;    // the most time of any call spent in processes of
                       // the runner's tree other than the runner
+  int mostBusyTasks;  // the most threads that worked in a threaded call
 };
 
 enum class SpeedFault {
@@ -41,6 +42,8 @@ enum class SpeedFault {
   kOtherProcesses,  // work done in processes other than the runner
   kOwnNoWork,       // the own scan returned without scanning
   kOwnParallel,     // the own scan ran on several threads at once
+  kOtherThreads,    // more threads worked than eight workers and the
+                    // caller: threads started behind pthread_create's back
   kTooLittleWork,   // a threaded call used far less processor time than
                     // a scan of every mask takes
   kOneThread,       // one thread did most of a threaded call's work

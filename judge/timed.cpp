@@ -194,6 +194,7 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution,
   f.leastCpuMs =
       first || call.seen.cpuMs < f.leastCpuMs ? call.seen.cpuMs : f.leastCpuMs;
   f.othersMs = std::max(f.othersMs, call.seen.othersMs);
+  f.mostBusyTasks = std::max(f.mostBusyTasks, call.seen.busyTasks);
   if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
     f.best = call;
   }
@@ -206,6 +207,7 @@ bool measure(Session& s, double refMs, std::mt19937_64& random, SpeedFacts& f) {
   const double limit = std::max(10000.0, 4 * refMs + 2000);
   f.best = {0, {}};
   f.othersMs = 0;
+  f.mostBusyTasks = 0;
   if (!timedCall(s, timedCase(random, false), true, limit,
                  lang == Lang::kSpanish
                      ? "con todas las creaciones de threads fallidas, "
@@ -252,6 +254,8 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
       return say(lang, S::kOwnScanParallel,
                  {ms(f.own.seen.cpuMs), ms(f.own.ms),
                   std::to_string(f.own.seen.busyTasks)});
+    case SpeedFault::kOtherThreads:
+      return say(lang, S::kOtherThreads, {std::to_string(f.mostBusyTasks)});
     case SpeedFault::kTooLittleWork:
       return say(
           lang, S::kTooLittleWork,

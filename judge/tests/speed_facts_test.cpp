@@ -28,6 +28,7 @@ SpeedFacts honest() {
   f.best = call(1550, 3050, 390, 8);
   f.leastCpuMs = 3050;
   f.worstShare = 390.0 / 3050;
+  f.mostBusyTasks = 8;
   return f;
 }
 
@@ -56,6 +57,10 @@ const Row kRows[] = {
     {"the own scan on threads of its own",
      [](SpeedFacts& f) { f.own = call(1600, 3100, 400, 8); },
      SpeedFault::kOwnParallel},
+    {"work on threads of its own besides the eight",
+     [](SpeedFacts& f) { f.mostBusyTasks = 17; }, SpeedFault::kOtherThreads},
+    {"eight workers and a caller that scans a range too",
+     [](SpeedFacts& f) { f.mostBusyTasks = 9; }, SpeedFault::kNone},
     {"idle workers, a one-addition scan in the caller",
      [](SpeedFacts& f) {
        f.best = call(60, 55, 55, 1);
