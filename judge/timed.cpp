@@ -1,6 +1,7 @@
 #include "timed.h"
 
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -293,8 +294,19 @@ void notJudged(Report& r, Id id) {
 // Whether the machine gives enough to judge speed now; records what it
 // gives in the report.
 bool machineReady(Report& r) {
-  r.capacity = measureCapacity();
-  return r.capacity >= leastCapacity();
+  // A moment's load passes: measured again, after a pause, before the
+  // machine is called busy.
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      const timespec pause{0, 300000000};
+      nanosleep(&pause, nullptr);
+    }
+    r.capacity = std::max(i == 0 ? 0.0 : r.capacity, measureCapacity());
+    if (r.capacity >= leastCapacity()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 enum class Judged { kPassed, kFailed, kNotJudged };
