@@ -23,7 +23,6 @@ import argparse
 import concurrent.futures
 import dataclasses
 import os
-import queue
 import re
 import shlex
 import shutil
@@ -218,17 +217,18 @@ def detail_table(timings: dict[Placement, Timing]) -> str:
 def goal_misses(rows: Iterable[Row], flags: str) -> list[str]:
     """Returns a line for each row built with flags that misses the goal:
     slowest/fastest above MAX_SPREAD, or for the plain loop buscarSeq/loop
-    outside SEQ_RATIO. Empty when every such row meets it."""
+    outside SEQ_RATIO. Empty when every such row meets it. Ratios are judged
+    as the table shows them, to two decimals."""
     misses = []
     for r in rows:
         if r.flags != flags:
             continue
         name = f"{r.compiler} {SHAPE_NAMES.get(r.shape, r.shape)}"
-        if r.spread > MAX_SPREAD:
+        if round(r.spread, 2) > MAX_SPREAD:
             misses.append(f"{name}: slowest/fastest {r.spread:.2f}")
         if r.shape == "plain" and not (
-                SEQ_RATIO[0] <= r.seq_ratio_low
-                and r.seq_ratio_high <= SEQ_RATIO[1]):
+                SEQ_RATIO[0] <= round(r.seq_ratio_low, 2)
+                and round(r.seq_ratio_high, 2) <= SEQ_RATIO[1]):
             misses.append(f"{name}: buscarSeq/loop {r.seq_ratio_low:.2f}"
                           f" - {r.seq_ratio_high:.2f}")
     return misses
@@ -298,26 +298,33 @@ def build_set(compiler: Compiler, flag_set: FlagSet, work: Path,
     return {p: f.result() for p, f in futures.items()}
 
 
+def assign(count: int, cpus: int, rotation: int) -> list[list[int]]:
+    """Returns, for each of cpus processors, the indices of the count items
+    that it runs, in order: item i goes to processor (i + rotation) % cpus.
+    Over as many rotations as there are processors, every item runs once on
+    each of them, so a processor slower than the others (a busy neighbour, a
+    lower clock) slows every placement alike instead of every other one."""
+    return [[i for i in range(count) if (i + rotation) % cpus == c]
+            for c in range(cpus)]
+
+
 def run_pinned(programs: dict[Placement, Path], cpus: Sequence[int],
-               args: Sequence[str],
+               args: Sequence[str], rotation: int,
                progress: Callable[[int, int], None]) -> dict[Placement, Timing]:
-    """Runs every program with args, one at a time on each of cpus, and
-    returns what each printed. Every runner thread pins itself before it
-    starts a program, and the program inherits the pinning."""
-    work: queue.Queue[tuple[Placement, Path]] = queue.Queue()
-    for item in programs.items():
-        work.put(item)
+    """Runs every program with args, one at a time on each of cpus as
+    assign(..., rotation) shares them out, and returns what each printed.
+    Every runner thread pins itself before it starts a program, and the
+    program inherits the pinning."""
+    items = list(programs.items())
+    shares = assign(len(items), len(cpus), rotation)
     results: dict[Placement, Timing] = {}
     errors: list[BaseException] = []
     lock = threading.Lock()
 
-    def runner(cpu: int) -> None:
+    def runner(cpu: int, share: list[int]) -> None:
         os.sched_setaffinity(0, {cpu})
-        while not errors:
-            try:
-                placement, program = work.get_nowait()
-            except queue.Empty:
-                return
+        for i in share:
+            placement, program = items[i]
             try:
                 done = subprocess.run([str(program), *args], check=True,
                                       capture_output=True, text=True)
@@ -327,10 +334,13 @@ def run_pinned(programs: dict[Placement, Path], cpus: Sequence[int],
                     errors.append(e)
                 return
             with lock:
+                if errors:
+                    return
                 results[placement] = timing
-                progress(len(results), len(programs))
+                progress(len(results), len(items))
 
-    threads = [threading.Thread(target=runner, args=(c,)) for c in cpus]
+    threads = [threading.Thread(target=runner, args=(c, share))
+               for c, share in zip(cpus, shares)]
     for t in threads:
         t.start()
     for t in threads:
@@ -418,8 +428,9 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
                         help="runs of each search per placement, the fastest "
                              "counts (default: 3)")
     parser.add_argument("--passes", type=int, default=2,
-                        help="times over all placements, the fastest counts "
-                             "(default: 2)")
+                        help="times over all placements, each on the next "
+                             "processor; the fastest counts (default: 2, "
+                             "best at least the number of --cpus)")
     parser.add_argument("--detail", action="store_true",
                         help="also print every placement's figures")
     parser.add_argument("--work", type=Path, default=None,
@@ -464,7 +475,7 @@ def time_all(args: argparse.Namespace, programs: dict[Placement, Path],
         if show:
             print(f"\rpass {n + 1} of {args.passes}: ", file=sys.stderr)
         passes.append(run_pinned(programs, cpus,
-                                 [str(args.values), str(args.rounds)],
+                                 [str(args.values), str(args.rounds)], n,
                                  progress))
     if show:
         print(file=sys.stderr)

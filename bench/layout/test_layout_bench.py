@@ -82,6 +82,17 @@ class ParseTest(unittest.TestCase):
             with self.subTest(text=text), self.assertRaises(ValueError):
                 lb.parse_cpus(text)
 
+    def test_shares_placements_so_each_runs_on_every_processor(self) -> None:
+        self.assertEqual(lb.assign(5, 2, 0), [[0, 2, 4], [1, 3]])
+        self.assertEqual(lb.assign(5, 2, 1), [[1, 3], [0, 2, 4]])
+        self.assertEqual(lb.assign(3, 1, 1), [[0, 1, 2]])
+        for count, cpus in [(64, 2), (7, 3), (2, 4)]:
+            with self.subTest(count=count, cpus=cpus):
+                seen = [sorted(i for r in range(cpus)
+                               for i in lb.assign(count, cpus, r)[c])
+                        for c in range(cpus)]
+                self.assertEqual(seen, [list(range(count))] * cpus)
+
     def test_times_on_the_last_processors_and_leaves_others_to_build(self) -> None:
         self.assertEqual(lb.default_cpus(list(range(15))), [13, 14])
         self.assertEqual(lb.default_cpus([0, 1, 2]), [2])
@@ -116,6 +127,7 @@ class TableTest(unittest.TestCase):
         cases = [
             # (shape, placements, misses)
             ("plain", [(40.0, 40.0), (44.0, 44.0)], []),
+            ("plain", [(40.0, 36.0), (44.1, 48.4)], []),
             ("plain", [(40.0, 40.0), (44.5, 44.0)], ["slowest/fastest 1.11"]),
             ("plain", [(40.0, 35.0), (41.0, 41.0)], ["buscarSeq/loop 0.88 - 1.00"]),
             ("plain", [(40.0, 45.0), (41.0, 41.0)], ["buscarSeq/loop 1.00 - 1.12"]),
