@@ -5,11 +5,14 @@ Builds each shape of the per-mask loop after 16 paddings (16 placements, each
 its own program), with each compiler and each set of flags, and times every
 placement pinned to one processor, against the reference buscarSeq linked at
 the same address in all of them (harness/buscar_seq.cpp, built with the same
-flags). Prints a Markdown table: per compiler, flags
-and shape, the fastest and slowest placement in ns per mask, slowest over
-fastest, and buscarSeq's time over the placement's (lowest and highest).
+flags). Prints a Markdown table: per compiler, flags and shape, the fastest
+and slowest placement in ns per mask, slowest over fastest, and buscarSeq's
+time over the placement's (lowest and highest); then whether the project's
+flags met the goal (slowest/fastest at most 1.10 for every shape, and
+buscarSeq/loop within 0.9-1.1 for the plain loop). The exit status is 0
+either way: the figures are for people to read, not a test.
 
-    python3 bench/layout/layout_bench.py [--cpus 13,14]
+    python3 bench/layout/layout_bench.py [--cpus 13,14] [--opt=-O3]
 
 The project's flags are read from cmake/timing_flags.cmake, as CMake sets them
 for each compiler, so the table always measures what every build uses. The
@@ -380,17 +383,22 @@ def default_cpus(allowed: Sequence[int]) -> list[int]:
     return list(allowed[-2:]) if len(allowed) >= 4 else list(allowed[-1:])
 
 
-def machine() -> str:
-    """Returns the processor's model name and this machine's processor
-    count, as lscpu shows them."""
-    model = "unknown processor"
-    try:
-        for line in Path("/proc/cpuinfo").read_text().splitlines():
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-    except OSError:
-        pass
+def machine(cpuinfo: str | None = None) -> str:
+    """Returns the processor's model name, family and model (from cpuinfo,
+    by default /proc/cpuinfo) and this machine's processor count."""
+    if cpuinfo is None:
+        try:
+            cpuinfo = Path("/proc/cpuinfo").read_text()
+        except OSError:
+            cpuinfo = ""
+    fields: dict[str, str] = {}
+    for line in cpuinfo.splitlines():
+        key, sep, value = line.partition(":")
+        if sep:
+            fields.setdefault(key.strip(), value.strip())
+    model = fields.get("model name", "unknown processor")
+    if "cpu family" in fields and "model" in fields:
+        model += f" (family {fields['cpu family']}, model {fields['model']})"
     return f"{model}, {os.cpu_count()} processors"
 
 
@@ -421,16 +429,18 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     parser.add_argument("--paddings", default=",".join(map(str, PADDINGS)),
                         help="comma-separated paddings in bytes (default: "
                              "0,16,...,240)")
-    parser.add_argument("--values", type=int, default=21,
+    parser.add_argument("--values", type=int, default=20,
                         help="values searched: 2^VALUES - 1 masks per run, "
-                             "1..26 (default: 21)")
+                             "1..26 (default: 20)")
     parser.add_argument("--rounds", type=int, default=3,
                         help="runs of each search per placement, the fastest "
                              "counts (default: 3)")
-    parser.add_argument("--passes", type=int, default=2,
+    # Short runs over more passes: the best of runs made apart in time
+    # shakes off a spell of a busy neighbour better than longer runs do.
+    parser.add_argument("--passes", type=int, default=4,
                         help="times over all placements, each on the next "
-                             "processor; the fastest counts (default: 2, "
-                             "best at least the number of --cpus)")
+                             "processor; the fastest counts (default: 4, "
+                             "best a multiple of the number of --cpus)")
     parser.add_argument("--detail", action="store_true",
                         help="also print every placement's figures")
     parser.add_argument("--work", type=Path, default=None,

@@ -3,7 +3,7 @@
 // best time per mask of each. The driver builds one such program for every
 // shape, padding, compiler and set of flags, and reads what it prints.
 //
-// Usage: layout_run VALUES ROUNDS
+// Usage: PROGRAM VALUES ROUNDS
 //   VALUES  how many of the no-solution data set's values to search, 1..26:
 //           both searches scan all 2^VALUES - 1 masks
 //   ROUNDS  how many times each search runs; the fastest run counts

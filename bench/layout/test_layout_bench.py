@@ -93,6 +93,14 @@ class ParseTest(unittest.TestCase):
                         for c in range(cpus)]
                 self.assertEqual(seen, [list(range(count))] * cpus)
 
+    def test_names_the_processor_model(self) -> None:
+        info = ("processor\t: 0\nvendor_id\t: AuthenticAMD\ncpu family\t: 26\n"
+                "model\t\t: 2\nmodel name\t: AMD EPYC\n\nprocessor\t: 1\n"
+                "model name\t: other\n")
+        self.assertTrue(lb.machine(info).startswith(
+            "AMD EPYC (family 26, model 2), "))
+        self.assertTrue(lb.machine("").startswith("unknown processor, "))
+
     def test_times_on_the_last_processors_and_leaves_others_to_build(self) -> None:
         self.assertEqual(lb.default_cpus(list(range(15))), [13, 14])
         self.assertEqual(lb.default_cpus([0, 1, 2]), [2])
