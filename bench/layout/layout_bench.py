@@ -208,12 +208,13 @@ def markdown_table(rows: Iterable[Row]) -> str:
 
 def detail_table(timings: dict[Placement, Timing]) -> str:
     """Returns every placement's figures as a Markdown table."""
-    lines = ["| compiler | flags | shape | padding | loop ns | buscarSeq ns |",
-             "|---|---|---|---|---|---|"]
+    lines = ["| compiler | flags | shape | padding | loop ns | buscarSeq ns "
+             "| buscarSeq / loop |",
+             "|---|---|---|---|---|---|---|"]
     for p, t in timings.items():
         lines.append(f"| {p.compiler.command} | `{' '.join(p.flag_set.flags)}` "
                      f"| {p.shape} | {p.padding} | {t.loop_ns:.1f} "
-                     f"| {t.seq_ns:.1f} |")
+                     f"| {t.seq_ns:.1f} | {t.seq_ns / t.loop_ns:.2f} |")
     return "\n".join(lines)
 
 

@@ -130,6 +130,13 @@ class TableTest(unittest.TestCase):
             lines[2], "| g++ | `-O2 -falign-loops=64` | int shift (1 << k) "
                       "| 40.0 - 44.0 | 1.10 | 1.00 - 1.10 |")
 
+    def test_details_every_placement_with_its_ratio(self) -> None:
+        lines = lb.detail_table(
+            timings(PLAIN, "record", [(40.0, 44.0), (20.0, 10.0)])).splitlines()
+        self.assertEqual(len(lines), 4)
+        self.assertEqual(lines[0].count("|"), lines[1].count("|"))
+        self.assertEqual(lines[3], "| g++ | `-O2` | record | 16 | 20.0 | 10.0 | 0.50 |")
+
     def test_names_each_miss_of_the_goal_for_the_project_flags_only(self) -> None:
         flags = "-O2 -falign-loops=64"
         cases = [
