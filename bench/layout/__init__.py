@@ -1,0 +1,1 @@
+"""The layout benchmark: a loop's speed at 16 placements (layout_bench.py)."""
