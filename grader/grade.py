@@ -405,11 +405,12 @@ _PATH = re.compile(r"(?<![\w.~])/(?:[^\s/:'\"()<>\[\],;]+/)+([^\s/:'\"()<>\[\],;
 def for_student(text: str, r: Routine, hidden: Sequence[str]) -> str:
     """TEXT with the paths of the instructor's machine reduced to file names:
     the routine's own file to its name, the HIDDEN folders (results,
-    submissions, project) dropped, any other absolute path to its last part."""
+    submissions, project: their names may hold blanks) cut off, and then any
+    absolute path to its last part."""
     if r.source is not None:
         text = text.replace(str(r.source.resolve()), r.source.name).replace(str(r.source), r.source.name)
     for folder in sorted(hidden, key=len, reverse=True):
-        text = text.replace(folder.rstrip("/") + "/", "")
+        text = text.replace(folder.rstrip("/") + "/", "/")
     return _PATH.sub(lambda m: m.group(1), text)
 
 

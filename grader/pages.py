@@ -35,8 +35,8 @@ svg text{font-size:11px;fill:#333}
 table{border-collapse:collapse;font-size:.9em}
 th,td{border:1px solid #ccc;padding:.25em .45em;text-align:left;vertical-align:top}
 th{background:#f3f3f3}
-#class th{cursor:pointer}
-#class th.crit{writing-mode:vertical-rl;transform:rotate(180deg);font-weight:normal}
+#table th{cursor:pointer}
+#table th.crit{writing-mode:vertical-rl;transform:rotate(180deg);font-weight:normal}
 td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}
 td.num{text-align:right}
 tr.pending td{color:#888;font-style:italic}
