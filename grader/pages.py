@@ -59,11 +59,12 @@ function sort(key,desc){
   rows.sort(function(a,b){
     var x=a.cells[col].dataset.v,y=b.cells[col].dataset.v,r;
     if(num){
-      if(x===''&&y==='')r=0;else if(x==='')return 1;else if(y==='')return -1;
+      if(x===''&&y==='')r=0;
+      else if(x===''||y==='')return x===''?1:-1;
       else r=parseFloat(x)-parseFloat(y);
     }else r=x.localeCompare(y);
-    if(r===0)r=parseInt(a.dataset.i,10)-parseInt(b.dataset.i,10);
-    return desc?-r:r;
+    if(desc)r=-r;
+    return r!==0?r:parseInt(a.dataset.i,10)-parseInt(b.dataset.i,10);
   });
   rows.forEach(function(r){body.appendChild(r);});
   table.dataset.sorted=(desc?'-':'')+key;
