@@ -1,7 +1,7 @@
 // The judge: decides whether a routine's buscar works, from the outside.
 //
 //   judge --dir DIR [--part all|untimed|timed] [--seed N] [--lang es|en]
-//         [--json FILE] [-- PREFIX...]
+//         [--json FILE] [--report-dir RDIR] [-- PREFIX...]
 //
 // DIR holds what the routine's build made: the runners (runner, and
 // runner_tsan and runner_asan where the compiler has those sanitizers), the
@@ -10,8 +10,11 @@
 // The answers that are right, the clock and the verdict stay here.
 //
 // Prints its report on standard output; with --json, writes it to FILE as
-// well. Ends with status 0 when no criterion failed, 1 when one did, 2 when
-// it could not judge (bad arguments, a runner that cannot be started).
+// well; with --report-dir, writes it, whole, to RDIR/report.txt and as JSON
+// to RDIR/report.json, and says so in its last line, so that the report
+// outlives a terminal that scrolled it away. Ends with status 0 when no
+// criterion failed, 1 when one did, 2 when it could not judge (bad arguments, a
+// runner that cannot be started).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +38,7 @@ struct Options {
   std::string dir;
   std::string part = "all";
   std::string json;
+  std::string reportDir;
   bool seedGiven = false;
   std::uint64_t seed = 0;
   bool langGiven = false;
@@ -45,7 +49,8 @@ struct Options {
 int usage(const char* why) {
   std::fprintf(stderr,
                "judge: %s\nusage: judge --dir DIR [--part all|untimed|timed] "
-               "[--seed N] [--lang es|en] [--json FILE] [-- PREFIX...]\n",
+               "[--seed N] [--lang es|en] [--json FILE] [--report-dir RDIR] "
+               "[-- PREFIX...]\n",
                why);
   return 2;
 }
@@ -99,6 +104,8 @@ const char* parse(int argc, char** argv, Options& o) {
       o.langGiven = true;
     } else if (arg == "--json") {
       o.json = value;
+    } else if (arg == "--report-dir") {
+      o.reportDir = value;
     } else {
       return "unknown option";
     }
@@ -131,6 +138,16 @@ std::uint64_t seedOf(const Options& o) {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
+// Replaces path by text through a temporary file, so that a reader never
+// sees half a report; false when it cannot be written.
+bool writeFile(const std::string& path, const std::string& text) {
+  const std::string tmp = path + ".tmp";
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return out && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,14 +165,15 @@ int main(int argc, char** argv) {
   s.report.seed = seedOf(o);
   s.report.routine = routineOf(o.dir);
   s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
-  std::printf("%s\n", judge::say(s.report.lang, judge::S::kBuiltFrom,
-                                 {o.dir, s.report.routine})
-                          .c_str());
+  std::string head = judge::say(s.report.lang, judge::S::kBuiltFrom,
+                                {o.dir, s.report.routine}) +
+                     "\n";
   if (o.part != "untimed") {
-    std::printf("%s\n", judge::say(s.report.lang, judge::S::kParallelismSeed,
-                                   {std::to_string(s.report.seed)})
-                            .c_str());
+    head += judge::say(s.report.lang, judge::S::kParallelismSeed,
+                       {std::to_string(s.report.seed)}) +
+            "\n";
   }
+  std::fputs(head.c_str(), stdout);
   std::fflush(stdout);
   if (o.part != "timed") {
     judge::judgeUntimed(s);
@@ -168,16 +186,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "judge: %s\n", s.internal.c_str());
     return 2;
   }
-  std::fputs(judge::text(s.report).c_str(), stdout);
-  if (!o.json.empty()) {
-    const std::string tmp = o.json + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << judge::json(s.report);
-    out.close();
-    if (!out || std::rename(tmp.c_str(), o.json.c_str()) != 0) {
-      std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
+  const std::string text = judge::text(s.report);
+  std::fputs(text.c_str(), stdout);
+  if (!o.json.empty() && !writeFile(o.json, judge::json(s.report))) {
+    std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
+    return 2;
+  }
+  if (!o.reportDir.empty()) {
+    const std::string txt = o.reportDir + "/report.txt";
+    const std::string js = o.reportDir + "/report.json";
+    if (!writeFile(txt, head + text) || !writeFile(js, judge::json(s.report))) {
+      std::fprintf(stderr, "judge: cannot write %s\n", txt.c_str());
       return 2;
     }
+    std::printf(
+        "%s\n",
+        judge::say(s.report.lang, judge::S::kReportIn, {txt, js}).c_str());
   }
   return judge::passed(s.report) ? 0 : 1;
 }

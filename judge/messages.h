@@ -67,6 +67,7 @@ enum class S {
   kProgramSignal,
   kRetry,
   kBuiltFrom,
+  kReportIn,
   kAllPass,
   kSomeFail,
   kPass,
