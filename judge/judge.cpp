@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "report.h"
 #include "session.h"
 #include "timed.h"
 #include "untimed.h"
@@ -148,6 +149,24 @@ bool writeFile(const std::string& path, const std::string& text) {
   return out && std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+// Writes the whole report (head, the criteria, where it is) to
+// dir/report.txt and its JSON to dir/report.json, then prints where they
+// are; false, after saying so, when they cannot be written.
+bool writeReportDir(const std::string& dir, const std::string& head,
+                    const judge::Report& report) {
+  const std::string txt = dir + "/report.txt";
+  const std::string js = dir + "/report.json";
+  const std::string where =
+      judge::say(report.lang, judge::S::kReportIn, {txt, js}) + "\n";
+  if (!writeFile(txt, head + judge::text(report) + where) ||
+      !writeFile(js, judge::json(report))) {
+    std::fprintf(stderr, "judge: cannot write %s\n", txt.c_str());
+    return false;
+  }
+  std::fputs(where.c_str(), stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,22 +205,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "judge: %s\n", s.internal.c_str());
     return 2;
   }
-  const std::string text = judge::text(s.report);
-  std::fputs(text.c_str(), stdout);
+  std::fputs(judge::text(s.report).c_str(), stdout);
   if (!o.json.empty() && !writeFile(o.json, judge::json(s.report))) {
     std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
     return 2;
   }
-  if (!o.reportDir.empty()) {
-    const std::string txt = o.reportDir + "/report.txt";
-    const std::string js = o.reportDir + "/report.json";
-    if (!writeFile(txt, head + text) || !writeFile(js, judge::json(s.report))) {
-      std::fprintf(stderr, "judge: cannot write %s\n", txt.c_str());
-      return 2;
-    }
-    std::printf(
-        "%s\n",
-        judge::say(s.report.lang, judge::S::kReportIn, {txt, js}).c_str());
+  if (!o.reportDir.empty() && !writeReportDir(o.reportDir, head, s.report)) {
+    return 2;
   }
   return judge::passed(s.report) ? 0 : 1;
 }
