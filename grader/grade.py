@@ -619,7 +619,7 @@ def _setup(opts: argparse.Namespace, say: Callable[[str], None]
     points = load_points(opts, say)
     use_sandbox = not opts.no_sandbox
     if use_sandbox and not sandbox.available():
-        raise UsageError(t(lang, "usage_no_sandbox", howto=sandbox.INSTALL_MESSAGE))
+        raise UsageError(t(lang, "usage_no_sandbox", howto=t(lang, "sandbox_install")))
     kit = find_kit()
     ensure_kit(kit, opts.out.resolve() / ".work" / "kit-build.log", lang, say)
     return kit, judge_id(kit), points, klass, use_sandbox
@@ -797,7 +797,8 @@ def _run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
 
     extra: dict[str, Any] = {}
     if "on_submit" in inspect.signature(slurm.run_array).parameters:
-        extra["on_submit"] = lambda job: prog.say(t(lang, "note_slurm_submitted", job=job, count=len(tasks)))
+        extra["on_submit"] = lambda job: prog.say(t(lang, "note_slurm_submitted_one" if len(tasks) == 1 else "note_slurm_submitted",
+                                                job=job, count=len(tasks)))
     # Nodes smaller than a timed part's share give what they have, as a machine of
     # that size would locally.
     largest = slurm.largest_node_cpus(opts.partition)

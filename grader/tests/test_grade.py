@@ -143,7 +143,9 @@ class Usage(TempCase):
                 mock.patch.dict(os.environ, fake_env()), \
                 contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()) as err:
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
-            self.assertIn(sandbox.INSTALL_MESSAGE, err.getvalue())
+            self.assertIn("apt-get update && apt-get install -y bubblewrap", err.getvalue())
+            self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1")]), 2)
+            self.assertIn("Instálelo como root", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
             self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
 
