@@ -213,6 +213,9 @@ def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
                 f'<title>{_e(tip)}</title></circle>',
                 f'<text x="{x + 6:.1f}" y="{y - 5:.1f}" font-size="9">{_e(name[:24])}</text>', '</g>']
     out.append('</svg>')
+    missing = len(_graded(verdicts)) - len(pts)
+    if missing:
+        out.append(f'<p class="note" id="no-speedups">{_e(t(lang, "html_speedups_missing", count=missing))}</p>')
     return head + out
 
 

@@ -175,6 +175,7 @@ class InTheBrowser(unittest.TestCase):
         self.assertEqual(sorted(p.attrs["data-routine"] for p in points),
                          ["Ana", "Bruno", "Muñoz Pérez, José", "Slow"])   # broken has no speedups
         self.assertEqual({p.attrs["data-routine"]: p.attrs["data-own"] for p in points}["Slow"], "1.10")
+        self.assertIn(": 1.", dom.find("p", id="no-speedups")[0].text)
         crit = dom.find("g", **{"class": "criterion"})
         self.assertEqual(len(crit), 12)
         self.assertEqual([(c.attrs["data-passed"], c.attrs["data-of"]) for c in crit[:2]], [("3", "5"), ("3", "5")])
