@@ -717,7 +717,8 @@ def _grade_class(opts: argparse.Namespace) -> int:
     n = results.counts(ordered)
     say(t(lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
           passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=res))
-    return 0 if all(v.get("complete") for v in ordered) else 1
+    # Pending rows are routines that --only left alone, not failures.
+    return 0 if all(v.get("complete") for v in ordered if not results.is_pending(v)) else 1
 
 
 def _run_local(opts: argparse.Namespace, g: Grader, todo: list[Routine],

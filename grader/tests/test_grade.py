@@ -293,6 +293,12 @@ class OnlyAndPoints(TempCase):
                 self.assertEqual((out / "a" / "results.json").read_bytes(), before)
                 self.assertEqual(sorted(summary(out)), ["Marta", "a", "b"])
         self.assertIn("the other routine stays as it was", done.stdout)
+        # A routine never graded stays pending under --only, and that is no error.
+        (subs / "new.cpp").write_text(GOOD)
+        done = run_grade(subs, out, "--no-sandbox", "--only", "a", log=self.tmp / "l4")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(graded(self.tmp / "l4"), {"a.cpp"})
+        self.assertEqual((summary(out)["new"]["passed"], summary(out)["a"]["passed"]), ("pending", "yes"))
 
     def test_points_stay_until_changed(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": "// fake: fail=answers\n"})
