@@ -82,7 +82,7 @@ def write_class(folder: Path) -> None:
 
 def verdicts(summary: Path) -> dict[str, tuple[str, ...]]:
     """routine -> (passed, each criterion's status) from a summary.csv."""
-    with summary.open(encoding="utf-8", newline="") as f:
+    with summary.open(encoding="utf-8-sig", newline="") as f:
         rows = list(csv.reader(f))
     head, body = rows[0], rows[1:]
     last = head.index("speedup_own")

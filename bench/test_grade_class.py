@@ -31,11 +31,13 @@ class VerdictsTest(unittest.TestCase):
            '"b, c",no,10,fail,pass,,,,"a 0 replaced, here"\n')
 
     def test_reads_the_verdict_without_speedups_or_sentences(self) -> None:
-        with tempfile.TemporaryDirectory() as d:
-            summary = Path(d) / "summary.csv"
-            summary.write_text(self.CSV, encoding="utf-8")
-            self.assertEqual(g.verdicts(summary), {"a": ("yes", "pass", "pass"),
-                                                   "b, c": ("no", "fail", "pass")})
+        # The grader's own summaries open with a byte order mark; older ones do not.
+        for encoding in ("utf-8-sig", "utf-8"):
+            with self.subTest(encoding=encoding), tempfile.TemporaryDirectory() as d:
+                summary = Path(d) / "summary.csv"
+                summary.write_text(self.CSV, encoding=encoding)
+                self.assertEqual(g.verdicts(summary), {"a": ("yes", "pass", "pass"),
+                                                       "b, c": ("no", "fail", "pass")})
 
     def test_a_verdict_that_differs_or_is_missing_in_some_run_changed(self) -> None:
         one = {"a": ("yes",), "b": ("no", "fail"), "c": ("no",)}

@@ -22,12 +22,14 @@
 from __future__ import annotations
 
 import argparse
+import errno
 import hashlib
 import importlib
 import inspect
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import sys
@@ -38,7 +40,7 @@ from typing import Any, Callable, Sequence
 
 from grader import procs, results, sandbox
 from grader.messages import DEFAULT_LANG, LANGS, t
-from grader.points import CRITERIA, JUDGE_CRITERIA, PointsError, load
+from grader.points import CRITERIA, JUDGE_CRITERIA, KEPT_NAME, PointsError, dump, load
 from grader.progress import Progress
 from grader.schedule import TIMED_CPUS, Runner, make_plan
 from grader.submissions import Class, Routine, read_class
@@ -133,30 +135,88 @@ def judge_id(kit: Kit) -> str:
 
 # ---------------------------------------------------------------- options
 
+def _lang_of(argv: Sequence[str]) -> str:
+    """The --lang that ARGV asks for, read before parsing so that the parser's
+    own messages speak it; the default when it is missing or unknown."""
+    for i, arg in enumerate(argv):
+        value = argv[i + 1] if arg == "--lang" and i + 1 < len(argv) else \
+            arg[len("--lang="):] if arg.startswith("--lang=") else None
+        if value in LANGS:
+            return value
+    return DEFAULT_LANG
+
+
+# argparse's own messages, and the sentence of each in the grader's table.
+_ARGPARSE = [
+    (re.compile(r"the following arguments are required: (?P<args>.*)"), "argparse_required"),
+    (re.compile(r"unrecognized arguments: (?P<args>.*)"), "argparse_unrecognized"),
+    (re.compile(r"argument (?P<arg>\S+): invalid choice: (?P<value>.*) \(choose from (?P<choices>.*)\)"),
+     "argparse_choice"),
+    (re.compile(r"argument (?P<arg>\S+): invalid \w+ value: (?P<value>.*)"), "argparse_invalid"),
+    (re.compile(r"argument (?P<arg>\S+): expected one argument"), "argparse_expected"),
+    (re.compile(r"ambiguous option: (?P<arg>\S+) could match (?P<choices>.*)"), "argparse_ambiguous"),
+]
+
+
+class _Parser(argparse.ArgumentParser):
+    """argparse speaking the grading language: its usage line, headings and
+    errors come from the grader's table of sentences."""
+
+    def __init__(self, lang: str) -> None:
+        prefix = t(lang, "argparse_usage")
+
+        class Formatter(argparse.HelpFormatter):
+            def add_usage(self, usage: Any, actions: Any, groups: Any, prefix_: Any = None) -> None:
+                super().add_usage(usage, actions, groups, prefix if prefix_ is None else prefix_)
+
+        super().__init__(prog="grade", description=t(lang, "help_description"), add_help=False,
+                         formatter_class=Formatter)
+        self.lang = lang
+        self._positionals.title = t(lang, "argparse_positionals")
+        self._optionals.title = t(lang, "argparse_options")
+
+    def error(self, message: str) -> Any:
+        for pattern, key in _ARGPARSE:
+            m = pattern.fullmatch(message)
+            if m:
+                message = t(self.lang, key, **m.groupdict())
+                break
+        self.print_usage(sys.stderr)
+        self.exit(2, f"{self.prog}: {message}\n")
+
+
 def parse_args(argv: Sequence[str]) -> argparse.Namespace:
-    p = argparse.ArgumentParser(prog="grade", description="Grade a class of buscar routines.")
-    p.add_argument("submissions", type=Path, help="folder with NAME.cpp or NAME/ (one .cpp) per student")
-    p.add_argument("--out", type=Path, required=True, help="results folder")
-    p.add_argument("--jobs", type=int, default=None, help="most untimed parts at once")
-    p.add_argument("--points", type=Path, default=None, help="points file (see grader/points.default.ini)")
-    p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG)
-    p.add_argument("--again", action="store_true", help="grade every routine again")
-    p.add_argument("--no-sandbox", action="store_true", help="run students' code without isolation")
-    p.add_argument("--seed", type=int, default=None,
-                   help="the judge's seed for every routine (default: BUSCAR_SEED, else one at random per routine)")
-    p.add_argument("--slurm", action="store_true", help="one Slurm array task per routine")
-    p.add_argument("--partition", default=None)
-    p.add_argument("--account", default=None)
-    p.add_argument("--time-limit", default=None)
-    p.add_argument("--exclusive", action="store_true")
+    lang = _lang_of(argv)
+    h = lambda key: t(lang, key)
+    p = _Parser(lang)
+    p.add_argument("submissions", type=Path, metavar="SUBMISSIONS", help=h("help_submissions"))
+    p.add_argument("-h", "--help", action="help", help=h("help_help"))
+    p.add_argument("--out", type=Path, required=True, metavar="RESULTS", help=h("help_out"))
+    p.add_argument("--jobs", type=int, default=None, metavar="N", help=h("help_jobs"))
+    p.add_argument("--points", default=None, metavar="FILE", help=h("help_points"))
+    p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG, help=h("help_lang"))
+    p.add_argument("--again", action="store_true", help=h("help_again"))
+    p.add_argument("--only", action="append", default=[], metavar="NAME", help=h("help_only"))
+    p.add_argument("--no-sandbox", action="store_true", help=h("help_no_sandbox"))
+    p.add_argument("--seed", type=int, default=None, metavar="N", help=h("help_seed"))
+    p.add_argument("--slurm", action="store_true", help=h("help_slurm"))
+    p.add_argument("--partition", default=None, metavar="P", help=h("help_partition"))
+    p.add_argument("--account", default=None, metavar="A", help=h("help_account"))
+    p.add_argument("--time-limit", default=None, metavar="T", help=h("help_time_limit"))
+    p.add_argument("--exclusive", action="store_true", help=h("help_exclusive"))
     # The mode of a Slurm task: grade the routine at this index, nothing else.
     p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)
     a = p.parse_args(list(argv))
     if a.jobs is not None and a.jobs < 1:
-        p.error(t(a.lang, "usage_jobs"))
+        p.error(t(lang, "usage_jobs", value=a.jobs))
     if a.one and a.routine_index is None:
-        p.error("--one needs --routine-index")
+        p.error(t(lang, "usage_one_needs_index"))
+    if a.again and a.only:
+        p.error(t(lang, "usage_again_and_only"))
+    # "default": the defaults, whatever the results folder keeps.
+    a.default_points = a.points == "default"
+    a.points = None if a.points is None or a.default_points else Path(a.points)
     if a.seed is None and os.environ.get("BUSCAR_SEED", "").strip().isdigit():
         a.seed = int(os.environ["BUSCAR_SEED"])   # as the judge itself would take it
     return a
@@ -175,6 +235,7 @@ class State:
     parts: dict[str, dict[str, Any]] = field(default_factory=dict)
     error: str | None = None      # why grading did not finish
     logs: list[tuple[str, str]] = field(default_factory=list)
+    hidden: list[str] = field(default_factory=list)   # folders no student may see named
 
 
 def _read_json(path: Path) -> dict[str, Any] | None:
@@ -225,7 +286,7 @@ class Grader:
         """Build R and run its untimed part on CPUS. True when a timed part
         must follow. Never raises but procs.Stopped."""
         st = State(seed=self.opts.seed if self.opts.seed is not None else random.randrange(1, 2**31),
-                   uid=sandbox.new_uid())
+                   uid=sandbox.new_uid(), hidden=[str(self.out), str(self.subs), str(ROOT)])
         with self.lock:
             self.states[r.safe] = st
         try:
@@ -330,8 +391,27 @@ class Grader:
         return v
 
 
-def _criterion(cid: str, status: str, sentence: str | None) -> dict[str, Any]:
-    return {"id": cid, "status": status, "sentence": sentence or None}
+def _criterion(cid: str, status: str, sentence: str | None, log: str = "") -> dict[str, Any]:
+    c: dict[str, Any] = {"id": cid, "status": status, "sentence": sentence or None}
+    if log:
+        c["log"] = log
+    return c
+
+
+# An absolute path of two parts or more, up to a blank, a colon or a quote.
+_PATH = re.compile(r"(?<![\w.~])/(?:[^\s/:'\"()<>\[\],;]+/)+([^\s/:'\"()<>\[\],;]*)")
+
+
+def for_student(text: str, r: Routine, hidden: Sequence[str]) -> str:
+    """TEXT with the paths of the instructor's machine reduced to file names:
+    the routine's own file to its name, the HIDDEN folders (results,
+    submissions, project: their names may hold blanks) cut off, and then any
+    absolute path to its last part."""
+    if r.source is not None:
+        text = text.replace(str(r.source.resolve()), r.source.name).replace(str(r.source), r.source.name)
+    for folder in sorted(hidden, key=len, reverse=True):
+        text = text.replace(folder.rstrip("/") + "/", "/")
+    return _PATH.sub(lambda m: m.group(1), text)
 
 
 def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.Verdict:
@@ -379,7 +459,9 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
                     for c in data.get("criteria", []):
                         if (isinstance(c, dict) and c.get("id") in JUDGE_CRITERIA
                                 and c.get("status") in ("pass", "fail", "skip")):
-                            crit[c["id"]] = _criterion(c["id"], c["status"], str(c.get("sentence") or ""))
+                            log = for_student(str(c.get("log") or ""), r, st.hidden)
+                            sentence = for_student(str(c.get("sentence") or ""), r, st.hidden)
+                            crit[c["id"]] = _criterion(c["id"], c["status"], sentence, log)
                     if part == "timed":
                         speed["speedup_own"] = _num(data.get("speedup_own"))
                         speed["speedup_ref"] = _num(data.get("speedup_ref"))
@@ -415,20 +497,54 @@ def reusable(old: results.Verdict | None, r: Routine, jid: str, lang: str) -> bo
             and old.get("judge_id") == jid and old.get("lang") == lang)
 
 
+_REASONS = {errno.EACCES: "reason_permission", errno.EPERM: "reason_permission",
+            errno.EROFS: "reason_read_only", errno.ENOSPC: "reason_no_space"}
+
+
+def reason(e: OSError, lang: str) -> str:
+    """Why E happened, in LANG when it is a common case."""
+    key = _REASONS.get(e.errno or 0)
+    return t(lang, key) if key else str(e.strerror or e)
+
+
 def check_results(out: Path, lang: str) -> None:
-    """Make OUT and check that files can be written in it; UsageError if not."""
+    """Make OUT and check that files can be written in it; UsageError if not,
+    saying what is wrong with the path given."""
+    if out.exists() and not out.is_dir():
+        raise UsageError(t(lang, "usage_results_not_folder", path=out))
+    for parent in out.absolute().parents:
+        if parent.exists() and not parent.is_dir():
+            raise UsageError(t(lang, "usage_results_parent_file", path=out, parent=parent))
     try:
         out.mkdir(parents=True, exist_ok=True)
         probe = out / f".probe-{os.getpid()}"
         probe.write_bytes(b"")
         probe.unlink()
     except OSError as e:
-        raise UsageError(t(lang, "usage_results_unwritable", path=out, reason=e.strerror or e)) from None
+        raise UsageError(t(lang, "usage_results_unwritable", path=out, reason=reason(e, lang))) from None
+
+
+def pick_only(klass: Class, names: Sequence[str], lang: str) -> set[str]:
+    """The routines (their folder names) that --only NAMES picks: each NAME is
+    a routine's name, its folder's name in RESULTS, or its entry in the
+    submissions folder (Marta.cpp). UsageError for a name not in the class."""
+    picked: set[str] = set()
+    for name in names:
+        key = name.rstrip("/")
+        found = [r.safe for r in klass.routines
+                 if key in (r.name, r.safe) or (key.endswith(".cpp") and key[:-4] in (r.name, r.safe))]
+        if not found:
+            known = ", ".join(r.name for r in klass.routines[:8]) + (", ..." if len(klass.routines) > 8 else "")
+            raise UsageError(t(lang, "usage_only_unknown", name=name, known=known))
+        picked.update(found)
+    return picked
 
 
 def load_class(opts: argparse.Namespace) -> Class:
     lang = opts.lang
     subs = opts.submissions
+    if subs.exists() and not subs.is_dir():
+        raise UsageError(t(lang, "usage_submissions_is_file", path=subs))
     if not subs.is_dir():
         raise UsageError(t(lang, "usage_no_submissions", path=subs))
     out, inside = opts.out.resolve(), subs.resolve()
@@ -472,20 +588,38 @@ def _on_signal(signum: int, _frame: Any) -> None:
         raise Interrupted(signum)
 
 
+def load_points(opts: argparse.Namespace, say: Callable[[str], None]) -> dict[str, float]:
+    """The points in force: --points FILE, --points default, or else those
+    that the results folder keeps from its last run (saying so), or else the
+    defaults. They are kept in the results folder for the next run. Raises
+    UsageError."""
+    lang = opts.lang
+    kept = opts.out.resolve() / KEPT_NAME
+    path = opts.points
+    if path is None and not opts.default_points and kept.is_file():
+        path = kept
+    try:
+        points = load(path, lang)
+    except PointsError as e:
+        raise UsageError(t(lang, "usage_points", path=path, reason=e)) from None
+    if path == kept:
+        say(t(lang, "note_points_kept", path=kept))
+    if not kept.is_file() or kept.read_text(encoding="utf-8", errors="replace") != dump(points):
+        results.atomic_write(kept, dump(points).encode())
+    return points
+
+
 def _setup(opts: argparse.Namespace, say: Callable[[str], None]
            ) -> tuple[Kit, str, dict[str, float], Class, bool]:
-    """Everything checked before any grading: points, submissions, results
-    folder, sandbox, kit. Raises UsageError."""
+    """Everything checked before any grading: submissions, results folder,
+    points, sandbox, kit. Raises UsageError."""
     lang = opts.lang
-    try:
-        points = load(opts.points)
-    except PointsError as e:
-        raise UsageError(t(lang, "usage_points", path=opts.points, reason=e)) from None
     klass = load_class(opts)
     check_results(opts.out, lang)
+    points = load_points(opts, say)
     use_sandbox = not opts.no_sandbox
     if use_sandbox and not sandbox.available():
-        raise UsageError(t(lang, "usage_no_sandbox", howto=sandbox.INSTALL_MESSAGE))
+        raise UsageError(t(lang, "usage_no_sandbox", howto=t(lang, "sandbox_install")))
     kit = find_kit()
     ensure_kit(kit, opts.out.resolve() / ".work" / "kit-build.log", lang, say)
     return kit, judge_id(kit), points, klass, use_sandbox
@@ -494,10 +628,10 @@ def _setup(opts: argparse.Namespace, say: Callable[[str], None]
 def grade_one(opts: argparse.Namespace) -> int:
     """The Slurm task's mode: grade the routine at --routine-index fully on
     this process's processors. 0 graded, 1 not graded, 2 bad usage."""
-    kit, jid, points, klass, use_sandbox = _setup(opts, lambda s: print(s, flush=True))
+    kit, jid, points, klass, use_sandbox = _setup(opts, lambda s: None)
     i = opts.routine_index
     if not 0 <= i < len(klass.routines):
-        raise UsageError(f"--routine-index {i}: the class has {len(klass.routines)} routines")
+        raise UsageError(t(opts.lang, "usage_routine_index", index=i, count=len(klass.routines)))
     r = klass.routines[i]
     g = Grader(opts, kit, jid, points, klass, use_sandbox)
     cpus = tuple(sorted(os.sched_getaffinity(0)))
@@ -534,20 +668,21 @@ def _grade_class(opts: argparse.Namespace) -> int:
         say(results.shown(note))
     g = Grader(opts, kit, jid, points, klass, use_sandbox)
     res = g.out
+    only = pick_only(klass, opts.only, lang)
     verdicts: dict[str, results.Verdict] = {}
     todo: list[Routine] = []
     for r in klass.routines:
         for note in r.notes:
             say(results.shown(note))
-        old = None if opts.again else results.load_verdict(res, r.safe)
-        if reusable(old, r, jid, lang):
-            assert old is not None
+        old = None if opts.again or r.safe in only else results.load_verdict(res, r.safe)
+        if old is not None and (reusable(old, r, jid, lang) or (only and r.safe not in only)):
             results.write_routine(res, old, points, lang, None)   # rescored with these points
             verdicts[r.safe] = old
-        else:
+        elif not only or r.safe in only:
             todo.append(r)
     if verdicts:
-        say(t(lang, "note_resumed", count=len(verdicts)))
+        key = "note_kept_only" if only else "note_resumed"
+        say(t(lang, key + ("_one" if len(verdicts) == 1 else ""), count=len(verdicts)))
     known = {r.safe for r in klass.routines}
     for d in sorted(res.iterdir()) if res.is_dir() else []:
         if d.is_dir() and not d.name.startswith(".") and d.name not in known:
@@ -556,8 +691,8 @@ def _grade_class(opts: argparse.Namespace) -> int:
                 say(results.shown(t(lang, "note_removed", name=old.get("routine", d.name))))
 
     def summary() -> None:
-        ordered = [verdicts[r.safe] for r in klass.routines if r.safe in verdicts]
-        results.write_summary(res, ordered, points)
+        ordered = [verdicts.get(r.safe) or results.pending(r.name, r.safe) for r in klass.routines]
+        results.write_summary(res, ordered, points, lang)
 
     for r in [r for r in todo if r.problem is not None]:
         v = g.finish(r)
@@ -576,12 +711,14 @@ def _grade_class(opts: argparse.Namespace) -> int:
         say(t(lang, "interrupted", done=len(verdicts), total=len(klass.routines)))
         return 128 + e.signum
     summary()
-    ordered = [verdicts[r.safe] for r in klass.routines if r.safe in verdicts]
+    ordered = [verdicts.get(r.safe) or results.pending(r.name, r.safe) for r in klass.routines]
     say("")
-    out.write(results.terminal_table(ordered, points))
+    out.write(results.terminal_table(ordered, points, lang))
     n = results.counts(ordered)
-    say(t(lang, "final_counts", total=n["routines"], passed=n["passed"], failed=n["failed"], path=res))
-    return 0 if all(v.get("complete") for v in ordered) else 1
+    say(t(lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
+          passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=res))
+    # Pending rows are routines that --only left alone, not failures.
+    return 0 if all(v.get("complete") for v in ordered if not results.is_pending(v)) else 1
 
 
 def _run_local(opts: argparse.Namespace, g: Grader, todo: list[Routine],
@@ -618,10 +755,10 @@ def _run_local(opts: argparse.Namespace, g: Grader, todo: list[Routine],
 
 def slurm_task(opts: argparse.Namespace, index: int) -> list[str]:
     """The argv of the Slurm task that grades routine INDEX (cwd = project root)."""
+    # The points in force are kept in RESULTS before the job is submitted.
     argv = ["./grade", "--one", str(opts.submissions.resolve()), "--routine-index", str(index),
-            "--out", str(opts.out.resolve()), "--lang", opts.lang]
-    if opts.points is not None:
-        argv += ["--points", str(opts.points.resolve())]
+            "--out", str(opts.out.resolve()), "--lang", opts.lang,
+            "--points", str(opts.out.resolve() / KEPT_NAME)]
     if opts.seed is not None:
         argv += ["--seed", str(opts.seed)]
     if opts.no_sandbox:
@@ -661,7 +798,8 @@ def _run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
 
     extra: dict[str, Any] = {}
     if "on_submit" in inspect.signature(slurm.run_array).parameters:
-        extra["on_submit"] = lambda job: prog.say(t(lang, "note_slurm_submitted", job=job, count=len(tasks)))
+        extra["on_submit"] = lambda job: prog.say(t(lang, "note_slurm_submitted_one" if len(tasks) == 1 else "note_slurm_submitted",
+                                                job=job, count=len(tasks)))
     # Nodes smaller than a timed part's share give what they have, as a machine of
     # that size would locally.
     largest = slurm.largest_node_cpus(opts.partition)

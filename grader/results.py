@@ -1,15 +1,19 @@
 # What the grader writes: each routine's results (Gradescope JSON, JUnit XML,
-# a text report) and the class summary (CSV, Markdown, a terminal table).
+# the student's page, the instructor's text report) and the class summary
+# (CSV, Markdown, a page, a terminal table).
 # Everything here is a function of a verdict record and the points, so that a
 # rerun may rescore old verdicts with new points without grading again.
 #
 # A verdict record is a JSON-ready dict:
 #   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: pass|fail|skip, sentence: str|None}] in CRITERIA order,
+#   criteria: [{id, status: pass|fail|skip, sentence: str|None, log: str (optional,
+#              the supporting text its student may see)}] in CRITERIA order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
 #   execution_time (seconds, float),
 #   error (why grading did not finish, or None), seed (the judge's, or None),
 #   steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
+# A routine not graded yet in this run stands in the summaries as a pending
+# record (see pending()), with no criteria.
 # A skip scores full points and does not fail the routine: the criterion could
 # not be checked here (a sanitizer the compiler lacks, a single processor),
 # which is no fault of the student's.
@@ -25,6 +29,7 @@ import xml.etree.ElementTree as ET
 from pathlib import Path
 from typing import Any, Iterable
 
+from grader import pages
 from grader.messages import t
 from grader.points import CRITERIA
 
@@ -50,11 +55,17 @@ def shown(text: str) -> str:
     return _TERMINAL_BAD.sub("?", text)
 
 
+# A sentence ends at '.', '!' or '?' followed by a blank and a capital (or an
+# opening mark): not at the "..." of "1 ... 2^8 - 1", nor before a lower-case
+# word that goes on after an abbreviation.
+_SENTENCE_END = re.compile(r"(?<!\.)[.!?](?!\.)\s+(?=[A-ZÁÉÍÓÚÑÜ¿¡\"'(])")
+
+
 def first_sentence(text: str) -> str:
-    """The first line of TEXT, cut after its first sentence ('. ', '! ' or
-    '? ' followed by more text), without surrounding blanks."""
+    """The first line of TEXT, cut after its first sentence, without
+    surrounding blanks."""
     line = text.strip().split("\n", 1)[0].strip()
-    m = re.search(r"[.!?](\s)", line)
+    m = _SENTENCE_END.search(line)
     return line[: m.start() + 1] if m else line
 
 
@@ -62,9 +73,28 @@ def statuses(v: Verdict) -> dict[str, str]:
     return {c["id"]: c["status"] for c in v["criteria"]}
 
 
+def pending(name: str, safe: str) -> Verdict:
+    """The row of a routine not graded yet in this run (interrupted before
+    its turn): it has no verdict, so no criterion and no score."""
+    return {"routine": name, "safe": safe, "pending": True, "complete": False, "criteria": []}
+
+
+def is_pending(v: Verdict) -> bool:
+    return bool(v.get("pending"))
+
+
 def passed(v: Verdict) -> bool:
     """Whether V passes: graded to the end, and no criterion failed."""
     return bool(v.get("complete")) and all(c["status"] != "fail" for c in v["criteria"])
+
+
+def state(v: Verdict) -> str:
+    """pass, fail, incomplete (not graded to the end) or pending."""
+    if is_pending(v):
+        return "pending"
+    if not v.get("complete"):
+        return "incomplete"
+    return "pass" if passed(v) else "fail"
 
 
 def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
@@ -102,30 +132,75 @@ def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
              score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
 
 
-def test_output(c: dict[str, Any], lang: str) -> str:
-    """The sentence shown to the student for criterion C."""
+def criterion_name(cid: str, lang: str) -> str:
+    """The criterion's name for people, in LANG ("Respuestas", "Answers")."""
+    return t(lang, "criterion_" + cid)
+
+
+def test_output(c: dict[str, Any], lang: str, v: Verdict | None = None) -> str:
+    """The sentence shown to the student for criterion C (of V, whose
+    speedups a passed parallelism or program shows)."""
     if c["status"] == "skip":
         return t(lang, "skipped", sentence=c["sentence"]) if c["sentence"] else t(lang, "skipped_plain")
+    if c["status"] == "pass" and v is not None:
+        own, ref, prog = v.get("speedup_own"), v.get("speedup_ref"), v.get("program_speedup")
+        if c["id"] == "parallelism" and own is not None and ref is not None:
+            return t(lang, "passed_parallelism", own=fmt_speedup(own), ref=fmt_speedup(ref))
+        if c["id"] == "program" and prog is not None:
+            return t(lang, "passed_program", speedup=fmt_speedup(prog))
     return c["sentence"] or (t(lang, "passed") if c["status"] == "pass" else t(lang, "no_verdict"))
 
 
+STUDENT_LOG_LIMIT = 16 * 1024
+
+
+def student_log(c: dict[str, Any]) -> str:
+    """The supporting text of criterion C that its student may see (a
+    sanitizer's report, quoted output), its paths already reduced to file
+    names when the verdict was made; cut at STUDENT_LOG_LIMIT."""
+    text = str(c.get("log") or "").rstrip()
+    if len(text) > STUDENT_LOG_LIMIT:
+        text = text[:STUDENT_LOG_LIMIT] + "\n[...]"
+    return text
+
+
+def replay(v: Verdict, lang: str) -> str:
+    """How the student replays the timed part's values ('' without a seed)."""
+    return "" if v.get("seed") is None else t(lang, "replay", seed=v["seed"])
+
+
 def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any]:
-    """V in Gradescope's results.json format. A skip appears as status
-    'passed' with full points and an output that begins 'Skipped'. The
-    verdict itself rides along in extra_data, for resuming and rescoring."""
+    """V in Gradescope's results.json format, holding only what its student
+    may see: readable test names, each test's sentence and supporting text,
+    the seed to replay. A skip appears as status 'passed' with full points and
+    an output that begins 'Skipped'. The leaderboard carries the speedup
+    against the reference (0 when it was not measured). The verdict itself
+    rides along in extra_data, for resuming and rescoring."""
     got, _ = score(v, points)
-    tests = [{
-        "name": c["id"],
-        "score": criterion_score(c, points),
-        "max_score": points[c["id"]],
-        "status": "failed" if c["status"] == "fail" else "passed",
-        "output": clean(test_output(c, lang)),
-    } for c in v["criteria"]]
+    tests = []
+    for i, c in enumerate(v["criteria"], 1):
+        text = test_output(c, lang, v)
+        log = student_log(c) if c["status"] != "pass" else ""
+        tests.append({
+            "name": criterion_name(c["id"], lang),
+            "number": str(i),
+            "score": criterion_score(c, points),
+            "max_score": points[c["id"]],
+            "status": "failed" if c["status"] == "fail" else "passed",
+            "output": clean(text + ("\n\n" + log if log else "")),
+            "tags": [c["id"]],
+        })
+    head = student_output(v, points, lang)
+    if replay(v, lang):
+        head += "\n" + replay(v, lang)
+    ref = v.get("speedup_ref")
     return {
         "score": got,
         "execution_time": int(round(v.get("execution_time") or 0)),
-        "output": clean(student_output(v, points, lang)),
+        "output": clean(head),
         "tests": tests,
+        "leaderboard": [{"name": t(lang, "leaderboard_speedup"),
+                         "value": round(ref, 2) if ref is not None else 0, "order": "desc"}],
         "extra_data": {"verdict": v},
     }
 
@@ -142,7 +217,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
         "time": f"{v.get('execution_time') or 0:.1f}"})
     for c in v["criteria"]:
         case = ET.SubElement(suite, "testcase", {"classname": clean(v["routine"]), "name": c["id"]})
-        sentence = clean(test_output(c, lang))
+        sentence = clean(test_output(c, lang, v))
         if c["status"] == "fail":
             ET.SubElement(case, "failure", {"message": sentence}).text = sentence
         elif c["status"] == "skip":
@@ -151,33 +226,42 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
     return ET.tostring(suites, encoding="utf-8", xml_declaration=True) + b"\n"
 
 
-def cut_log(text: str) -> str:
+def cut_log(text: str, lang: str = "en") -> str:
     if len(text) <= LOG_LIMIT:
         return text
-    return text[:LOG_LIMIT] + f"\n[... {len(text) - LOG_LIMIT} more characters cut ...]\n"
+    return text[:LOG_LIMIT] + "\n" + t(lang, "report_cut", count=len(text) - LOG_LIMIT) + "\n"
+
+
+def log_title(title: str, lang: str) -> str:
+    """A log's title in LANG: the grader's own steps are named in words, a
+    criterion's supporting text by the criterion's id."""
+    key = {"build": "log_build", "build (grader)": "log_build_grader",
+           "judge (untimed)": "log_judge_untimed", "judge (timed)": "log_judge_timed"}.get(title)
+    return t(lang, key) if key else title
 
 
 def report(v: Verdict, points: dict[str, float], lang: str,
            logs: Iterable[tuple[str, str]]) -> str:
-    """The text report: the summary sentence, each criterion with its
-    sentence, then each log under its title (cut at LOG_LIMIT)."""
+    """The instructor's text report: the summary sentence, each criterion with
+    its sentence, then each log under its title (cut at LOG_LIMIT)."""
     got, total = score(v, points)
     lines = [v["routine"], student_output(v, points, lang), ""]
     for c in v["criteria"]:
-        lines.append(f"{c['status']:4}  {c['id']:16}  {fmt_points(criterion_score(c, points))}"
-                     f"/{fmt_points(points[c['id']])}  {test_output(c, lang)}")
+        lines.append(f"{t(lang, 'status_' + c['status']):9}  {c['id']:16}  "
+                     f"{fmt_points(criterion_score(c, points))}/{fmt_points(points[c['id']])}  "
+                     f"{test_output(c, lang, v)}")
     for name in ("speedup_own", "speedup_ref", "program_speedup"):
         if v.get(name) is not None:
-            lines.append(f"{name}: {fmt_speedup(v[name])}")
+            lines.append(t(lang, "report_" + name, value=fmt_speedup(v[name])))
     if v.get("steps"):
-        lines.append("steps (s): " + ", ".join(f"{k} {x:g}" for k, x in v["steps"].items()))
+        lines.append(t(lang, "report_steps", steps=", ".join(f"{k} {x:g}" for k, x in v["steps"].items())))
     if v.get("seed") is not None:
-        lines.append(f"seed: {v['seed']}")
+        lines.append(t(lang, "report_seed", seed=v["seed"]))
     if not v.get("complete") and v.get("error"):
-        lines.append(f"not graded to the end: {v['error']}")
-    lines.append(f"score: {fmt_points(got)}/{fmt_points(total)}")
+        lines.append(t(lang, "report_incomplete", error=v["error"]))
+    lines.append(t(lang, "report_score", score=fmt_points(got), max_score=fmt_points(total)))
     for title, text in logs:
-        lines += ["", f"===== {title} =====", cut_log(text).rstrip("\n")]
+        lines += ["", f"===== {log_title(title, lang)} =====", cut_log(text, lang).rstrip("\n")]
     return clean("\n".join(lines) + "\n")
 
 
@@ -186,8 +270,14 @@ SUMMARY_COLUMNS = (["routine", "passed", "score"] + list(CRITERIA)
 
 
 def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list[str]]:
+    """One row per routine, in SUMMARY_COLUMNS' order. A pending routine's
+    row says 'pending' where the others say yes or no, and holds nothing
+    else."""
     rows = []
     for v in verdicts:
+        if is_pending(v):
+            rows.append([v["routine"], "pending", ""] + [""] * (len(SUMMARY_COLUMNS) - 3))
+            continue
         st = statuses(v)
         got, _ = score(v, points)
         rows.append([v["routine"], "yes" if passed(v) else "no", fmt_points(got)]
@@ -198,7 +288,12 @@ def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list
 
 
 def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
+    """The summary as CSV, opening with a byte order mark: spreadsheet
+    programs then read it as UTF-8 whatever their own code page; Python's csv
+    reads it with encoding 'utf-8-sig'. The columns and their values are ids
+    (yes/no, pass/fail/skip), the same in every language, for scripts."""
     buf = io.StringIO()
+    buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")
     w.writerow(SUMMARY_COLUMNS)
     for row in summary_rows(verdicts, points):
@@ -211,23 +306,24 @@ def _md_cell(x: str) -> str:
 
 
 def counts(verdicts: list[Verdict]) -> dict[str, Any]:
-    ok = sum(1 for v in verdicts if passed(v))
+    """The class in numbers: routines, passed, failed (graded to the end),
+    incomplete (not graded to the end), pending, and the failures of each
+    criterion."""
+    by = [state(v) for v in verdicts]
     per = {c: sum(1 for v in verdicts if statuses(v).get(c) == "fail") for c in CRITERIA}
-    missing = sum(1 for v in verdicts if not v.get("complete"))
-    return {"routines": len(verdicts), "passed": ok, "failed": len(verdicts) - ok,
-            "incomplete": missing, "failures": per}
+    return {"routines": len(verdicts), "passed": by.count("pass"), "failed": by.count("fail"),
+            "incomplete": by.count("incomplete"), "pending": by.count("pending"), "failures": per}
 
 
-def summary_md(verdicts: list[Verdict], points: dict[str, float]) -> str:
+def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
     """The summary as Markdown: the counts, the failures per criterion, then
     the table of routines."""
     n = counts(verdicts)
     _, total = score({"criteria": []}, points)
-    out = ["# Results", "",
-           f"- routines: {n['routines']}", f"- passed: {n['passed']}", f"- failed: {n['failed']}",
-           f"- not graded to the end (graded again on the next run): {n['incomplete']}",
-           f"- points possible: {fmt_points(total)}", "",
-           "| criterion | points | failures |", "|---|---|---|"]
+    out = [t(lang, "md_title"), ""]
+    out += [f"- {t(lang, 'count_' + k)}: {n[k]}" for k in ("routines", "passed", "failed", "incomplete", "pending")]
+    out += [f"- {t(lang, 'md_points_possible')}: {fmt_points(total)}", "",
+            f"| {t(lang, 'md_criterion')} | {t(lang, 'md_points')} | {t(lang, 'md_failures')} |", "|---|---|---|"]
     out += [f"| {c} | {fmt_points(points[c])} | {n['failures'][c]} |" for c in CRITERIA]
     out += ["", "| " + " | ".join(SUMMARY_COLUMNS) + " |",
             "|" + "---|" * len(SUMMARY_COLUMNS)]
@@ -238,15 +334,17 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float]) -> str:
 _SHORT = {"pass": "ok", "fail": "FAIL", "skip": "skip"}
 
 
-def terminal_table(verdicts: list[Verdict], points: dict[str, float]) -> str:
+def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
     """A plain aligned table for the terminal: routine, passed, score, the
     criteria (ok/FAIL/skip), the speedups."""
-    head = ["routine", "passed", "score"] + list(CRITERIA) + ["sp_own", "sp_ref", "sp_prog"]
-    rows = [[r[0], r[1] if v.get("complete") else "ERROR", r[2]]
+    head = [t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")] \
+        + list(CRITERIA) + ["sp_own", "sp_ref", "sp_prog"]
+    word = {"pass": t(lang, "table_yes"), "fail": t(lang, "table_no"),
+            "incomplete": t(lang, "table_error"), "pending": t(lang, "table_pending")}
+    rows = [[r[0], word[state(v)], r[2]]
             + [_SHORT.get(x, x) for x in r[3:3 + len(CRITERIA)]]
             + r[3 + len(CRITERIA):6 + len(CRITERIA)]
             for v, r in zip(verdicts, summary_rows(verdicts, points))]
-    widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
     rows = [[shown(x).replace("\n", " ") for x in r] for r in rows]
     widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
     fmt = lambda r: "  ".join(x.ljust(w) for x, w in zip(r, widths)).rstrip()
@@ -295,6 +393,7 @@ def write_routine(results: Path, v: Verdict, points: dict[str, float], lang: str
     else:
         atomic_write(folder / "report.txt", report(v, points, lang, logs).encode())
     atomic_write(folder / "junit.xml", junit(v, points, lang))
+    atomic_write(folder / "feedback.html", pages.feedback_html(v, points, lang).encode())
     atomic_write(folder / "results.json",
                  (json.dumps(gradescope(v, points, lang), ensure_ascii=False, indent=2) + "\n").encode())
 
@@ -312,6 +411,8 @@ def load_verdict(results: Path, safe: str) -> Verdict | None:
     return None
 
 
-def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float]) -> None:
+def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],
+                  lang: str = "en") -> None:
     atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
-    atomic_write(results / "summary.md", summary_md(verdicts, points).encode())
+    atomic_write(results / "summary.md", summary_md(verdicts, points, lang).encode())
+    atomic_write(results / "summary.html", pages.summary_html(verdicts, points, lang).encode())

@@ -1,7 +1,7 @@
 // The judge: decides whether a routine's buscar works, from the outside.
 //
 //   judge --dir DIR [--part all|untimed|timed] [--seed N] [--lang es|en]
-//         [--json FILE] [-- PREFIX...]
+//         [--json FILE] [--report-dir RDIR] [-- PREFIX...]
 //
 // DIR holds what the routine's build made: the runners (runner, and
 // runner_tsan and runner_asan where the compiler has those sanitizers), the
@@ -10,10 +10,13 @@
 // The answers that are right, the clock and the verdict stay here.
 //
 // Prints its report on standard output; with --json, writes it to FILE as
-// well. Ends with status 0 when every criterion was judged and passed, 1
-// when one failed, 2 when it could not judge (bad arguments, a runner that
-// cannot be started), 3 when none failed but some could not be judged on
-// this machine (too few free processors for the timed ones, say).
+// well; with --report-dir, writes it, whole, to RDIR/report.txt and as JSON
+// to RDIR/report.json, and says so in its last line, so that the report
+// outlives a terminal that scrolled it away. Ends with status 0 when every
+// criterion was judged and passed, 1 when one failed, 2 when it could not
+// judge (bad arguments, a runner that cannot be started), 3 when none failed
+// but some could not be judged on this machine (too few free processors for
+// the timed ones, say).
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "report.h"
 #include "session.h"
 #include "timed.h"
 #include "untimed.h"
@@ -39,6 +43,7 @@ struct Options {
   std::string dir;
   std::string part = "all";
   std::string json;
+  std::string reportDir;
   bool seedGiven = false;
   std::uint64_t seed = 0;
   bool langGiven = false;
@@ -49,7 +54,8 @@ struct Options {
 int usage(const char* why) {
   std::fprintf(stderr,
                "judge: %s\nusage: judge --dir DIR [--part all|untimed|timed] "
-               "[--seed N] [--lang es|en] [--json FILE] [-- PREFIX...]\n",
+               "[--seed N] [--lang es|en] [--json FILE] [--report-dir RDIR] "
+               "[-- PREFIX...]\n",
                why);
   return 2;
 }
@@ -103,6 +109,8 @@ const char* parse(int argc, char** argv, Options& o) {
       o.langGiven = true;
     } else if (arg == "--json") {
       o.json = value;
+    } else if (arg == "--report-dir") {
+      o.reportDir = value;
     } else {
       return "unknown option";
     }
@@ -135,6 +143,34 @@ std::uint64_t seedOf(const Options& o) {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
+// Replaces path by text through a temporary file, so that a reader never
+// sees half a report; false when it cannot be written.
+bool writeFile(const std::string& path, const std::string& text) {
+  const std::string tmp = path + ".tmp";
+  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return out && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Writes the whole report (head, the criteria, where it is) to
+// dir/report.txt and its JSON to dir/report.json, then prints where they
+// are; false, after saying so, when they cannot be written.
+bool writeReportDir(const std::string& dir, const std::string& head,
+                    const judge::Report& report) {
+  const std::string txt = dir + "/report.txt";
+  const std::string js = dir + "/report.json";
+  const std::string where =
+      judge::say(report.lang, judge::S::kReportIn, {txt, js}) + "\n";
+  if (!writeFile(txt, head + judge::text(report) + where) ||
+      !writeFile(js, judge::json(report))) {
+    std::fprintf(stderr, "judge: cannot write %s\n", txt.c_str());
+    return false;
+  }
+  std::fputs(where.c_str(), stdout);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,14 +188,15 @@ int main(int argc, char** argv) {
   s.report.seed = seedOf(o);
   s.report.routine = routineOf(o.dir);
   s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
-  std::printf("%s\n", judge::say(s.report.lang, judge::S::kBuiltFrom,
-                                 {o.dir, s.report.routine})
-                          .c_str());
+  std::string head = judge::say(s.report.lang, judge::S::kBuiltFrom,
+                                {o.dir, s.report.routine}) +
+                     "\n";
   if (o.part != "untimed") {
-    std::printf("%s\n", judge::say(s.report.lang, judge::S::kParallelismSeed,
-                                   {std::to_string(s.report.seed)})
-                            .c_str());
+    head += judge::say(s.report.lang, judge::S::kParallelismSeed,
+                       {std::to_string(s.report.seed)}) +
+            "\n";
   }
+  std::fputs(head.c_str(), stdout);
   std::fflush(stdout);
   if (o.part != "timed") {
     judge::judgeUntimed(s);
@@ -173,15 +210,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::fputs(judge::text(s.report).c_str(), stdout);
-  if (!o.json.empty()) {
-    const std::string tmp = o.json + ".tmp";
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << judge::json(s.report);
-    out.close();
-    if (!out || std::rename(tmp.c_str(), o.json.c_str()) != 0) {
-      std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
-      return 2;
-    }
+  if (!o.json.empty() && !writeFile(o.json, judge::json(s.report))) {
+    std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
+    return 2;
+  }
+  if (!o.reportDir.empty() && !writeReportDir(o.reportDir, head, s.report)) {
+    return 2;
   }
   // A routine that nothing failed, but that this machine could not judge
   // to the end, neither passes nor fails.

@@ -132,10 +132,14 @@ const std::vector<Sentence> kSentences = {
      "compare cómo recorren sus rangos los threads y cómo se combinan sus "
      "respuestas con un recorrido simple de 1 ... 2^n - 1."},
     {S::kTooManyStarts,
-     "buscar asked for {0} thread starts in one call; after a failed start, "
-     "fall back instead of retrying",
-     "buscar pidió {0} creaciones de threads en una sola llamada; después de "
-     "una creación fallida, recorra todo usted mismo en vez de reintentar"},
+     "buscar asked for {0} thread starts in one call, where eight are "
+     "enough; start each worker once, and after a failed start start no "
+     "other: join those already started and scan every mask in the calling "
+     "thread.",
+     "buscar pidió {0} creaciones de threads en una sola llamada, donde "
+     "bastan ocho; cree cada thread una vez, y después de una creación "
+     "fallida no cree otro: haga join de los ya creados y recorra todas las "
+     "máscaras en el thread que llama."},
     {S::kStartCount,
      "buscar started {0} POSIX threads (pthread_create) where it must start "
      "eight, one per range, whatever the number of processors.",
@@ -212,16 +216,17 @@ const std::vector<Sentence> kSentences = {
      "la rutina: libere los procesadores (cierre lo demás que corre, o dé al "
      "juez procesadores propios) y repita la prueba."},
     {S::kParallelismSeed,
-     "parallelism: values drawn with seed {0} (replay with --seed {0}).",
+     "parallelism: values drawn with seed {0} (replay with BUSCAR_SEED={0} "
+     "in front of the command).",
      "paralelismo: valores sorteados con la semilla {0} (repita con "
-     "--seed {0})."},
+     "BUSCAR_SEED={0} delante de la orden)."},
     {S::kParallelismWrong,
      "on {0} values drawn for timing (seed {1}), {2}buscar returned {3} "
-     "where the first zero-sum subset is {4}; it must give the same answer "
+     "where the first zero-sum subset is {4}; it must give the right answer "
      "whatever the values.",
      "con {0} valores sorteados para medir el tiempo (semilla {1}), {2}"
      "buscar retornó {3} donde el primer subconjunto de suma cero es {4}; "
-     "debe dar la misma respuesta sean cuales sean los valores."},
+     "debe dar la respuesta correcta sean cuales sean los valores."},
     {S::kParallelismSlow,
      "with its threads buscar took {0} ms on {1} values drawn at random "
      "(seed {2}), against {3} ms for its own scan with every start failing "
@@ -371,6 +376,8 @@ const std::vector<Sentence> kSentences = {
      "intenta de nuevo ({1} de {2})."},
     {S::kBuiltFrom, "The programs in {0} hold the routine {1}.",
      "Los programas de {0} contienen la rutina {1}."},
+    {S::kReportIn, "This report is in {0}, and as JSON in {1}.",
+     "Este informe está en {0}, y en JSON en {1}."},
     {S::kAllPass, "The routine passes every check.",
      "La rutina pasa todas las pruebas."},
     {S::kSomeFail, "The routine fails {0} of {1} checks.",

@@ -79,6 +79,7 @@ enum class S {
   kProgramImpossible,
   kRetry,
   kBuiltFrom,
+  kReportIn,
   kAllPass,
   kSomeFail,
   kSomeNotJudged,

@@ -64,7 +64,7 @@ def graded(log: Path) -> set[str]:
 
 def summary(out: Path) -> dict[str, dict[str, str]]:
     import csv
-    with open(out / "summary.csv", encoding="utf-8", newline="") as f:
+    with open(out / "summary.csv", encoding="utf-8-sig", newline="") as f:
         return {row["routine"]: row for row in csv.DictReader(f)}
 
 

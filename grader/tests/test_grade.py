@@ -59,7 +59,9 @@ class BadInput(TempCase):
                 self.assertIn(first, row["first_failure"])
                 g = json.loads((out / name / "results.json").read_text())
                 self.assertEqual(g["score"], float(score))
-                self.assertEqual([t["name"] for t in g["tests"]], list(CRITERIA))
+                self.assertEqual([(t["tags"], t["number"]) for t in g["tests"]],
+                                 [([c], str(i)) for i, c in enumerate(CRITERIA, 1)])
+                self.assertTrue((out / name / "feedback.html").is_file())
                 self.assertTrue((out / name / "junit.xml").is_file())
                 self.assertTrue((out / name / "report.txt").is_file())
         self.assertNotIn(str(subs), rows["broken"]["first_failure"])
@@ -70,7 +72,7 @@ class BadInput(TempCase):
         self.assertIn("✘ two:", done.stdout)
         self.assertIn("✔ Muñoz Pérez, José", done.stdout)
         md = (out / "summary.md").read_text()
-        self.assertIn("- routines: 7", md)
+        self.assertIn("- Routines: 7", md)
         self.assertFalse((out / ".work" / "Muñoz Pérez, José").exists())  # done: its binaries go
 
     def test_no_escape_sequence_reaches_the_terminal(self) -> None:
@@ -95,22 +97,38 @@ class Usage(TempCase):
         make_class(self.tmp / "subs", {"a.cpp": GOOD})
         (self.tmp / "file").write_text("x")
         (self.tmp / "bad.ini").write_text("[points]\nanswer = 1\n")
-        cases = [  # submissions, out, extra, in stderr
-            ("missing", "out", [], "does not exist"),
-            ("empty", "out", [], "empty"),
-            ("subs", "file/out", [], "Cannot write"),
-            ("subs", "out", ["--points", str(self.tmp / "bad.ini")], "unknown criterion 'answer'"),
-            ("subs", "out", ["--jobs", "0"], "--jobs"),
-            ("subs", "subs", [], "neither the submissions folder nor hold it"),
-            ("subs", ".", [], "neither the submissions folder nor hold it"),
+        cases = [  # submissions, out, extra, in stderr (English), in stderr (Spanish)
+            ("missing", "out", [], "does not exist", "No existe la carpeta de entregas"),
+            ("empty", "out", [], "empty", "está vacía"),
+            ("subs/a.cpp", "out", [], "subs/a.cpp is a file, not a folder", "subs/a.cpp es un archivo, no una carpeta"),
+            ("subs", "file", [], "file is a file; give a folder", "file es un archivo; indique una carpeta"),
+            ("subs", "file/out", [], "file is a file, not a folder", "file es un archivo, no una carpeta"),
+            ("subs", "out", ["--points", str(self.tmp / "bad.ini")], "unknown criterion 'answer'",
+             "criterio desconocido 'answer'"),
+            ("subs", "out", ["--points", str(self.tmp / "none.ini")], "none.ini: it does not exist", "none.ini: no existe"),
+            ("subs", "out", ["--jobs", "0"], "--jobs 0: it must be", "--jobs 0: debe ser"),
+            ("subs", "out", ["--jobs", "x"], "argument --jobs: 'x' is not a valid value",
+             "argumento --jobs: 'x' no es un valor válido"),
+            ("subs", "out", ["--frobnicate"], "unrecognized arguments: --frobnicate",
+             "argumentos desconocidos: --frobnicate"),
+            ("subs", "out", ["--only", "nobody"], "--only nobody: no routine", "--only nobody: no hay ninguna rutina"),
+            ("subs", "out", ["--only", "a", "--again"], "give one of the two", "use una de las dos"),
+            ("subs", "subs", [], "neither the submissions folder nor hold it", "no puede ser la de entregas"),
+            ("subs", ".", [], "neither the submissions folder nor hold it", "no puede ser la de entregas"),
         ]
-        for subs, out, extra, reason in cases:
-            with self.subTest(case=reason):
-                log = self.tmp / "log"
-                done = run_grade(self.tmp / subs, self.tmp / out, "--no-sandbox", "--lang", "en", *extra, log=log)
-                self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
-                self.assertIn(reason, done.stderr)
-                self.assertEqual(records(log), [])
+        for subs, out, extra, en, es in cases:
+            for lang, reason in (("en", en), ("es", es)):
+                with self.subTest(case=en, lang=lang):
+                    log = self.tmp / "log"
+                    done = run_grade(self.tmp / subs, self.tmp / out, "--no-sandbox", "--lang", lang, *extra, log=log)
+                    self.assertEqual(done.returncode, 2, done.stdout + done.stderr)
+                    self.assertIn(reason, done.stderr)
+                    self.assertEqual(records(log), [])
+        # Without --lang the parser's own complaints are Spanish too.
+        done = run_grade(self.tmp / "subs", self.tmp / "out", "--jobs")
+        self.assertEqual(done.returncode, 2)
+        self.assertIn("uso: grade", done.stderr)
+        self.assertIn("argumento --jobs: le falta su valor", done.stderr)
 
     def test_missing_kit(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
@@ -125,7 +143,9 @@ class Usage(TempCase):
                 mock.patch.dict(os.environ, fake_env()), \
                 contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()) as err:
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
-            self.assertIn(sandbox.INSTALL_MESSAGE, err.getvalue())
+            self.assertIn("apt-get update && apt-get install -y bubblewrap", err.getvalue())
+            self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1")]), 2)
+            self.assertIn("Instálelo como root", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
             self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
 
@@ -179,6 +199,12 @@ class Resume(TempCase):
                     self.assertTrue((out / "summary.csv").exists())
                 done_first = {p.parent.name for p in out.glob("*/results.json")}
                 self.assertTrue(0 < len(done_first) < len(names), done_first)
+                if sig != signal.SIGKILL:
+                    # The summaries list the whole class, the rest marked pending.
+                    rows = summary(out)
+                    self.assertEqual(sorted(rows), names)
+                    self.assertEqual({n for n, r in rows.items() if r["passed"] == "pending"},
+                                     set(names) - done_first)
                 time.sleep(1.0)
                 # Nothing the grader started outlives it, not even after kill -9.
                 self.assertEqual([r for r in records(log1) if r["end"] > killed_at + 0.2], [])
@@ -231,6 +257,70 @@ class Resume(TempCase):
                 done = run_grade(subs, out, "--no-sandbox", *extra, env=fake_env(log, kit))
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(graded(log), want)
+
+
+class StudentView(TempCase):
+    def test_no_path_of_the_instructor_reaches_the_student(self) -> None:
+        log = r"WARNING: ThreadSanitizer: data race\n  #0 worker {routine}:12:5 ({dir}/runner_tsan+0x12)\n  #1 start /usr/lib/x86_64-linux-gnu/libc.so.6"
+        subs = make_class(self.tmp / "my subs", {"Marta/buscar.cpp": f"// fake: fail=no_race\n// fake: log={log}\n"})
+        out = self.tmp / "out"
+        done = run_grade(subs, out, "--no-sandbox", "--lang", "en", "--seed", "9")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        page = (out / "Marta" / "feedback.html").read_text()
+        student = json.loads((out / "Marta" / "results.json").read_text())
+        shown = page + student["output"] + "".join(t["output"] for t in student["tests"])
+        for text in ("#0 worker buscar.cpp:12:5 (runner_tsan+0x12)", "start libc.so.6", "BUSCAR_SEED=9"):
+            self.assertIn(text, shown)
+        for secret in (str(self.tmp), "/usr/lib", ".work", "fake build of"):
+            self.assertNotIn(secret, shown)
+        # The instructor's record keeps everything.
+        self.assertIn("fake build of", (out / "Marta" / "report.txt").read_text())
+
+
+class OnlyAndPoints(TempCase):
+    def test_only_grades_those_again(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": GOOD, "Marta/x.cpp": GOOD})
+        out = self.tmp / "out"
+        self.assertEqual(run_grade(subs, out, "--no-sandbox", "--lang", "en", log=self.tmp / "l1").returncode, 0)
+        before = (out / "a" / "results.json").read_bytes()
+        (subs / "a.cpp").write_text("// changed, but not picked\n")
+        for n, picks, want in [(2, ["b"], {"b.cpp"}), (3, ["Marta", "b.cpp"], {"x.cpp", "b.cpp"})]:
+            with self.subTest(run=n):
+                extra = [x for name in picks for x in ("--only", name)]
+                done = run_grade(subs, out, "--no-sandbox", "--lang", "en", *extra, log=self.tmp / f"l{n}")
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(graded(self.tmp / f"l{n}"), want)
+                self.assertEqual((out / "a" / "results.json").read_bytes(), before)
+                self.assertEqual(sorted(summary(out)), ["Marta", "a", "b"])
+        self.assertIn("the other routine stays as it was", done.stdout)
+        # A routine never graded stays pending under --only, and that is no error.
+        (subs / "new.cpp").write_text(GOOD)
+        done = run_grade(subs, out, "--no-sandbox", "--only", "a", log=self.tmp / "l4")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(graded(self.tmp / "l4"), {"a.cpp"})
+        self.assertEqual((summary(out)["new"]["passed"], summary(out)["a"]["passed"]), ("pending", "yes"))
+
+    def test_points_stay_until_changed(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": "// fake: fail=answers\n"})
+        out = self.tmp / "out"
+        pts = self.tmp / "p.ini"
+        pts.write_text("[points]\nanswers = 0\nthreads = 20\n")
+        cases = [  # extra options, b's score, says the points were kept
+            (["--points", str(pts)], "85", False),
+            ([], "85", True),
+            (["--only", "b"], "85", True),
+            (["--points", "default"], "75", False),
+            ([], "75", True),
+        ]
+        for i, (extra, score, kept) in enumerate(cases):
+            with self.subTest(run=i, extra=extra):
+                done = run_grade(subs, out, "--no-sandbox", "--lang", "en", *extra)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(summary(out)["b"]["score"], score)
+                said = [line for line in done.stdout.splitlines() if line.startswith("Points: those of the last run")]
+                self.assertEqual(len(said), 1 if kept else 0, done.stdout)
+        self.assertIn("2 routines were graded already and did not change: their verdicts are kept and their "
+                      "scores worked out again", done.stdout)
 
 
 @unittest.skipUnless(sandbox.available(), "bubblewrap is not usable here")

@@ -8,6 +8,7 @@ import unittest
 from pathlib import Path
 
 from grader.messages import LANGS, MESSAGES
+from grader.points import CRITERIA
 
 GRADER = Path(__file__).resolve().parents[1]
 
@@ -30,7 +31,21 @@ class Messages(unittest.TestCase):
         for src in GRADER.glob("*.py"):
             used |= set(re.findall(r"""\bt\([^,()]+,\s*["']([a-z_]+)["']""", src.read_text(encoding="utf-8")))
         self.assertGreater(len(used), 20)
-        self.assertEqual(used - set(MESSAGES[LANGS[0]]), set())
+        keys = set(MESSAGES[LANGS[0]])
+        # A key built from a prefix ("status_" + the status) needs its family.
+        families = {u for u in used if u.endswith("_")}
+        self.assertEqual(used - families - keys, set())
+        self.assertEqual({f for f in families if not any(k.startswith(f) for k in keys)}, set())
+
+    def test_every_family_is_whole(self) -> None:
+        keys = set(MESSAGES[LANGS[0]])
+        families = [("criterion_", CRITERIA), ("status_", ("pass", "fail", "skip")),
+                    ("result_", ("pass", "fail", "skip")),
+                    ("state_", ("pass", "fail", "incomplete", "pending")),
+                    ("count_", ("routines", "passed", "failed", "incomplete", "pending"))]
+        for prefix, members in families:
+            with self.subTest(prefix=prefix):
+                self.assertEqual({prefix + m for m in members} - keys, set())
 
 
 if __name__ == "__main__":

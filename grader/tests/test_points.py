@@ -4,7 +4,7 @@ from __future__ import annotations
 
 import unittest
 
-from grader.points import CRITERIA, PointsError, load
+from grader.points import dump, CRITERIA, PointsError, load
 from grader.tests.gradelib import TempCase
 
 
@@ -23,25 +23,35 @@ class Points(TempCase):
         self.assertEqual(p["threads"], d["threads"])
 
     def test_bad_files(self) -> None:
-        cases = [
-            ("[points]\nanswer = 3\n", "unknown criterion 'answer'"),
-            ("[points]\nanswers = -1\n", ">= 0"),
-            ("[points]\nanswers = nan\n", ">= 0"),
-            ("[points]\nanswers = many\n", "not a number"),
-            ("answers = 3\n", "section"),
-            ("[points]\n[extra]\n", "unknown section"),
-            ("[points]\nanswers = 1\nanswers = 2\n", "answers"),
+        cases = [  # text, the reason in English, in Spanish
+            ("[points]\nanswer = 3\n", "unknown criterion 'answer'", "criterio desconocido 'answer'"),
+            ("[points]\nanswers = -1\n", ">= 0", ">= 0"),
+            ("[points]\nanswers = nan\n", ">= 0", ">= 0"),
+            ("[points]\nanswers = many\n", "'answers = many' is not a number", "'answers = many' no es un número"),
+            ("answers = 3\n", "line 1 comes before any section", "la línea 1 está antes de toda sección"),
+            ("[points]\n[extra]\n", "unknown section [extra]", "sección desconocida [extra]"),
+            ("[points]\nanswers = 1\nanswers = 2\n", "'answers' is given twice (line 3)", "'answers' aparece dos veces (línea 3)"),
+            ("[points]\nanswers\n", "line 2 is not", "la línea 2 no es"),
+            ("[other]\n", "no [points] section", "no tiene la sección [points]"),
         ]
-        for text, reason in cases:
-            with self.subTest(text=text):
-                f = self.tmp / "p.ini"
-                f.write_text(text)
-                with self.assertRaises(PointsError) as e:
-                    load(f)
-                self.assertIn(reason, str(e.exception))
-        with self.assertRaises(PointsError):
-            load(self.tmp / "missing.ini")
+        f = self.tmp / "p.ini"
+        for text, en, es in cases:
+            for lang, reason in (("en", en), ("es", es)):
+                with self.subTest(text=text, lang=lang):
+                    f.write_text(text)
+                    with self.assertRaises(PointsError) as e:
+                        load(f, lang)
+                    self.assertIn(reason, str(e.exception))
+        for path, reason in ((self.tmp / "missing.ini", "no existe"), (self.tmp, "es una carpeta")):
+            with self.assertRaises(PointsError) as e:
+                load(path, "es")
+            self.assertIn(reason, str(e.exception))
 
+    def test_dump_reads_back(self) -> None:
+        f = self.tmp / "p.ini"
+        p = dict(load(None), answers=12.5, program=0)
+        f.write_text(dump(p))
+        self.assertEqual(load(f), p)
 
 if __name__ == "__main__":
     unittest.main()

@@ -36,7 +36,13 @@ class Summary(unittest.TestCase):
         self.points = load(None)
 
     def test_csv(self) -> None:
-        rows = list(csv.DictReader(io.StringIO(results.summary_csv(CLASS, self.points))))
+        text = results.summary_csv(CLASS + [results.pending("later", "later")], self.points)
+        # A byte order mark, so that spreadsheet programs read UTF-8.
+        self.assertTrue(text.encode().startswith(b"\xef\xbb\xbfroutine,"))
+        rows = list(csv.DictReader(io.StringIO(text.encode().decode("utf-8-sig"))))
+        self.assertEqual(rows[3]["passed"], "pending")
+        self.assertEqual({rows[3][c] for c in CRITERIA} | {rows[3]["score"]}, {""})
+        rows = rows[:3]
         self.assertEqual(list(rows[0]), results.SUMMARY_COLUMNS)
         self.assertEqual([r["passed"] for r in rows], ["yes", "no", "no"])
         self.assertEqual(rows[0]["score"], "100")
@@ -47,7 +53,11 @@ class Summary(unittest.TestCase):
 
     def test_markdown(self) -> None:
         md = results.summary_md(CLASS, self.points)
-        self.assertIn("- passed: 1", md)
+        self.assertIn("- Passed: 1", md)
+        es = results.summary_md(CLASS + [results.pending("x", "x")], self.points, "es")
+        for line in ("# Resultados", "- Pasan: 1", "- No pasan: 2", "- Pendientes (aún sin corregir): 1",
+                     "| x | pending |"):
+            self.assertIn(line, es)
         self.assertIn("| no_race | 10 | 1 |", md)
         row = next(l for l in md.splitlines() if l.startswith("| racy"))
         self.assertTrue(row.startswith("| racy \\| one |"))
@@ -55,10 +65,30 @@ class Summary(unittest.TestCase):
         for line in md.splitlines()[-3:]:
             self.assertEqual(line.replace("\\|", "").count("|"), ncols + 1)
 
-    def test_incomplete_never_passes(self) -> None:
+    def test_counts_add_up(self) -> None:
         v = verdict(complete=False)
         self.assertFalse(results.passed(v))
-        self.assertEqual(results.counts([v])["incomplete"], 1)
+        n = results.counts(CLASS + [v, results.pending("p", "p")])
+        self.assertEqual({k: n[k] for k in ("routines", "passed", "failed", "incomplete", "pending")},
+                         {"routines": 5, "passed": 1, "failed": 2, "incomplete": 1, "pending": 1})
+
+    def test_first_sentence(self) -> None:
+        lost = ("en el caso 'x' (n = 8), buscar retornó 0 donde el primer subconjunto de suma cero es la "
+                "máscara 0x80: sus rangos pierden máscaras: con la única solución en una máscara de 1 ... "
+                "2^8 - 1, buscar no la encontró en 128; revise que los rangos juntos contengan todas las "
+                "máscaras de 1 a 2^n - 1.")
+        cases = [  # text, its first sentence
+            (lost, lost),
+            (lost + " Y más.", lost),
+            ("A data race between two threads. It was on x.\nmore", "A data race between two threads."),
+            ("ThreadSanitizer found a race; read it after the join. Its report:", "ThreadSanitizer found a race; read it after the join."),
+            ("Is it wrong? Yes.", "Is it wrong?"),
+            ("  no period at all  ", "no period at all"),
+            ("see e.g. the loop. Then", "see e.g. the loop."),
+        ]
+        for text, first in cases:
+            with self.subTest(text=text[:30]):
+                self.assertEqual(results.first_sentence(text), first)
 
 
 class PerRoutine(TempCase):
@@ -67,12 +97,29 @@ class PerRoutine(TempCase):
         self.points = load(None)
 
     def test_gradescope(self) -> None:
-        g = results.gradescope(CLASS[1], self.points, "en")
+        v = dict(CLASS[1], seed=77, speedup_ref=1.7)
+        v["criteria"] = [dict(c, log="WARNING: ThreadSanitizer: data race\n  #0 worker buscar.cpp:12")
+                         if c["id"] == "no_race" else c for c in v["criteria"]]
+        g = results.gradescope(v, self.points, "en")
         self.assertEqual(g["score"], 85)
         self.assertEqual(g["execution_time"], 13)
         self.assertIn("First failure: A data race", g["output"])
-        by = {t["name"]: t for t in g["tests"]}
-        self.assertEqual([t["name"] for t in g["tests"]], list(CRITERIA))
+        self.assertIn("BUSCAR_SEED=77", g["output"])
+        self.assertEqual(g["leaderboard"], [{"name": "Speedup against the reference", "value": 1.7, "order": "desc"}])
+        by = {t["tags"][0]: t for t in g["tests"]}
+        self.assertEqual([t["tags"] for t in g["tests"]], [[c] for c in CRITERIA])
+        self.assertEqual([t["number"] for t in g["tests"]], [str(i) for i in range(1, 13)])
+        self.assertEqual((by["answers"]["name"], by["no_race"]["name"]), ("Answers", "No data race"))
+        es = {t["tags"][0]: t for t in results.gradescope(v, self.points, "es")["tests"]}
+        self.assertEqual((es["answers"]["name"], es["compiles"]["name"]), ("Respuestas", "Compila"))
+        # A failure's output carries its supporting text; a pass shows its speedups.
+        self.assertIn("#0 worker buscar.cpp:12", by["no_race"]["output"])
+        self.assertEqual(by["program"]["output"], "Slow.")
+        passing = results.gradescope(dict(CLASS[0], speedup_ref=1.7), self.points, "en")
+        p = {t["tags"][0]: t for t in passing["tests"]}
+        self.assertIn("speedup 3.14 against its own scan and 1.70 against the reference", p["parallelism"]["output"])
+        self.assertIn("test 2's speedup is 2.00", p["program"]["output"])
+        self.assertEqual(results.gradescope(CLASS[0], self.points, "en")["leaderboard"][0]["value"], 0)
         self.assertEqual((by["no_race"]["status"], by["no_race"]["score"], by["no_race"]["max_score"]),
                          ("failed", 0, 10))
         self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("passed", 5))
@@ -106,6 +153,7 @@ class PerRoutine(TempCase):
         results.write_routine(self.tmp, v, other, "en", None)
         report = (self.tmp / v["safe"] / "report.txt").read_text()
         self.assertIn("0/50", report)
+        self.assertTrue((self.tmp / v["safe"] / "feedback.html").is_file())
         self.assertIn("WARNING: ThreadSanitizer", report)
         self.assertEqual(results.load_verdict(self.tmp, v["safe"]), v)
         g = json.loads((self.tmp / v["safe"] / "results.json").read_text())
@@ -117,6 +165,16 @@ class PerRoutine(TempCase):
         for text in ("", "{", '{"score": 1}', '{"extra_data": {"verdict": 3}}'):
             (self.tmp / "x" / "results.json").write_text(text)
             self.assertIsNone(results.load_verdict(self.tmp, "x"))
+
+    def test_report_speaks_the_language(self) -> None:
+        v = dict(CLASS[1], seed=5, error=None)
+        cases = [("en", ["FAIL       no_race", "seed: 5", "score: 85/100", "===== build ====="]),
+                 ("es", ["REPROBADO  no_race", "semilla: 5", "puntaje: 85/100", "===== compilación ====="])]
+        for lang, lines in cases:
+            with self.subTest(lang=lang):
+                text = results.report(v, self.points, lang, [("build", "log")])
+                for line in lines:
+                    self.assertIn(line, text)
 
     def test_long_log_is_cut(self) -> None:
         text = results.report(CLASS[0], self.points, "en", [("big", "x" * (results.LOG_LIMIT + 10))])

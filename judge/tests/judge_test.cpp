@@ -45,8 +45,10 @@ TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
 
 TEST(Messages, FillsPlaceholdersByPosition) {
   EXPECT_EQ(judge::say(Lang::kEnglish, S::kTooManyStarts, {"65536"}),
-            "buscar asked for 65536 thread starts in one call; after a failed "
-            "start, fall back instead of retrying");
+            "buscar asked for 65536 thread starts in one call, where eight are "
+            "enough; start each worker once, and after a failed start start no "
+            "other: join those already started and scan every mask in the "
+            "calling thread.");
   EXPECT_EQ(judge::say(Lang::kSpanish, S::kOnCase, {"el ejemplo", "5"}),
             "en el caso 'el ejemplo' (n = 5), ");
 }
