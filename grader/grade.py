@@ -49,6 +49,10 @@ ROOT = Path(__file__).resolve().parent.parent
 KIT_ENV = "BUSCAR_GRADER_KIT"
 KIT_DIR = ROOT / "build" / "grader" / "judge"
 BUILD_TIMEOUT = 900.0          # seconds for building one routine (three variants)
+# The judge's status when nothing failed but some criteria could not be judged
+# on the processors it was given; the timed part is then tried again.
+JUDGE_NOT_JUDGED = 3
+TIMED_TRIES = 3
 JUDGE_TIMEOUT = 1800.0         # seconds for one part; the judge's own limits end far sooner
 KIT_BUILD_TIMEOUT = 3600.0
 SLURM_CPUS = TIMED_CPUS        # processors of each Slurm task: a local timed part's
@@ -236,6 +240,7 @@ class State:
     error: str | None = None      # why grading did not finish
     logs: list[tuple[str, str]] = field(default_factory=list)
     hidden: list[str] = field(default_factory=list)   # folders no student may see named
+    timed_tries: int = 0          # runs of the timed part so far
 
 
 def _read_json(path: Path) -> dict[str, Any] | None:
@@ -326,15 +331,31 @@ class Grader:
             return False
         return self._judge(r, st, "untimed", cpus, work, bdir)
 
-    def step_timed(self, r: Routine, cpus: tuple[int, ...] | None) -> None:
+    def step_timed(self, r: Routine, cpus: tuple[int, ...] | None) -> bool:
+        """R's timed part on its lane; True when it must run again later.
+        The judge may find the lane giving too little to judge speed (a
+        machine busy with other work): the part then goes to the back of the
+        queue, up to TIMED_TRIES tries in all; after that the routine is not
+        graded to the end, and the next run grades it again."""
         st = self.states[r.safe]
         try:
             work = self.work(r)
-            self._judge(r, st, "timed", cpus, work, work / "build")
+            st.timed_tries += 1
+            if not self._judge(r, st, "timed", cpus, work, work / "build"):
+                return False
+            timed = st.parts.get("timed")
+            if not _not_judged(timed):
+                return False
+            if st.timed_tries < TIMED_TRIES:
+                return True
+            capacity = _num((timed or {}).get("capacity"))
+            st.error = t(self.lang, "timed_not_judged", tries=TIMED_TRIES,
+                         capacity=f"{capacity:.2f}" if capacity is not None else "?")
         except procs.Stopped:
             raise
         except Exception as e:
             st.error = f"{type(e).__name__}: {e}"
+        return False
 
     def _judge(self, r: Routine, st: State, part: str, cpus: tuple[int, ...] | None,
                work: Path, bdir: Path) -> bool:
@@ -362,7 +383,8 @@ class Grader:
         if done.timed_out:
             st.error = t(self.lang, "judge_timeout", seconds=int(JUDGE_TIMEOUT))
             return False
-        if done.status not in (0, 1) or data is None or not isinstance(data.get("criteria"), list):
+        if (done.status not in (0, 1, JUDGE_NOT_JUDGED) or data is None
+                or not isinstance(data.get("criteria"), list)):
             st.error = t(self.lang, "judge_failed", status=done.status)
             return False
         st.parts[part] = data
@@ -471,6 +493,11 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
                 if any(c not in crit for c in JUDGE_CRITERIA):
                     complete = False
                     error = error or t(lang, "no_verdict")
+                # A criterion that the judge could not judge on its lane is
+                # neither passed nor failed: the next run tries it again.
+                if any(crit[c]["status"] == "skip" for c in crit):
+                    complete = False
+                    error = error or t(lang, "not_finished")
                 rest = t(lang, "not_run_error", reason=error or "")
     criteria = [crit.get(c) or _criterion(c, "fail", rest) for c in CRITERIA]
     return {
@@ -480,6 +507,12 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
         "execution_time": round(st.seconds, 1) if st else 0.0,
         "steps": dict(st.steps) if st else {},
     }
+
+
+def _not_judged(data: dict[str, Any] | None) -> bool:
+    """Whether the judge's report DATA holds a criterion it could not judge."""
+    return data is not None and any(isinstance(c, dict) and c.get("status") == "skip"
+                                    for c in data.get("criteria", []))
 
 
 def _num(x: Any) -> float | None:
@@ -636,7 +669,8 @@ def grade_one(opts: argparse.Namespace) -> int:
     g = Grader(opts, kit, jid, points, klass, use_sandbox)
     cpus = tuple(sorted(os.sched_getaffinity(0)))
     if r.problem is None and g.step_untimed(r, None):
-        g.step_timed(r, cpus)
+        while g.step_timed(r, cpus):
+            pass
     v = g.finish(r)
     print(done_line(v, points, opts.lang), flush=True)
     return 0 if v["complete"] else 1

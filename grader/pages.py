@@ -146,13 +146,14 @@ def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: 
 
 
 def criterion_rates(verdicts: list[results.Verdict]) -> list[tuple[str, int, int]]:
-    """(criterion, routines that passed it or skipped it, routines graded),
-    the most failed first, ties in the order of the report."""
+    """(criterion, routines that passed it, routines graded), the least
+    passed first, ties in the order of the report. A criterion not judged
+    is not passed."""
     graded = _graded(verdicts)
     rows = []
     for c in CRITERIA:
-        fails = sum(1 for v in graded if results.statuses(v).get(c, "fail") == "fail")
-        rows.append((c, len(graded) - fails, len(graded)))
+        passes = sum(1 for v in graded if results.statuses(v).get(c, "fail") == "pass")
+        rows.append((c, passes, len(graded)))
     return sorted(rows, key=lambda r: (r[1] - r[2], CRITERIA.index(r[0])))
 
 

@@ -98,7 +98,8 @@ def state(v: Verdict) -> str:
 
 
 def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
-    return points[c["id"]] if c["status"] in ("pass", "skip") else 0.0
+    # A criterion not judged is no pass: its routine is graded again.
+    return points[c["id"]] if c["status"] == "pass" else 0.0
 
 
 def score(v: Verdict, points: dict[str, float]) -> tuple[float, float]:
@@ -116,17 +117,20 @@ def fmt_speedup(x: float | None) -> str:
 
 
 def first_failure(v: Verdict) -> str:
-    """The first sentence of V's first failed criterion ('' when none)."""
+    """The first sentence of V's first failed criterion; when none failed,
+    why V was not graded to the end ('' when it was)."""
     for c in v["criteria"]:
         if c["status"] == "fail":
             return first_sentence(c["sentence"] or c["id"])
-    return ""
+    return "" if v.get("complete") else str(v.get("error") or "")
 
 
 def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
     got, total = score(v, points)
     if passed(v):
         return t(lang, "student_summary_pass", score=fmt_points(got), max_score=fmt_points(total))
+    if not v.get("complete") and not any(c["status"] == "fail" for c in v["criteria"]):
+        return t(lang, "student_summary_incomplete", reason=first_failure(v))
     n_ok = sum(1 for c in v["criteria"] if c["status"] != "fail")
     return t(lang, "student_summary_fail", passed=n_ok, total=len(v["criteria"]),
              score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
@@ -186,7 +190,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
             "number": str(i),
             "score": criterion_score(c, points),
             "max_score": points[c["id"]],
-            "status": "failed" if c["status"] == "fail" else "passed",
+            "status": "passed" if c["status"] == "pass" else "failed",
             "output": clean(text + ("\n\n" + log if log else "")),
             "tags": [c["id"]],
         })
@@ -247,7 +251,7 @@ def report(v: Verdict, points: dict[str, float], lang: str,
     got, total = score(v, points)
     lines = [v["routine"], student_output(v, points, lang), ""]
     for c in v["criteria"]:
-        lines.append(f"{t(lang, 'status_' + c['status']):9}  {c['id']:16}  "
+        lines.append(f"{t(lang, 'status_' + c['status']):10}  {c['id']:16}  "
                      f"{fmt_points(criterion_score(c, points))}/{fmt_points(points[c['id']])}  "
                      f"{test_output(c, lang, v)}")
     for name in ("speedup_own", "speedup_ref", "program_speedup"):

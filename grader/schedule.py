@@ -125,7 +125,8 @@ class Runner(Generic[T]):
     part, in threads, as the Scheduler decides.
 
     untimed(item, cpus) -> bool: True when a timed part must follow.
-    timed(item, cpus) -> None.
+    timed(item, cpus) -> bool: True when it must run again later (it goes to
+    the back of the timed queue).
     finished(item) is called in the calling thread, one item at a time, as
     each item ends; tick() is called at least every second and after each
     change. The part functions must not raise (an exception stops the run

@@ -205,12 +205,12 @@ const std::vector<Sentence> kSentences = {
      "este compilador no puede construir la rutina con {0}, así que esta "
      "prueba se omite."},
     {S::kTimedNotJudged,
-     "not judged: eight plain scans at once ran only {0} times as fast as "
+     "eight plain scans at once ran only {0} times as fast as "
      "one alone on {1}, all that the judge may use now, and a "
      "speedup of {2} needs at least {3}; this says nothing about the "
      "routine: free the processors (close what else runs, or give the judge "
      "processors of its own) and run the check again.",
-     "sin juzgar: ocho recorridos simples a la vez corrieron solo {0} veces "
+     "ocho recorridos simples a la vez corrieron solo {0} veces "
      "más rápido que uno solo en {1}, todo lo que el juez puede usar "
      "ahora, y un speedup de {2} necesita al menos {3}; esto no dice nada de "
      "la rutina: libere los procesadores (cierre lo demás que corre, o dé al "

@@ -31,7 +31,7 @@ class BadInput(TempCase):
     def test_every_entry_gets_a_row(self) -> None:
         subs = make_class(self.tmp / "subs", {
             "Muñoz Pérez, José.cpp": GOOD,
-            "Ana María/buscar.cpp": "// fake: fail=no_race,program\n// fake: skip=parallelism\n",
+            "Ana María/buscar.cpp": "// fake: fail=no_race,program\n",
             "empty/notes.txt": "x",
             "two/a.cpp": GOOD, "two/b.cpp": GOOD,
             "binary.cpp": b"\x7fELF\x00\x00",
@@ -65,7 +65,6 @@ class BadInput(TempCase):
                 self.assertTrue((out / name / "junit.xml").is_file())
                 self.assertTrue((out / name / "report.txt").is_file())
         self.assertNotIn(str(subs), rows["broken"]["first_failure"])
-        self.assertEqual(rows["Ana María"]["parallelism"], "skip")
         # The judge ran only what was built, with the seed given, both parts.
         self.assertEqual(graded(log), {"Muñoz Pérez, José.cpp", "buscar.cpp"})
         self.assertEqual({(r["seed"], r["lang"]) for r in records(log) if r["who"] != "build"}, {("42", "en")})
@@ -74,6 +73,29 @@ class BadInput(TempCase):
         md = (out / "summary.md").read_text()
         self.assertIn("- Routines: 7", md)
         self.assertFalse((out / ".work" / "Muñoz Pérez, José").exists())  # done: its binaries go
+
+    def test_a_timed_part_not_judged_goes_to_the_back_of_the_queue(self) -> None:
+        # Once: judged on its second try. Always: not graded to the end
+        # after three, and graded again by the next run.
+        subs = make_class(self.tmp / "subs", {
+            "once.cpp": "// fake: skip=parallelism,program\n// fake: skip_tries=1\n",
+            "always.cpp": "// fake: skip=parallelism,program\n",
+            "fine.cpp": GOOD})
+        log, out = self.tmp / "log", self.tmp / "out"
+        done = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=log)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        timed = [r["routine"] for r in records(log) if r["who"] == "timed"]
+        self.assertEqual({n: timed.count(n) for n in set(timed)},
+                         {"once.cpp": 2, "always.cpp": 3, "fine.cpp": 1})
+        rows = summary(out)
+        self.assertEqual((rows["once"]["passed"], rows["once"]["parallelism"]), ("yes", "pass"))
+        self.assertEqual(rows["always"]["passed"], "no")
+        self.assertIn("could not be judged in 3 tries", rows["always"]["first_failure"])
+        again = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=log)
+        self.assertEqual(again.returncode, 1, again.stderr)
+        timed = [r["routine"] for r in records(log) if r["who"] == "timed"]
+        self.assertEqual(timed.count("always.cpp"), 6)
+        self.assertEqual(timed.count("once.cpp"), 2)
 
     def test_no_escape_sequence_reaches_the_terminal(self) -> None:
         subs = make_class(self.tmp / "subs", {"evil\x1b[2J.cpp": "// fake: fail=answers\n",
