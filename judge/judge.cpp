@@ -12,6 +12,8 @@
 // Prints its report on standard output; with --json, writes it to FILE as
 // well. Ends with status 0 when no criterion failed, 1 when one did, 2 when
 // it could not judge (bad arguments, a runner that cannot be started).
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -134,6 +136,10 @@ std::uint64_t seedOf(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No process of the routine's may trace this one or read its memory, and
+  // what its runners leave behind comes here to be killed.
+  prctl(PR_SET_DUMPABLE, 0);
+  judge::adoptOrphans();
   // A runner that dies while we write to it must not take the judge along.
   std::signal(SIGPIPE, SIG_IGN);
   Options o;
@@ -149,7 +155,7 @@ int main(int argc, char** argv) {
   s.report.routine = routineOf(o.dir);
   s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
   std::printf("%s\n", judge::say(s.report.lang, judge::S::kBuiltFrom,
-                                 {o.dir, s.report.routine})
+                                 {o.dir, judge::printable(s.report.routine)})
                           .c_str());
   if (o.part != "untimed") {
     std::printf("%s\n", judge::say(s.report.lang, judge::S::kParallelismSeed,

@@ -16,7 +16,8 @@ enum class Kind {
   kAffinity,  // change its processors or its share of them
   kProcess,   // start a process or a program, leave its process group
   kGuard,     // change or remove the pages that guard its values
-  kKernel,    // kernel machinery that no search needs
+  kKernel,    // kernel machinery that no search needs, or the handler
+              // that reports refused calls
 };
 
 // When a call is refused: always, or only for some of its arguments, which
@@ -89,7 +90,7 @@ constexpr Call kCalls[] = {
     {SYS_mmap, "mmap", Kind::kGuard, When::kMapFixed},
     {SYS_mremap, "mremap", Kind::kGuard, When::kRemap},
     {SYS_remap_file_pages, "remap_file_pages", Kind::kGuard, When::kAlways},
-    {SYS_rt_sigaction, "rt_sigaction", Kind::kGuard, When::kSysHandler},
+    {SYS_rt_sigaction, "rt_sigaction", Kind::kKernel, When::kSysHandler},
     {SYS_personality, "personality", Kind::kKernel, When::kSetDomain},
     {SYS_io_uring_setup, "io_uring_setup", Kind::kKernel, When::kAlways},
     {SYS_io_uring_enter, "io_uring_enter", Kind::kKernel, When::kAlways},

@@ -4,9 +4,12 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "refused.h"
 
 namespace {
 
@@ -77,11 +80,30 @@ void onFatal(int signal, siginfo_t* info, void* context) {
   _exit(128 + signal);
 }
 
+// In the course program, which has no reply pipe, the refused call is
+// named on standard error, where the judge shows what the program wrote.
+void tell(int syscall) {
+  const refused::Call* c = refused::find(syscall);
+  const char lead[] = "refused system call: ";
+  const char* name = c != nullptr ? c->name : "?";
+  const ssize_t a = write(STDERR_FILENO, lead, sizeof lead - 1);
+  const ssize_t b = write(STDERR_FILENO, name, std::strlen(name));
+  const ssize_t n = write(STDERR_FILENO, "\n", 1);
+  static_cast<void>(a + b + n);
+}
+
 // Only the filter raises SIGSYS with this code; a SIGSYS sent by kill does
 // not name a call, and ends the runner as any fatal signal would.
 void onRefused(int signal, siginfo_t* info, void* /*context*/) {
+  struct stat reply {};
+  const bool runner =
+      fstat(protocol::kReplyFd, &reply) == 0 && S_ISFIFO(reply.st_mode);
   if (info->si_code == kBySeccomp) {
-    send(protocol::Outcome::kRefused, signal, info->si_syscall);
+    if (runner) {
+      send(protocol::Outcome::kRefused, signal, info->si_syscall);
+    } else {
+      tell(info->si_syscall);
+    }
     _exit(1);
   }
   send(protocol::Outcome::kSignal, signal);
