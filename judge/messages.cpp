@@ -245,6 +245,8 @@ const std::vector<Sentence> kSentences = {
      "nuevo donde pueda iniciarse; si su runtime no puede mapear su "
      "memoria, baje la aleatorización de direcciones (sudo sysctl "
      "vm.mmap_rnd_bits=28) o corra el juez con setarch -R."},
+    {S::kProbeSilent, "its runtime said nothing and did not come up",
+     "su runtime no dijo nada y no se inició"},
     {S::kParallelismSkipped,
      "only one processor is free here, so no routine's workers can run at "
      "the same time: the parallelism check is skipped.",

@@ -63,6 +63,7 @@ enum class S {
   kMemoryFault,
   kSanitizerMissing,
   kNoRuntime,
+  kProbeSilent,
   kParallelismSkipped,
   kParallelismSeed,
   kParallelismWrong,

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -37,15 +38,27 @@ protocol::Reply blank(std::uint32_t seq) {
   return r;
 }
 
+// The C library's write, fstat and _exit, made as bare system calls: a
+// refused call may come from inside a sanitizer's interceptor that holds
+// the locks that its interceptors of these would wait for (ThreadSanitizer's
+// of fork holds them all).
+void bareWrite(int fd, const void* from, std::size_t size) {
+  // The result is not examined: the process ends right after, either way.
+  static_cast<void>(syscall(SYS_write, fd, from, size));
+}
+
+[[noreturn]] void bareExit(int status) {
+  syscall(SYS_exit_group, status);
+  _exit(status);  // not reached
+}
+
 void send(protocol::Outcome outcome, int signal, int syscall = 0) {
   protocol::Reply r = prepared;
   r.magic = protocol::kReplyMagic;
   r.outcome = outcome;
   r.signal = signal;
   r.syscall = syscall;
-  // The result is not examined: the process ends right after, either way.
-  const ssize_t ignored = write(protocol::kReplyFd, &r, sizeof r);
-  static_cast<void>(ignored);
+  bareWrite(protocol::kReplyFd, &r, sizeof r);
 }
 
 bool within(const void* address, const char* from, std::size_t length) {
@@ -86,28 +99,27 @@ void tell(int syscall) {
   const refused::Call* c = refused::find(syscall);
   const char lead[] = "refused system call: ";
   const char* name = c != nullptr ? c->name : "?";
-  const ssize_t a = write(STDERR_FILENO, lead, sizeof lead - 1);
-  const ssize_t b = write(STDERR_FILENO, name, std::strlen(name));
-  const ssize_t n = write(STDERR_FILENO, "\n", 1);
-  static_cast<void>(a + b + n);
+  bareWrite(STDERR_FILENO, lead, sizeof lead - 1);
+  bareWrite(STDERR_FILENO, name, std::strlen(name));
+  bareWrite(STDERR_FILENO, "\n", 1);
 }
 
 // Only the filter raises SIGSYS with this code; a SIGSYS sent by kill does
 // not name a call, and ends the runner as any fatal signal would.
 void onRefused(int signal, siginfo_t* info, void* /*context*/) {
   struct stat reply {};
-  const bool runner =
-      fstat(protocol::kReplyFd, &reply) == 0 && S_ISFIFO(reply.st_mode);
+  const bool runner = syscall(SYS_fstat, protocol::kReplyFd, &reply) == 0 &&
+                      S_ISFIFO(reply.st_mode);
   if (info->si_code == kBySeccomp) {
     if (runner) {
       send(protocol::Outcome::kRefused, signal, info->si_syscall);
     } else {
       tell(info->si_syscall);
     }
-    _exit(1);
+    bareExit(1);
   }
   send(protocol::Outcome::kSignal, signal);
-  _exit(128 + signal);
+  bareExit(128 + signal);
 }
 
 // Two pages within one 4 GiB block, not at its end; one more try where the

@@ -29,6 +29,23 @@ constexpr std::size_t kKeep = std::size_t{64} * 1024;
 
 using Clock = std::chrono::steady_clock;
 
+// A judge built under a sanitizer comes with runners that all are.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAllSanitized = true;
+#else
+constexpr bool kAllSanitized = false;
+#endif
+#else
+constexpr bool kAllSanitized = false;
+#endif
+
+// How long a runner may take to come up before any request: a sanitizer's
+// runtime that cannot map its memory may also never come up at all.
+constexpr double kProbeLimitMs = 10000;
+
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start)
       .count();
@@ -113,11 +130,26 @@ void killOrphans() {
   closedir(tasks);
 }
 
+// path from the root: a child starts in a folder of its own, where a path
+// relative to the judge's would name nothing.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') {
+    return path;
+  }
+  char* here = getcwd(nullptr, 0);
+  if (here == nullptr) {
+    return path;
+  }
+  std::string full = std::string(here) + "/" + path;
+  std::free(here);  // NOLINT(cppcoreguidelines-no-malloc): getcwd's own
+  return full;
+}
+
 // program's full path: as given when it names a folder, else the first
 // executable of that name on PATH.
 std::string resolved(const std::string& program) {
   if (program.find('/') != std::string::npos) {
-    return program;
+    return absolute(program);
   }
   // Read before any thread that could change it.
   const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
@@ -138,13 +170,18 @@ std::string resolved(const std::string& program) {
   return program;
 }
 
-// A fresh folder beside program for one process of the routine's; empty
-// when none can be made there.
+// A fresh folder beside program for one process of the routine's, by its
+// full path; empty when none can be made there.
 std::string freshFolder(const std::string& program) {
   const std::size_t slash = program.rfind('/');
-  std::string name = (slash == std::string::npos ? std::string(".")
-                                                 : program.substr(0, slash)) +
-                     "/work.XXXXXX";
+  const std::string dir =
+      slash == std::string::npos ? "." : program.substr(0, slash);
+  char* full = realpath(dir.c_str(), nullptr);
+  if (full == nullptr) {
+    return "";
+  }
+  std::string name = std::string(full) + "/work.XXXXXX";
+  std::free(full);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own
   if (mkdtemp(name.data()) == nullptr) {
     return "";
   }
@@ -377,9 +414,9 @@ void probe(Runner& r) {
   protocol::Reply reply{};
   std::string out;
   std::string err;
-  drainUntilClosed(r.out, r.err, out, err, begin, 30000);
+  drainUntilClosed(r.out, r.err, out, err, begin, kProbeLimitMs);
   const bool said = readWhole(r.replies, &reply, sizeof reply);
-  const int status = reap(r.pid, 5000);
+  const int status = reap(r.pid, 1000);
   r.pid = -1;
   stop(r);
   const bool up = said && reply.magic == protocol::kReplyMagic &&
@@ -387,11 +424,6 @@ void probe(Runner& r) {
                   WIFEXITED(status) && WEXITSTATUS(status) == 0;
   r.probed = up ? 1 : -1;
   r.probe = out + err;
-  if (!up && r.probe.empty()) {
-    r.probe = WIFSIGNALED(status)
-                  ? "killed by signal " + std::to_string(WTERMSIG(status))
-                  : "status " + std::to_string(WEXITSTATUS(status));
-  }
 }
 
 bool start(Runner& r) {
@@ -424,12 +456,12 @@ Runner makeRunner(const std::vector<std::string>& prefix,
                   const std::vector<std::string>& env) {
   Runner r;
   r.command = prefix;
-  r.command.push_back(program);
+  r.command.push_back(absolute(program));
   r.env = env;
   const std::size_t slash = program.rfind('/');
   const std::string name =
       slash == std::string::npos ? program : program.substr(slash + 1);
-  r.fixedLayout = name.rfind("runner_", 0) == 0;
+  r.fixedLayout = kAllSanitized || name.rfind("runner_", 0) == 0;
   return r;
 }
 
@@ -579,8 +611,8 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
     return run;
   }
   std::vector<std::string> command = prefix;
-  command.push_back(program);
-  std::string folder = freshFolder(program);
+  command.push_back(absolute(program));
+  std::string folder = freshFolder(command.back());
   const auto startTime = Clock::now();
   const pid_t pid = spawn({command, {}, {-1, out[1], err[1]}, folder, false});
   close(out[1]);

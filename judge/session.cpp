@@ -75,7 +75,9 @@ std::string refusal(Lang lang, const protocol::Reply& reply,
 // A sanitized runner whose runtime cannot start leaves its criterion not
 // judged; the plain one, the judge unable to go on.
 void noRuntime(Session& s, Id current, const Call& call) {
-  std::string said = firstLine(call.probe);
+  const std::string said = call.probe.empty()
+                               ? say(s.report.lang, S::kProbeSilent)
+                               : firstLine(call.probe);
   if (current != Id::kNoRace && current != Id::kNoMemoryError) {
     s.internal = "the runner cannot start on this machine: " + said;
     return;
