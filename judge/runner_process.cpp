@@ -160,8 +160,9 @@ std::string resolved(const std::string& program) {
     if (to == std::string::npos) {
       to = dirs.size();
     }
-    const std::string dir = to > from ? dirs.substr(from, to - from) : ".";
-    const std::string candidate = dir + "/" + program;
+    std::string candidate = to > from ? dirs.substr(from, to - from) : ".";
+    candidate += '/';
+    candidate += program;
     if (access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -198,7 +199,9 @@ int removeEntry(const char* path, const struct stat* /*unused*/, int /*type*/,
 // there is its own, and may point anywhere.
 void removeFolder(std::string& folder) {
   if (!folder.empty()) {
-    nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    // The judge's one thread that starts and stops children.
+    nftw(folder.c_str(), removeEntry, 16,  // NOLINT(concurrency-mt-unsafe)
+         FTW_DEPTH | FTW_PHYS);
     folder.clear();
   }
 }
