@@ -6,8 +6,13 @@
 // guarded pages, arms the reply for refused calls and installs its filter;
 // when any of that fails it ends with status 3 rather than run the routine
 // unconfined. Started as `runner --probe`, it then says so and ends.
+//
+// It also moves into $TMPDIR, which the judge makes a fresh folder for each
+// process that it starts (and a sandbox a fresh /tmp): a sandbox may start
+// every command in a folder that all of them share.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "confine.h"
@@ -27,6 +32,11 @@ void fatal(const char* why) {
 
 // The loader calls it with main's arguments.
 void confineEarly(int argc, char** argv, char** /*envp*/) {
+  // Read while the process has one thread, before any code of the routine's.
+  const char* own = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
+  if (own != nullptr && *own == '/' && chdir(own) != 0) {
+    fatal("cannot enter its own folder");
+  }
   confine::Guarded g{};
   if (!guard::reserve(g)) {
     fatal("no guarded pages");
