@@ -5,6 +5,7 @@
 #include "confine.h"
 
 #include <linux/audit.h>
+#include <linux/capability.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
@@ -162,6 +163,38 @@ void range(Asm& a, Guarded g, int addr, int len, int hit, int miss) {
   emit(a, BPF_JMP | BPF_JGT | BPF_K, block, miss, hit);
 }
 
+// Allows the call when the instruction that made it lies in [t.from, t.to),
+// the two halves of the address compared in turn; traps it otherwise.
+void fromTracer(Asm& a, Guarded t) {
+  const int trap = label(a);
+  const int allow = label(a);
+  const int lowFrom = label(a);
+  const int upper = label(a);
+  const int lowTo = label(a);
+  const std::uint32_t ipLow = offsetof(seccomp_data, instruction_pointer);
+  if (t.from >= t.to) {
+    ret(a, kTrap);
+    return;
+  }
+  load(a, ipLow + 4);
+  emit(a, BPF_JMP | BPF_JGT | BPF_K, high(t.from), upper);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, high(t.from), lowFrom, trap);
+  place(a, lowFrom);
+  load(a, ipLow);
+  emit(a, BPF_JMP | BPF_JGE | BPF_K, low(t.from), upper, trap);
+  place(a, upper);
+  load(a, ipLow + 4);
+  emit(a, BPF_JMP | BPF_JGT | BPF_K, high(t.to), trap);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, high(t.to), lowTo, allow);
+  place(a, lowTo);
+  load(a, ipLow);
+  emit(a, BPF_JMP | BPF_JGE | BPF_K, low(t.to), trap, allow);
+  place(a, trap);
+  ret(a, kTrap);
+  place(a, allow);
+  ret(a, kAllow);
+}
+
 // Allows the call when argument 0's low half is self (or, withZero, 0).
 void onlySelf(Asm& a, std::int32_t self, bool withZero) {
   const int trap = label(a);
@@ -190,10 +223,15 @@ void anyBit(Asm& a, std::uint32_t bits, bool trapWhenSet) {
 }
 
 // The tests of one conditional call, A holding anything; every path returns.
-void conditional(Asm& a, const refused::Call& c, std::int32_t self, Guarded g) {
+void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
   const int trap = label(a);
   const int allow = label(a);
+  const std::int32_t self = b.self;
+  const Guarded g = b.values;
   switch (c.when) {
+    case refused::When::kTracer:
+      fromTracer(a, b.tracer);
+      return;
     case refused::When::kOtherProcess:
       onlySelf(a, self, c.nr == SYS_kill || c.nr == SYS_prlimit64);
       return;
@@ -272,8 +310,8 @@ bool guardable(Guarded g) {
   return g.from < g.to && high(g.from) == high(g.to) && low(g.from) > 0;
 }
 
-bool build(std::int32_t self, Guarded g, Program& p) {
-  if (!guardable(g)) {
+bool build(const Bounds& b, Program& p) {
+  if (!guardable(b.values)) {
     return false;
   }
   p.size = 0;
@@ -287,7 +325,7 @@ bool build(std::int32_t self, Guarded g, Program& p) {
     const int next = label(a);
     emit(a, BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(c.nr), kNext,
          next);
-    conditional(a, c, self, g);
+    conditional(a, c, b);
     place(a, next);
   }
   const int trap = label(a);
@@ -303,13 +341,19 @@ bool build(std::int32_t self, Guarded g, Program& p) {
   return resolve(a);
 }
 
-bool install(Guarded g) {
+bool install(Guarded values, Guarded tracer) {
   static Program p;
-  if (!build(static_cast<std::int32_t>(getpid()), g, p)) {
+  if (!build({static_cast<std::int32_t>(getpid()), values, tracer}, p)) {
     return false;
   }
   sock_fprog program{static_cast<unsigned short>(p.size), p.code};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    return false;
+  }
+  // No wrapper in the C library either; none of the capabilities is kept.
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capset, &head, none) != 0) {
     return false;
   }
   // The runner's own code, not the routine's: the C library has no wrapper.

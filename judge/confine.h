@@ -31,14 +31,24 @@ struct Program {
   int size;
 };
 
-// Builds the filter for process self (its pid, the one that may be
-// signalled) and the guarded pages g. False if it would not fit.
-bool build(std::int32_t self, Guarded g, Program& p);
+// What the filter is built for: the process (its pid, the one that may be
+// signalled), the guarded pages, and the code from which ptrace is allowed:
+// the executable pages of a sanitizer's runtime whose leak checker stops
+// the process's threads by tracing them; {0, 0} for none.
+struct Bounds {
+  std::int32_t self;
+  Guarded values;
+  Guarded tracer;
+};
 
-// Forbids new privileges and installs the filter for every thread of the
-// process to come (it is called while the process has one). False when the
-// kernel refuses it.
-bool install(Guarded g);
+// Builds the filter for b. False if it would not fit.
+bool build(const Bounds& b, Program& p);
+
+// Forbids new privileges, drops every capability (so that even a trace
+// from the tracer's code cannot pass the judge's refusal to be traced), and
+// installs the filter for every thread of the process to come (it is
+// called while the process has one). False when the kernel refuses it.
+bool install(Guarded values, Guarded tracer);
 
 }  // namespace confine
 

@@ -24,6 +24,7 @@ enum class Kind {
 // the filter tests (see confine.cpp).
 enum class When {
   kAlways,
+  kTracer,        // not made from the code of a sanitizer's leak checker
   kOtherProcess,  // its first argument is not this process (kill: nor 0)
   kNewProcess,    // clone without CLONE_THREAD or CLONE_VM
   kGuardRange,    // its range touches the guarded pages
@@ -43,7 +44,7 @@ struct Call {
 // Every call the filter refuses. A row is left out where the architecture
 // has no such call (aarch64 has no fork, vfork, kill via tkill only, ...).
 constexpr Call kCalls[] = {
-    {SYS_ptrace, "ptrace", Kind::kReach, When::kAlways},
+    {SYS_ptrace, "ptrace", Kind::kReach, When::kTracer},
     {SYS_process_vm_readv, "process_vm_readv", Kind::kReach, When::kAlways},
     {SYS_process_vm_writev, "process_vm_writev", Kind::kReach, When::kAlways},
     {SYS_kcmp, "kcmp", Kind::kReach, When::kAlways},

@@ -10,6 +10,7 @@
 // It also moves into $TMPDIR, which the judge makes a fresh folder for each
 // process that it starts (and a sandbox a fresh /tmp): a sandbox may start
 // every command in a folder that all of them share.
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,7 +20,43 @@
 #include "protocol.h"
 #include "routine_guard.h"
 
+// Present only where a sanitizer's runtime has a leak checker (LeakSanitizer,
+// in AddressSanitizer's), whose stop of the world traces the process's own
+// threads from a helper process that shares its memory.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace {
+
+struct Search {
+  std::uintptr_t at;      // an address of the code sought
+  confine::Guarded code;  // the executable segment that holds it
+};
+
+int segmentOf(dl_phdr_info* info, std::size_t /*size*/, void* data) {
+  auto* s = static_cast<Search*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& h = info->dlpi_phdr[i];
+    const std::uintptr_t from = info->dlpi_addr + h.p_vaddr;
+    if (h.p_type == PT_LOAD && (h.p_flags & PF_X) != 0 && s->at >= from &&
+        s->at < from + h.p_memsz) {
+      s->code = {from, from + h.p_memsz};
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The code of the leak checker's runtime, from which alone ptrace is let
+// through; none where there is no leak checker.
+confine::Guarded tracerCode() {
+  Search s{reinterpret_cast<std::uintptr_t>(&__lsan_do_recoverable_leak_check),
+           {0, 0}};
+  if (s.at != 0) {
+    dl_iterate_phdr(segmentOf, &s);
+  }
+  return s.code;
+}
 
 void fatal(const char* why) {
   const char lead[] = "runner: cannot confine itself: ";
@@ -44,7 +81,7 @@ void confineEarly(int argc, char** argv, char** /*envp*/) {
   if (!guard::armRefusals()) {
     fatal("no handler for refused calls");
   }
-  if (!confine::install(g)) {
+  if (!confine::install(g, tracerCode())) {
     fatal("the kernel refused the filter");
   }
   if (argc == 2 && std::strcmp(argv[1], protocol::kProbe) == 0) {
