@@ -4,8 +4,10 @@
 // jump stays short whatever the length of the whole.
 #include "confine.h"
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
+#include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
@@ -304,7 +306,64 @@ void header(Asm& a) {
   place(a, notClone3);
 }
 
+// The rights over files that change them, as far as the kernel's Landlock
+// (of version abi) knows them; truncation (version 3) has no name in older
+// headers.
+std::uint64_t changes(long abi) {
+  std::uint64_t rights =
+      LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+      LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+      LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+      LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+      LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+  if (abi >= 2) {
+    rights |= std::uint64_t{1} << 13;  // refer
+  }
+  if (abi >= 3) {
+    rights |= std::uint64_t{1} << 14;  // truncate
+  }
+  return rights;
+}
+
+// Lets the ruleset grant rights beneath path; false if path cannot be had.
+bool allow(int ruleset, const char* path, std::uint64_t rights) {
+  const int fd = open(path, O_PATH | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  landlock_path_beneath_attr rule{rights, fd};
+  const long rc = syscall(SYS_landlock_add_rule, ruleset,
+                          LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
+  close(fd);
+  return rc == 0;
+}
+
 }  // namespace
+
+bool keepWritesWithin(const char* folder) {
+  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
+                           LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) {
+    return true;
+  }
+  const std::uint64_t all = changes(abi);
+  landlock_ruleset_attr attr{all};
+  const auto ruleset = static_cast<int>(
+      syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+  if (ruleset < 0) {
+    return false;
+  }
+  const std::uint64_t write =
+      all & (LANDLOCK_ACCESS_FS_WRITE_FILE | (std::uint64_t{1} << 14));
+  bool ok = allow(ruleset, "/dev/null", write);
+  if (folder != nullptr) {
+    ok = ok && allow(ruleset, folder, all);
+  }
+  ok = ok && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+       syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+  close(ruleset);
+  return ok;
+}
 
 bool guardable(Guarded g) {
   return g.from < g.to && high(g.from) == high(g.to) && low(g.from) > 0;

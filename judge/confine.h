@@ -50,6 +50,14 @@ bool build(const Bounds& b, Program& p);
 // called while the process has one). False when the kernel refuses it.
 bool install(Guarded values, Guarded tracer);
 
+// Where the kernel has Landlock, takes from this process (and all it will
+// start) the right to change any file but those beneath folder (its own;
+// nullptr for none) and /dev/null: so that no runner can rewrite the
+// judge, another runner or anything that a later run reads. True where the
+// kernel has no Landlock (nothing to be had then), false when it has but
+// refused.
+bool keepWritesWithin(const char* folder);
+
 }  // namespace confine
 
 #endif

@@ -9,7 +9,8 @@
 //
 // It also moves into $TMPDIR, which the judge makes a fresh folder for each
 // process that it starts (and a sandbox a fresh /tmp): a sandbox may start
-// every command in a folder that all of them share.
+// every command in a folder that all of them share. Outside that folder it
+// may change no file at all, where the kernel can enforce it (Landlock).
 #include <link.h>
 #include <unistd.h>
 
@@ -71,8 +72,14 @@ void fatal(const char* why) {
 void confineEarly(int argc, char** argv, char** /*envp*/) {
   // Read while the process has one thread, before any code of the routine's.
   const char* own = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
-  if (own != nullptr && *own == '/' && chdir(own) != 0) {
+  if (own != nullptr && *own != '/') {
+    own = nullptr;
+  }
+  if (own != nullptr && chdir(own) != 0) {
     fatal("cannot enter its own folder");
+  }
+  if (!confine::keepWritesWithin(own)) {
+    fatal("the kernel refused to keep its writes within its folder");
   }
   confine::Guarded g{};
   if (!guard::reserve(g)) {
