@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
   // No process of the routine's may trace this one or read its memory, and
   // what its runners leave behind comes here to be killed.
   prctl(PR_SET_DUMPABLE, 0);
-  judge::adoptOrphans();
+  // Where that cannot be had, a runner's own group is still killed.
+  static_cast<void>(judge::adoptOrphans());
   // A runner that dies while we write to it must not take the judge along.
   std::signal(SIGPIPE, SIG_IGN);
   Options o;

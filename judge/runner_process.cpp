@@ -468,7 +468,7 @@ Runner makeRunner(const std::vector<std::string>& prefix,
   return r;
 }
 
-void adoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+bool adoptOrphans() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
 void stop(Runner& r) {
   if (r.pid > 0) {

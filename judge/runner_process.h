@@ -70,7 +70,8 @@ struct Runner {
 
 // Makes the judge the reaper of the processes that its children leave
 // behind, and the one process that can kill them. Call once, first thing.
-void adoptOrphans();
+// False where the system does not let it (an emulator, say).
+bool adoptOrphans();
 
 // A runner for program, not yet started; prefix is put before it. A runner
 // built under a sanitizer (a program named runner_*) is started without
