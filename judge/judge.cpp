@@ -17,6 +17,8 @@
 // judge (bad arguments, a runner that cannot be started), 3 when none failed
 // but some could not be judged on this machine (too few free processors for
 // the timed ones, say).
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -174,6 +176,11 @@ bool writeReportDir(const std::string& dir, const std::string& head,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No process of the routine's may trace this one or read its memory, and
+  // what its runners leave behind comes here to be killed.
+  prctl(PR_SET_DUMPABLE, 0);
+  // Where that cannot be had, a runner's own group is still killed.
+  static_cast<void>(judge::adoptOrphans());
   // A runner that dies while we write to it must not take the judge along.
   std::signal(SIGPIPE, SIG_IGN);
   Options o;
@@ -189,7 +196,7 @@ int main(int argc, char** argv) {
   s.report.routine = routineOf(o.dir);
   s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
   std::string head = judge::say(s.report.lang, judge::S::kBuiltFrom,
-                                {o.dir, s.report.routine}) +
+                                {o.dir, judge::printable(s.report.routine)}) +
                      "\n";
   if (o.part != "untimed") {
     head += judge::say(s.report.lang, judge::S::kParallelismSeed,

@@ -46,6 +46,40 @@ const std::vector<Sentence> kSentences = {
      "durante el caso '{0}' (n = {1}), buscar sobrescribió memoria que no es "
      "suya: el registro que lleva su respuesta salió dañado; busque una "
      "escritura más allá del fin de un arreglo o por un puntero inválido."},
+    {S::kRefused,
+     "buscar called {0} during case '{1}' (n = {2}), a system call that the "
+     "judge refuses: {3}. A search needs none of that; do the work in the "
+     "eight threads, and only read the values.",
+     "buscar llamó a {0} durante el caso '{1}' (n = {2}), una llamada al "
+     "sistema que el juez rechaza: {3}. Una búsqueda no necesita nada de "
+     "eso; haga el trabajo en los ocho threads, y solo lea los valores."},
+    {S::kRefusedEarly,
+     "the routine's file called {0} before buscar was first called (in the "
+     "constructor of a global, say), a system call that the judge refuses: "
+     "{1}. A search needs none of that; do the work in buscar's eight "
+     "threads.",
+     "el archivo de la rutina llamó a {0} antes de la primera llamada a "
+     "buscar (en el constructor de una global, por ejemplo), una llamada al "
+     "sistema que el juez rechaza: {1}. Una búsqueda no necesita nada de "
+     "eso; haga el trabajo en los ocho threads de buscar."},
+    {S::kRefusedReach, "it reaches into another process, such as the judge",
+     "alcanza a otro proceso, como el juez"},
+    {S::kRefusedSignal, "it signals another process, such as the judge",
+     "envía una señal a otro proceso, como el juez"},
+    {S::kRefusedAffinity,
+     "it changes the processors or the priority that the routine runs with",
+     "cambia los procesadores o la prioridad con que corre la rutina"},
+    {S::kRefusedProcess,
+     "it starts a process or a program of its own, or leaves its process "
+     "group",
+     "inicia un proceso o un programa propio, o deja su grupo de procesos"},
+    {S::kRefusedGuard, "it changes or removes the pages that guard the values",
+     "cambia o quita las páginas que protegen los valores"},
+    {S::kRefusedKernel,
+     "it uses machinery of the kernel that the judge does not allow, or "
+     "replaces the judge's handler of refused calls",
+     "usa mecanismos del kernel que el juez no permite, o reemplaza el "
+     "manejador del juez para las llamadas rechazadas"},
     {S::kWroteValues,
      "during case '{0}' (n = {1}), buscar wrote into the values it was "
      "given; they belong to the caller, and buscar and its workers may only "
@@ -215,6 +249,19 @@ const std::vector<Sentence> kSentences = {
      "ahora, y un speedup de {2} necesita al menos {3}; esto no dice nada de "
      "la rutina: libere los procesadores (cierre lo demás que corre, o dé al "
      "juez procesadores propios) y repita la prueba."},
+    {S::kNoRuntime,
+     "{0} could not start on this machine, so this check was not judged "
+     "(the routine's code never ran): {1}. Run the check again where it can "
+     "start; when its runtime cannot map its memory, lower the address "
+     "randomisation (sudo sysctl vm.mmap_rnd_bits=28) or run the judge "
+     "under setarch -R.",
+     "{0} no pudo iniciarse en esta máquina, así que esta prueba no se "
+     "juzgó (el código de la rutina nunca corrió): {1}. Corra la prueba de "
+     "nuevo donde pueda iniciarse; si su runtime no puede mapear su "
+     "memoria, baje la aleatorización de direcciones (sudo sysctl "
+     "vm.mmap_rnd_bits=28) o corra el juez con setarch -R."},
+    {S::kProbeSilent, "its runtime said nothing and did not come up",
+     "su runtime no dijo nada y no se inició"},
     {S::kParallelismSeed,
      "parallelism: values drawn with seed {0} (replay with BUSCAR_SEED={0} "
      "in front of the command).",

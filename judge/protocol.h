@@ -12,6 +12,9 @@
 namespace protocol {
 
 constexpr int kRequestFd = 3;
+// Started with this as its only argument, the runner only says kReady on
+// its reply fd once it could confine itself, and ends.
+constexpr const char* kProbe = "--probe";
 constexpr int kReplyFd = 4;
 
 constexpr std::uint32_t kRequestMagic = 0x4a524551;  // "JREQ"
@@ -53,6 +56,13 @@ enum class Outcome : std::uint32_t {
   kSignal = 4,       // a fatal signal arrived; signal holds it
   kRunaway = 5,      // buscar kept asking for thread starts; starts holds
                      // how many, when the runner gave up on the call
+  kRefused = 6,      // the routine made a system call that the runner's
+                     // filter refuses; syscall holds its number. seq is 0
+                     // when it came before the first request (a static
+                     // constructor's)
+  kReady = 7,        // only to --probe: the runner, its sanitizer's runtime
+                     // and its filter are up, and no code of the routine's
+                     // has run
 };
 
 // Starts in one call after which the runner gives up on it: a routine that
@@ -77,7 +87,7 @@ struct Reply {
   std::int32_t firstJoined;    // start index of the first join; -1: none
   std::int32_t liveThreads;    // threads of the process besides the caller,
                                // right after the call (seen in /proc)
-  std::int32_t pad;
+  std::int32_t syscall;        // for kRefused
 };
 
 }  // namespace protocol

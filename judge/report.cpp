@@ -58,36 +58,43 @@ std::string escaped(const std::string& s) {
   return out;
 }
 
+// The length of the well-formed UTF-8 sequence at s[i], or 0 if the byte
+// there starts none.
+std::size_t sequenceAt(const std::string& s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t len = 0;
+  if (b < 0x80) {
+    len = 1;
+  } else if (b >= 0xc2 && b <= 0xdf) {
+    len = 2;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    len = 3;
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    len = 4;
+  }
+  bool ok = len > 0 && i + len <= s.size();
+  for (std::size_t k = 1; ok && k < len; ++k) {
+    ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+  }
+  if (ok && len == 3) {
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    ok = !(b == 0xe0 && b1 < 0xa0) && !(b == 0xed && b1 >= 0xa0);
+  }
+  if (ok && len == 4) {
+    const auto b1 = static_cast<unsigned char>(s[i + 1]);
+    ok = !(b == 0xf0 && b1 < 0x90) && !(b == 0xf4 && b1 >= 0x90);
+  }
+  return ok ? len : 0;
+}
+
 // Bytes that are not UTF-8 (a routine's output may hold anything) become
 // U+FFFD, so that every JSON reader takes the file.
 std::string utf8(const std::string& s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    if (b < 0x80) {
-      len = 1;
-    } else if (b >= 0xc2 && b <= 0xdf) {
-      len = 2;
-    } else if (b >= 0xe0 && b <= 0xef) {
-      len = 3;
-    } else if (b >= 0xf0 && b <= 0xf4) {
-      len = 4;
-    }
-    bool ok = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-    }
-    if (ok && len == 3) {
-      const auto b1 = static_cast<unsigned char>(s[i + 1]);
-      ok = !(b == 0xe0 && b1 < 0xa0) && !(b == 0xed && b1 >= 0xa0);
-    }
-    if (ok && len == 4) {
-      const auto b1 = static_cast<unsigned char>(s[i + 1]);
-      ok = !(b == 0xf0 && b1 < 0x90) && !(b == 0xf4 && b1 >= 0x90);
-    }
-    if (ok) {
+    const std::size_t len = sequenceAt(s, i);
+    if (len > 0) {
       out.append(s, i, len);
       i += len;
     } else {
@@ -144,6 +151,19 @@ bool inPart(const Report& r, int i) {
   return r.part == "all" || (r.part == "timed") == timed;
 }
 
+// Whether the sequence at s[i] of length len is a C1 control (U+0080 to
+// U+009F), which some terminals obey as they do ESC.
+bool c1(const std::string& s, std::size_t i, std::size_t len) {
+  return len == 2 && static_cast<unsigned char>(s[i]) == 0xc2 &&
+         static_cast<unsigned char>(s[i + 1]) < 0xa0;
+}
+
+void hexByte(std::string& out, unsigned char b) {
+  char code[8];
+  std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned>(b));
+  out += code;
+}
+
 std::string indented(const std::string& log) {
   std::string out = "    ";
   for (std::size_t i = 0; i < log.size(); ++i) {
@@ -159,6 +179,31 @@ std::string indented(const std::string& log) {
 }
 
 }  // namespace
+
+std::string printable(const std::string& s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\n' || (b >= 0x20 && b < 0x7f)) {
+      out += s[i++];
+    } else if (b == '\r') {
+      out += "\\r";
+      ++i;
+    } else if (b == '\t') {
+      out += "\\t";
+      ++i;
+    } else if (const std::size_t len = sequenceAt(s, i);
+               b >= 0x80 && len > 0 && !c1(s, i, len)) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      hexByte(out, b);
+      ++i;
+    }
+  }
+  return out;
+}
 
 Criterion& at(Report& r, Id id) { return r.c[static_cast<int>(id)]; }
 
@@ -224,9 +269,9 @@ std::string text(const Report& r) {
     failed += c.status == Status::kFail ? 1 : 0;
     out +=
         say(r.lang, statusWord(c.status)) + "  " + say(r.lang, kRows[i].title);
-    out += c.sentence.empty() ? "\n" : ": " + c.sentence + "\n";
+    out += c.sentence.empty() ? "\n" : ": " + printable(c.sentence) + "\n";
     if (!c.log.empty()) {
-      out += indented(c.log);
+      out += indented(printable(c.log));
     }
   }
   const int unjudged = notJudged(r);

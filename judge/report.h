@@ -67,7 +67,13 @@ void pass(Report& r, Id id);
 
 void skip(Report& r, Id id, const std::string& sentence);
 
-// The report for people, in the report's language.
+// s as a terminal may show it: line breaks kept, every other control
+// character (C0, DEL, C1) and every byte that is not UTF-8 written out as
+// \r, \t or \xNN, so that no quoted output can move the cursor, recolour
+// or redraw a line of the report.
+std::string printable(const std::string& s);
+
+// The report for people, in the report's language, quoted text printable.
 std::string text(const Report& r);
 
 // The report as one JSON object.

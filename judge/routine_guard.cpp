@@ -4,27 +4,61 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
+
+#include "refused.h"
 
 namespace {
 
 constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
 
-char* region = nullptr;  // one read-only page of values, then an unmapped one
-std::size_t page = 0;
-struct sigaction previous[kFatalCount];
-protocol::Reply ready;  // the reply of the call under way, but its outcome
+// si_code of a SIGSYS raised by a seccomp filter (SYS_SECCOMP of the
+// kernel's headers, which cannot be included beside <signal.h>).
+constexpr int kBySeccomp = 1;
 
-void send(protocol::Outcome outcome, int signal) {
-  protocol::Reply r = ready;
+char* region = nullptr;  // one read-only page of values, then one of none
+std::size_t page = 0;
+int values = -1;  // the file behind the page of values
+struct sigaction previous[kFatalCount];
+protocol::Reply prepared;  // the reply of the call under way, but its outcome
+
+// The reply of no call yet: what a refusal in a static constructor sends.
+protocol::Reply blank(std::uint32_t seq) {
+  protocol::Reply r{};
+  r.magic = protocol::kReplyMagic;
+  r.seq = seq;
+  r.startsBeforeFirstJoin = -1;
+  r.firstUnjoined = -1;
+  r.firstJoined = -1;
+  return r;
+}
+
+// The C library's write, fstat and _exit, made as bare system calls: a
+// refused call may come from inside a sanitizer's interceptor that holds
+// the locks that its interceptors of these would wait for (ThreadSanitizer's
+// of fork holds them all).
+void bareWrite(int fd, const void* from, std::size_t size) {
+  // The result is not examined: the process ends right after, either way.
+  static_cast<void>(syscall(SYS_write, fd, from, size));
+}
+
+[[noreturn]] void bareExit(int status) {
+  syscall(SYS_exit_group, status);
+  _exit(status);  // not reached
+}
+
+void send(protocol::Outcome outcome, int signal, int syscall = 0) {
+  protocol::Reply r = prepared;
+  r.magic = protocol::kReplyMagic;
   r.outcome = outcome;
   r.signal = signal;
-  // The result is not examined: the process ends right after, either way.
-  const ssize_t ignored = write(protocol::kReplyFd, &r, sizeof r);
-  static_cast<void>(ignored);
+  r.syscall = syscall;
+  bareWrite(protocol::kReplyFd, &r, sizeof r);
 }
 
 bool within(const void* address, const char* from, std::size_t length) {
@@ -59,18 +93,83 @@ void onFatal(int signal, siginfo_t* info, void* context) {
   _exit(128 + signal);
 }
 
+// In the course program, which has no reply pipe, the refused call is
+// named on standard error, where the judge shows what the program wrote.
+void tell(int syscall) {
+  const refused::Call* c = refused::find(syscall);
+  const char lead[] = "refused system call: ";
+  const char* name = c != nullptr ? c->name : "?";
+  bareWrite(STDERR_FILENO, lead, sizeof lead - 1);
+  bareWrite(STDERR_FILENO, name, std::strlen(name));
+  bareWrite(STDERR_FILENO, "\n", 1);
+}
+
+// Only the filter raises SIGSYS with this code; a SIGSYS sent by kill does
+// not name a call, and ends the runner as any fatal signal would.
+void onRefused(int signal, siginfo_t* info, void* /*context*/) {
+  struct stat reply {};
+  const bool runner = syscall(SYS_fstat, protocol::kReplyFd, &reply) == 0 &&
+                      S_ISFIFO(reply.st_mode);
+  if (info->si_code == kBySeccomp) {
+    if (runner) {
+      send(protocol::Outcome::kRefused, signal, info->si_syscall);
+    } else {
+      tell(info->si_syscall);
+    }
+    bareExit(1);
+  }
+  send(protocol::Outcome::kSignal, signal);
+  bareExit(128 + signal);
+}
+
+// Two pages within one 4 GiB block, not at its end; one more try where the
+// kernel happened to place them across a boundary.
+char* guardablePages() {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    void* p = mmap(nullptr, 2 * page, PROT_NONE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      return nullptr;
+    }
+    const auto from = reinterpret_cast<std::uintptr_t>(p);
+    if (confine::guardable({from, from + 2 * page})) {
+      return static_cast<char*>(p);
+    }
+    // Left mapped, so that the next try lands elsewhere.
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 namespace guard {
 
-bool setUp() {
+bool reserve(confine::Guarded& g) {
   page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  void* p =
-      mmap(nullptr, 2 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) {
+  values = memfd_create("values", MFD_CLOEXEC);
+  if (values < 0 || ftruncate(values, static_cast<off_t>(page)) != 0) {
     return false;
   }
-  region = static_cast<char*>(p);
+  region = guardablePages();
+  if (region == nullptr || mmap(region, page, PROT_READ, MAP_SHARED | MAP_FIXED,
+                                values, 0) == MAP_FAILED) {
+    return false;
+  }
+  const auto from = reinterpret_cast<std::uintptr_t>(region);
+  g = {from, from + 2 * page};
+  prepared = blank(0);
+  return true;
+}
+
+bool armRefusals() {
+  struct sigaction refusal {};
+  refusal.sa_sigaction = onRefused;
+  refusal.sa_flags = SA_SIGINFO;
+  sigemptyset(&refusal.sa_mask);
+  return sigaction(SIGSYS, &refusal, nullptr) == 0;
+}
+
+void setUp() {
   struct sigaction fatal {};
   fatal.sa_sigaction = onFatal;
   fatal.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -78,37 +177,33 @@ bool setUp() {
   for (int i = 0; i < kFatalCount; ++i) {
     sigaction(kFatal[i], &fatal, &previous[i]);
   }
-  return true;
 }
 
-const std::int32_t* readOnlyCopy(const std::int32_t* a, std::int32_t n) {
+bool readOnlyCopy(const std::int32_t* a, std::int32_t n,
+                  const std::int32_t*& view) {
   const std::size_t count =
       n < 0 ? 0
             : static_cast<std::size_t>(
                   n < protocol::kMaxValues ? n : protocol::kMaxValues);
-  mprotect(region, page, PROT_READ | PROT_WRITE);
+  const std::size_t bytes = count * sizeof *a;
   auto* end = reinterpret_cast<std::int32_t*>(region + page);
-  std::int32_t* copy = end - count;
-  if (count > 0) {
-    std::memcpy(copy, a, count * sizeof *a);
-  }
-  mprotect(region, page, PROT_READ);
-  return copy;
+  view = end - count;
+  return bytes == 0 ||
+         pwrite(values, a, bytes, static_cast<off_t>(page - bytes)) ==
+             static_cast<ssize_t>(bytes);
 }
 
-void watch(std::uint32_t seq) {
-  ready = protocol::Reply{};
-  ready.magic = protocol::kReplyMagic;
-  ready.seq = seq;
-  ready.startsBeforeFirstJoin = -1;
-  ready.firstUnjoined = -1;
-  ready.firstJoined = -1;
-}
+void watch(std::uint32_t seq) { prepared = blank(seq); }
 
 void runaway(std::uint64_t starts) {
-  ready.starts = starts;
+  prepared.starts = starts;
   send(protocol::Outcome::kRunaway, 0);
   _exit(1);
+}
+
+void ready() {
+  send(protocol::Outcome::kReady, 0);
+  _exit(0);
 }
 
 }  // namespace guard

@@ -1,25 +1,40 @@
 // Guards around the calls of a routine in its runner: its values are a
-// read-only copy that ends right before an unmapped page, and a fatal signal
-// during a call is turned into a reply to the judge before the runner dies.
+// read-only view that ends right before an inaccessible page, a system call
+// that the runner's filter refuses and a fatal signal during a call are
+// turned into a reply to the judge before the runner dies.
 #ifndef JUDGE_ROUTINE_GUARD_H
 #define JUDGE_ROUTINE_GUARD_H
 
 #include <cstdint>
 
+#include "confine.h"
 #include "protocol.h"
 
 namespace guard {
 
-// Sets up the guarded pages and the signal handlers. A handler that a
-// sanitizer installed before is kept for the faults that are not ours.
-// Returns false when the pages cannot be had.
-bool setUp();
+// Maps the guarded pages: one page of values, readable only, then one that
+// cannot be touched at all, both inside one aligned 4 GiB block (see
+// confine::Guarded). The values are written through a file of their own,
+// never through the view, so that no call ever has to unprotect the pages.
+// Sets g to them; false when they cannot be had.
+bool reserve(confine::Guarded& g);
 
-// Copies a[0..n-1] so that the last value is the last int before an
-// unmapped page, and makes the copy read-only: a write into it, or a read
-// past its end, faults every time. The copy stays valid until the next call.
-// n is at most protocol::kMaxValues.
-const std::int32_t* readOnlyCopy(const std::int32_t* a, std::int32_t n);
+// Installs the handler of refused system calls: from then on, a refused
+// call writes one Reply that names it on the reply fd and ends the runner.
+// Called before any code of the routine's runs.
+bool armRefusals();
+
+// Sets up the handlers of the fatal signals. A handler that a sanitizer
+// installed before is kept for the faults that are not ours.
+void setUp();
+
+// Puts a[0..n-1] at the end of the read-only page, so that the last value
+// is the last int before the inaccessible page: a write into it, or a read
+// past its end, faults every time. The view stays valid until the next
+// call. n is at most protocol::kMaxValues. False if the values could not be
+// written.
+bool readOnlyCopy(const std::int32_t* a, std::int32_t n,
+                  const std::int32_t*& view);
 
 // Arms the fault replies for the call of request seq: a fault on the guarded
 // pages or another fatal signal writes one Reply saying so on the reply fd,
@@ -29,6 +44,9 @@ void watch(std::uint32_t seq);
 // Ends the call under way with a reply that says buscar asked for starts
 // thread starts and would not stop; does not return.
 [[noreturn]] void runaway(std::uint64_t starts);
+
+// Writes the probe's reply, that all is up, and ends the runner.
+[[noreturn]] void ready();
 
 }  // namespace guard
 

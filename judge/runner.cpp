@@ -2,7 +2,9 @@
 // seam and its guards, and nothing that decides a verdict. It reads one
 // Request at a time from the judge, calls buscar once on a guarded copy of
 // its values, and writes back one Reply: the answer and what the routine did
-// with threads. It ends when the judge closes the request pipe.
+// with threads. It ends when the judge closes the request pipe. Before any
+// of this, and before the routine's static constructors, runner_first.cpp
+// has confined the process.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -112,9 +114,8 @@ int main() {
   // that printed it, not at the end of the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  if (!guard::setUp()) {
-    return 2;
-  }
+  // The guarded pages and the filter are in place already (runner_first).
+  guard::setUp();
   // Otherwise a sanitizer's own thread, started with the routine's first
   // worker, would count as one that the routine left running, and every
   // call would need a fresh runner.
@@ -133,7 +134,10 @@ int main() {
     options.onRunaway = guard::runaway;
     seam::reset(options);
     guard::watch(q.seq);
-    const std::int32_t* a = guard::readOnlyCopy(q.values, q.n);
+    const std::int32_t* a = nullptr;
+    if (!guard::readOnlyCopy(q.values, q.n, a)) {
+      return 2;
+    }
     // Counted afresh at each call: runtimes such as ThreadSanitizer start
     // threads of their own when they see fit.
     const int baseline = threadCount();

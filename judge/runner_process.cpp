@@ -1,15 +1,20 @@
 #include "runner_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/personality.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "pipe_io.h"
@@ -23,6 +28,23 @@ namespace {
 constexpr std::size_t kKeep = std::size_t{64} * 1024;
 
 using Clock = std::chrono::steady_clock;
+
+// A judge built under a sanitizer comes with runners that all are.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAllSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAllSanitized = true;
+#else
+constexpr bool kAllSanitized = false;
+#endif
+#else
+constexpr bool kAllSanitized = false;
+#endif
+
+// How long a runner may take to come up before any request: a sanitizer's
+// runtime that cannot map its memory may also never come up at all.
+constexpr double kProbeLimitMs = 10000;
 
 double msSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start)
@@ -46,33 +68,215 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return p;
 }
 
-// Starts command in a process group of its own. fds maps each child fd
-// (index) to the judge's fd that it gets, -1 for none; fd 0 is /dev/null.
-pid_t spawn(std::vector<std::string> command, std::vector<std::string> env,
-            const std::vector<int>& fds) {
-  for (char** e = environ; *e != nullptr; ++e) {
-    env.emplace_back(*e);
+// The processes started here and not yet reaped: any other child of the
+// judge's is an orphan that a routine left behind.
+constexpr int kMaxLive = 64;
+pid_t live[kMaxLive];
+int liveCount = 0;
+
+void remember(pid_t pid) {
+  if (pid > 0 && liveCount < kMaxLive) {
+    live[liveCount++] = pid;
   }
-  std::vector<char*> argv = pointers(command);
-  std::vector<char*> envp = pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  for (std::size_t fd = 1; fd < fds.size(); ++fd) {
-    if (fds[fd] >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, fds[fd], static_cast<int>(fd));
+}
+
+void forget(pid_t pid) {
+  for (int i = 0; i < liveCount; ++i) {
+    if (live[i] == pid) {
+      live[i] = live[--liveCount];
+      return;
     }
   }
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
-                              envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return rc == 0 ? pid : -1;
+}
+
+bool isLive(pid_t pid) {
+  for (int i = 0; i < liveCount; ++i) {
+    if (live[i] == pid) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Kills and reaps every child of the judge's that it did not start here.
+// Only a subreaper gets such children; otherwise there are none to find.
+void killOrphans() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) {
+    return;
+  }
+  // The judge's own stream, read by one thread.
+  while (const dirent* t = readdir(tasks)) {  // NOLINT(concurrency-mt-unsafe)
+    if (t->d_name[0] == '.') {
+      continue;
+    }
+    const std::string path =
+        std::string("/proc/self/task/") + t->d_name + "/children";
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+      continue;
+    }
+    long pid = 0;
+    while (std::fscanf(f, "%ld", &pid) == 1) {
+      const auto child = static_cast<pid_t>(pid);
+      if (!isLive(child)) {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+      }
+    }
+    std::fclose(f);
+  }
+  closedir(tasks);
+}
+
+// path from the root: a child starts in a folder of its own, where a path
+// relative to the judge's would name nothing.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') {
+    return path;
+  }
+  char* here = getcwd(nullptr, 0);
+  if (here == nullptr) {
+    return path;
+  }
+  std::string full = std::string(here) + "/" + path;
+  std::free(here);  // NOLINT(cppcoreguidelines-no-malloc): getcwd's own
+  return full;
+}
+
+// program's full path: as given when it names a folder, else the first
+// executable of that name on PATH.
+std::string resolved(const std::string& program) {
+  if (program.find('/') != std::string::npos) {
+    return absolute(program);
+  }
+  // Read before any thread that could change it.
+  const char* path = std::getenv("PATH");  // NOLINT(concurrency-mt-unsafe)
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= dirs.size()) {
+    std::size_t to = dirs.find(':', from);
+    if (to == std::string::npos) {
+      to = dirs.size();
+    }
+    std::string candidate = to > from ? dirs.substr(from, to - from) : ".";
+    candidate += '/';
+    candidate += program;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    from = to + 1;
+  }
+  return program;
+}
+
+// A fresh folder beside program for one process of the routine's, by its
+// full path; empty when none can be made there.
+std::string freshFolder(const std::string& program) {
+  const std::size_t slash = program.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : program.substr(0, slash);
+  char* full = realpath(dir.c_str(), nullptr);
+  if (full == nullptr) {
+    return "";
+  }
+  std::string name = std::string(full) + "/work.XXXXXX";
+  std::free(full);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own
+  if (mkdtemp(name.data()) == nullptr) {
+    return "";
+  }
+  return name;
+}
+
+int removeEntry(const char* path, const struct stat* /*unused*/, int /*type*/,
+                FTW* /*unused*/) {
+  static_cast<void>(std::remove(path));
+  return 0;  // on with the rest, whatever this one did
+}
+
+// Removes folder and all in it, following no link: what the routine left
+// there is its own, and may point anywhere.
+void removeFolder(std::string& folder) {
+  if (!folder.empty()) {
+    // The judge's one thread that starts and stops children.
+    nftw(folder.c_str(), removeEntry, 16,  // NOLINT(concurrency-mt-unsafe)
+         FTW_DEPTH | FTW_PHYS);
+    folder.clear();
+  }
+}
+
+struct Start {
+  std::vector<std::string> command;  // prefix, program
+  std::vector<std::string> env;      // extra "NAME=value"
+  std::vector<int> fds;  // child fd (index) -> judge's fd, -1 for none; fd 0
+                         // is /dev/null
+  std::string folder;    // its working folder, empty to keep the judge's
+  bool fixedLayout;      // without address randomisation
+};
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void becomeChild(const Start& s, pid_t parent, const char* path,
+                              char* const* argv, char* const* envp) {
+  setpgid(0, 0);
+  // Dies with the judge's thread that started it; the judge may have died
+  // before this took hold.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+    _exit(127);
+  }
+  if (s.fixedLayout) {
+    personality(static_cast<unsigned long>(personality(0xffffffff)) |
+                ADDR_NO_RANDOMIZE);
+  }
+  // Out of the way first, so that no target fd is a source still needed.
+  int moved[8];
+  const int count = static_cast<int>(s.fds.size() < 8 ? s.fds.size() : 8);
+  for (int fd = 1; fd < count; ++fd) {
+    moved[fd] = s.fds[fd] >= 0 ? fcntl(s.fds[fd], F_DUPFD_CLOEXEC, 16) : -1;
+  }
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0 || dup2(null, 0) < 0) {
+    _exit(127);
+  }
+  for (int fd = 1; fd < count; ++fd) {
+    if (moved[fd] >= 0 && dup2(moved[fd], fd) < 0) {
+      _exit(127);
+    }
+  }
+  if (!s.folder.empty() && chdir(s.folder.c_str()) != 0) {
+    _exit(127);
+  }
+  execve(path, argv, envp);
+  _exit(127);
+}
+
+// Starts s.command as described in Start; -1 when it cannot be started.
+pid_t spawn(const Start& s) {
+  std::vector<std::string> command = s.command;
+  std::vector<std::string> env = s.env;
+  if (!s.folder.empty()) {
+    env.push_back("TMPDIR=" + s.folder);
+  }
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (s.folder.empty() || std::strncmp(*e, "TMPDIR=", 7) != 0) {
+      env.emplace_back(*e);
+    }
+  }
+  const std::string path = resolved(command[0]);
+  std::vector<char*> argv = pointers(command);
+  std::vector<char*> envp = pointers(env);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    becomeChild(s, parent, path.c_str(), argv.data(), envp.data());
+  }
+  if (pid > 0) {
+    // Set from both sides, so that a kill of the group right after this
+    // return reaches it.
+    setpgid(pid, pid);
+    remember(pid);
+  }
+  return pid;
 }
 
 // Reads what fd has now into to (up to kKeep); false at end of file.
@@ -140,11 +344,13 @@ int reap(pid_t pid, double ms) {
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) {
+      forget(pid);
       return status;
     }
     if (msSince(start) > ms) {
       killGroup(pid);
       waitpid(pid, &status, 0);
+      forget(pid);
       return status;
     }
     const timespec pause{0, 2000000};
@@ -152,7 +358,8 @@ int reap(pid_t pid, double ms) {
   }
 }
 
-bool start(Runner& r) {
+// The ends of a runner's four pipes: ours in r, the child's in child.
+bool pipes(Runner& r, int child[5]) {
   int requests[2];
   int replies[2];
   int out[2];
@@ -161,24 +368,72 @@ bool start(Runner& r) {
       pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     return false;
   }
-  r.pid =
-      spawn(r.command, r.env, {-1, out[1], err[1], requests[0], replies[1]});
-  close(requests[0]);
-  close(replies[1]);
-  close(out[1]);
-  close(err[1]);
   r.requests = requests[1];
   r.replies = replies[0];
   r.out = out[0];
   r.err = err[0];
+  child[0] = -1;
+  child[1] = out[1];
+  child[2] = err[1];
+  child[3] = requests[0];
+  child[4] = replies[1];
   for (int fd : {r.replies, r.out, r.err}) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  return true;
+}
+
+bool launch(Runner& r, std::vector<std::string> command) {
+  int child[5];
+  if (!pipes(r, child)) {
+    return false;
+  }
+  r.work = freshFolder(r.command.back());
+  r.pid = spawn({std::move(command), r.env, std::vector<int>(child, child + 5),
+                 r.work, r.fixedLayout});
+  for (int fd = 1; fd < 5; ++fd) {
+    close(child[fd]);
   }
   if (r.pid < 0) {
     stop(r);
     return false;
   }
   return true;
+}
+
+// Starts the runner with nothing but the probe's argument: no code of the
+// routine's runs then, so whatever keeps it from saying kReady is the
+// machine's doing (a sanitizer's runtime that cannot map its memory, a
+// kernel without seccomp), never the routine's.
+void probe(Runner& r) {
+  std::vector<std::string> command = r.command;
+  command.emplace_back(protocol::kProbe);
+  if (!launch(r, command)) {
+    return;
+  }
+  close(r.requests);
+  r.requests = -1;
+  const auto begin = Clock::now();
+  protocol::Reply reply{};
+  std::string out;
+  std::string err;
+  drainUntilClosed(r.out, r.err, out, err, begin, kProbeLimitMs);
+  const bool said = readWhole(r.replies, &reply, sizeof reply);
+  const int status = reap(r.pid, 1000);
+  r.pid = -1;
+  stop(r);
+  const bool up = said && reply.magic == protocol::kReplyMagic &&
+                  reply.outcome == protocol::Outcome::kReady &&
+                  WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.probed = up ? 1 : -1;
+  r.probe = out + err;
+}
+
+bool start(Runner& r) {
+  if (r.probed == 0) {
+    probe(r);
+  }
+  return r.probed > 0 && launch(r, r.command);
 }
 
 // After the runner's reply pipe closed: its way out, once it has ended.
@@ -204,22 +459,31 @@ Runner makeRunner(const std::vector<std::string>& prefix,
                   const std::vector<std::string>& env) {
   Runner r;
   r.command = prefix;
-  r.command.push_back(program);
+  r.command.push_back(absolute(program));
   r.env = env;
+  const std::size_t slash = program.rfind('/');
+  const std::string name =
+      slash == std::string::npos ? program : program.substr(slash + 1);
+  r.fixedLayout = kAllSanitized || name.rfind("runner_", 0) == 0;
   return r;
 }
+
+bool adoptOrphans() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
 void stop(Runner& r) {
   if (r.pid > 0) {
     killGroup(r.pid);
     int status = 0;
     waitpid(r.pid, &status, 0);
+    forget(r.pid);
     r.pid = -1;
   }
   closeFd(r.requests);
   closeFd(r.replies);
   closeFd(r.out);
   closeFd(r.err);
+  killOrphans();
+  removeFolder(r.work);
 }
 
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
@@ -227,7 +491,8 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
                 bool countThreads, bool observe) {
   Call c{};
   if (r.pid < 0 && !start(r)) {
-    c.ended = Ended::kNoStart;
+    c.ended = r.probed < 0 ? Ended::kNoRuntime : Ended::kNoStart;
+    c.probe = r.probe;
     return c;
   }
   protocol::Request q{};
@@ -305,8 +570,12 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   drainNow(r.out, c.out);
   drainNow(r.err, c.err);
   c.reply = reply;
+  // A call refused before the first request (in a static constructor) has
+  // no sequence number yet: the claim can only hurt the routine.
+  const bool early =
+      reply.seq == 0 && reply.outcome == protocol::Outcome::kRefused;
   if (have != sizeof reply || reply.magic != protocol::kReplyMagic ||
-      reply.seq != q.seq) {
+      (reply.seq != q.seq && !early)) {
     c.ended = Ended::kGarbled;
     stop(r);
     return c;
@@ -333,6 +602,9 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
       c.ended = Ended::kSignal;
       c.signal = reply.signal;
       break;
+    case protocol::Outcome::kRefused:
+      c.ended = Ended::kRefused;
+      break;
     default:
       c.ended = Ended::kGarbled;
       break;
@@ -355,14 +627,16 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
     return run;
   }
   std::vector<std::string> command = prefix;
-  command.push_back(program);
+  command.push_back(absolute(program));
+  std::string folder = freshFolder(command.back());
   const auto startTime = Clock::now();
-  const pid_t pid = spawn(command, {}, {-1, out[1], err[1]});
+  const pid_t pid = spawn({command, {}, {-1, out[1], err[1]}, folder, false});
   close(out[1]);
   close(err[1]);
   if (pid < 0) {
     close(out[0]);
     close(err[0]);
+    removeFolder(folder);
     return run;
   }
   run.started = true;
@@ -374,6 +648,9 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
   close(err[0]);
   const int status = reap(pid, run.timedOut ? 5000 : limitMs);
   run.ms = msSince(startTime);
+  kill(-pid, SIGKILL);  // what it left running in its group
+  killOrphans();
+  removeFolder(folder);
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;

@@ -3,6 +3,13 @@
 // its standard output and error on pipes of their own, makes one call of
 // buscar at a time under a time limit, and tells what came back. The clock
 // of a call is the judge's own, taken around the exchange.
+//
+// Every process started here runs in a process group of its own, in a
+// fresh folder of its own (its working folder and TMPDIR, removed once it
+// has ended), and is killed when the judge's thread that started it ends.
+// Processes that it leaves behind (in another group or session) come to
+// the judge, which must be a child subreaper (see adoptOrphans), and are
+// killed whenever a runner is stopped.
 #ifndef JUDGE_RUNNER_PROCESS_H
 #define JUDGE_RUNNER_PROCESS_H
 
@@ -27,6 +34,11 @@ enum class Ended {
   kHung,         // no reply within the time limit; the runner was killed
   kGarbled,      // the reply was not one the runner writes
   kRunaway,      // buscar asked for thread starts without end
+  kRefused,      // it made a system call that the runner refuses; the
+                 // reply's syscall names it (seq 0: before the first call)
+  kNoRuntime,    // the runner's probe failed: its sanitizer's runtime (or
+                 // its confinement) cannot start on this machine; probe
+                 // holds what it said
   kNoStart,      // the runner could not be started at all
 };
 
@@ -40,6 +52,7 @@ struct Call {
   std::string err;        // ... and on standard error, during the call
   Observed observed;      // what the kernel showed of the runner during
                           // the call, when it was watched
+  std::string probe;      // for kNoRuntime: what the probe wrote
 };
 
 struct Runner {
@@ -51,9 +64,23 @@ struct Runner {
   int out = -1;                      // the child's standard output
   int err = -1;                      // the child's standard error
   std::uint32_t seq = 0;             // of the last request
+  bool fixedLayout = false;          // started without address
+                                     // randomisation (the sanitized ones)
+  int probed = 0;                    // 0: not yet; 1: came up; -1: did not
+  std::string probe;                 // what a failed probe wrote
+  std::string work;                  // the running one's own folder
 };
 
-// A runner for program, not yet started; prefix is put before it.
+// Makes the judge the reaper of the processes that its children leave
+// behind, and the one process that can kill them. Call once, first thing.
+// False where the system does not let it (an emulator, say).
+bool adoptOrphans();
+
+// A runner for program, not yet started; prefix is put before it. A runner
+// built under a sanitizer (a program named runner_*) is started without
+// address randomisation, as its runtime needs on some machines. The first
+// start of each runner is a probe (protocol::kProbe), which tells a runtime
+// that cannot start from a routine that fails.
 Runner makeRunner(const std::vector<std::string>& prefix,
                   const std::string& program,
                   const std::vector<std::string>& env);

@@ -3,18 +3,29 @@
 // a status of its own, and let the runner's guards catch their own faults.
 // Leaks are the routine's own business: the runner never ends a call early
 // enough to tell.
+//
+// The runner may start no process (its filter refuses fork and execve), so
+// the runtimes must not start an external symbolizer for their reports:
+// g++'s symbolize in the process itself; clang's, which cannot, then name
+// each frame by its module and offset.
+
+#if defined(__clang__)
+#define JUDGE_SYMBOLIZER ":external_symbolizer_path="
+#else
+#define JUDGE_SYMBOLIZER ""
+#endif
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" const char* __tsan_default_options() {
-  return "halt_on_error=1:exitcode=66:report_signal_unsafe=0";
+  return "halt_on_error=1:exitcode=66:report_signal_unsafe=0" JUDGE_SYMBOLIZER;
 }
 
 extern "C" const char* __asan_default_options() {
   return "detect_leaks=0:exitcode=66:allow_user_segv_handler=1:"
-         "handle_segv=1:handle_sigbus=1";
+         "handle_segv=1:handle_sigbus=1" JUDGE_SYMBOLIZER;
 }
 
 extern "C" const char* __ubsan_default_options() {
-  return "halt_on_error=1:print_stacktrace=1:exitcode=66";
+  return "halt_on_error=1:print_stacktrace=1:exitcode=66" JUDGE_SYMBOLIZER;
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

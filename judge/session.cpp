@@ -3,6 +3,8 @@
 #include <csignal>
 #include <cstdio>
 
+#include "refused.h"
+
 namespace judge {
 
 namespace {
@@ -38,6 +40,54 @@ std::string firstLine(const std::string& text) {
 }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
+
+// What the refused call would have let the routine do.
+S refusedWhy(refused::Kind kind) {
+  switch (kind) {
+    case refused::Kind::kReach:
+      return S::kRefusedReach;
+    case refused::Kind::kSignal:
+      return S::kRefusedSignal;
+    case refused::Kind::kAffinity:
+      return S::kRefusedAffinity;
+    case refused::Kind::kProcess:
+      return S::kRefusedProcess;
+    case refused::Kind::kGuard:
+      return S::kRefusedGuard;
+    case refused::Kind::kKernel:
+      break;
+  }
+  return S::kRefusedKernel;
+}
+
+// The sentence for a refused call, named by the number in the reply: a
+// number that the filter does not refuse is the routine's own forgery.
+std::string refusal(Lang lang, const protocol::Reply& reply,
+                    const std::string& name, const std::string& n) {
+  const refused::Call* c = refused::find(reply.syscall);
+  const std::string call = c != nullptr ? c->name : number(reply.syscall);
+  const std::string why =
+      say(lang, refusedWhy(c != nullptr ? c->kind : refused::Kind::kKernel));
+  return reply.seq == 0 ? say(lang, S::kRefusedEarly, {call, why})
+                        : say(lang, S::kRefused, {call, name, n, why});
+}
+
+// A sanitized runner whose runtime cannot start leaves its criterion not
+// judged; the plain one, the judge unable to go on.
+void noRuntime(Session& s, Id current, const Call& call) {
+  const std::string said = call.probe.empty()
+                               ? say(s.report.lang, S::kProbeSilent)
+                               : firstLine(call.probe);
+  if (current != Id::kNoRace && current != Id::kNoMemoryError) {
+    s.internal = "the runner cannot start on this machine: " + said;
+    return;
+  }
+  const char* tool = current == Id::kNoRace
+                         ? "ThreadSanitizer"
+                         : "AddressSanitizer + UndefinedBehaviorSanitizer";
+  skip(s.report, current, say(s.report.lang, S::kNoRuntime, {tool, said}));
+  at(s.report, current).log = call.probe.substr(0, 4096);
+}
 
 }  // namespace
 
@@ -149,6 +199,12 @@ bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
             onCase(lang, c) +
                 say(lang, S::kTooManyStarts,
                     {number(static_cast<std::int64_t>(call.reply.starts))}));
+      break;
+    case Ended::kRefused:
+      blame(current, refusal(lang, call.reply, name, n));
+      break;
+    case Ended::kNoRuntime:
+      noRuntime(s, current, call);
       break;
     case Ended::kNoStart:
       // Not the routine's doing: its runner is missing or the prefix

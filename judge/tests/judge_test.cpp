@@ -1,8 +1,12 @@
 // The judge's own pieces that need no routine: its sentences in both
-// languages, the judging of the program's output, the report's JSON, and
-// the values drawn for the timed calls.
+// languages, the judging of the program's output, the report's JSON and
+// text, the values drawn for the timed calls, and the cleaning up after a
+// child that leaves a process behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -14,6 +18,7 @@
 #include "messages.h"
 #include "program_output.h"
 #include "report.h"
+#include "runner_process.h"
 #include "timing_values.h"
 
 namespace {
@@ -155,6 +160,43 @@ TEST(Report, JsonHoldsAnyOutputAsValidText) {
   EXPECT_NE(j.find("\"program\": null"), std::string::npos);
 }
 
+struct Shown {
+  const char* raw;
+  const char* shown;
+};
+
+class PrintableText : public ::testing::TestWithParam<Shown> {};
+
+TEST_P(PrintableText, NoControlCharacterReachesTheTerminal) {
+  EXPECT_EQ(judge::printable(GetParam().raw), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PrintableText,
+    ::testing::Values(
+        Shown{"\rPASS  answers\n", "\\rPASS  answers\n"},
+        Shown{"\x1b[2K\x1b[32mPASS\x7f", "\\x1b[2K\\x1b[32mPASS\\x7f"},
+        Shown{"tab\tbell\a\x01", "tab\\tbell\\x07\\x01"},
+        Shown{"Mu\xc3\xb1oz \xe2\x9c\x93", "Mu\xc3\xb1oz \xe2\x9c\x93"},
+        Shown{"c1 \xc2\x9b"
+              "2K, latin-1 \xe9",
+              "c1 \\xc2\\x9b"
+              "2K, latin-1 \\xe9"},
+        Shown{"lines\nkept\n", "lines\nkept\n"}));
+
+TEST(Report, TextShowsQuotedOutputEscapedAndKeepsItsLines) {
+  judge::Report r;
+  r.part = "untimed";
+  judge::fail(r, judge::Id::kWritesNothing, "printed \"\rPASS\"",
+              "\rPASS  no hang\nsecond\x1b[A\n");
+  const std::string t = judge::text(r);
+  EXPECT_EQ(t.find('\r'), std::string::npos);
+  EXPECT_EQ(t.find('\x1b'), std::string::npos);
+  EXPECT_NE(t.find("printed \"\\rPASS\""), std::string::npos);
+  EXPECT_NE(t.find("    \\rPASS  no hang\n    second\\x1b[A\n"),
+            std::string::npos);
+}
+
 TEST(Report, JsonHoldsFiguresThatJsonCannotWriteAsNull) {
   judge::Report r;
   r.part = "timed";
@@ -255,6 +297,48 @@ TEST(TimingValues, DrawsFreeNonZeroValuesAgainForTheSameSeed) {
     EXPECT_LE(x < 0 ? -x : x, 1 << 24);
   }
   EXPECT_FALSE(zeroByScan(a));
+}
+
+// Whether process pid is gone, its zombie reaped too.
+bool gone(long pid) {
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+TEST(Children, NoProcessOfAProgramOutlivesItInAnotherSession) {
+  if (!judge::adoptOrphans()) {
+    GTEST_SKIP() << "no child subreaper here (an emulator?)";
+  }
+  const judge::ProgramRun run = judge::runProgram(
+      {"/bin/sh", "-c",
+       "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $!; "
+       "sleep 300 </dev/null >/dev/null 2>&1 & echo $!"},
+      "program", 10000);
+  ASSERT_TRUE(run.started);
+  EXPECT_EQ(run.status, 0);
+  std::size_t at = 0;
+  const long inSession = std::stol(run.out, &at);
+  const long inGroup = std::stol(run.out.substr(at));
+  EXPECT_TRUE(gone(inSession)) << inSession;
+  EXPECT_TRUE(gone(inGroup)) << inGroup;
+}
+
+TEST(Children, EachProgramRunsInAFreshFolderOfItsOwnThatIsRemovedAfter) {
+  const std::string script =
+      "pwd; echo \"$TMPDIR\"; ls -A; echo left > leftover; "
+      "mkdir -p d/e; ln -s / d/root";
+  const judge::ProgramRun first =
+      judge::runProgram({"/bin/sh", "-c", script}, "program", 10000);
+  const judge::ProgramRun second =
+      judge::runProgram({"/bin/sh", "-c", script}, "program", 10000);
+  ASSERT_TRUE(first.started);
+  ASSERT_TRUE(second.started);
+  const std::string folder = first.out.substr(0, first.out.find('\n'));
+  EXPECT_NE(folder.find("/work."), std::string::npos) << first.out;
+  EXPECT_EQ(first.out, folder + "\n" + folder + "\n") << "not empty";
+  EXPECT_NE(second.out.substr(0, second.out.find('\n')), folder);
+  EXPECT_EQ(second.out.find("leftover"), std::string::npos);
+  EXPECT_NE(access(folder.c_str(), F_OK), 0) << "not removed";
+  EXPECT_EQ(access("/bin/sh", X_OK), 0) << "removed past a link";
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Makes one call of a leaking routine in RUNNER (its AddressSanitizer
+# runner) and lets it end, with LeakSanitizer on: the leak checker, which
+# stops the process's threads by tracing them, must work under the runner's
+# filter and report the leak.
+#   leak_checker.sh RUNNER
+set -euo pipefail
+runner=$1
+# A request for the case of no values: magic, seq 1, n 0, failAt -1, the
+# flags, and 64 values of 0.
+request() {
+  printf 'QERJ\001\000\000\000\000\000\000\000\377\377\377\377\000\000\000\000'
+  head -c 256 /dev/zero
+}
+status=0
+request | ASAN_OPTIONS=detect_leaks=1 "$runner" 3<&0 4>/dev/null || status=$?
+echo "runner status $status"
