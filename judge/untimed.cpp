@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace judge {
 
@@ -17,11 +19,64 @@ constexpr std::size_t kListedMasks = 8;
 
 constexpr protocol::Pace kHeld = protocol::kHeld;
 
+// A call of the range check: its cases end in milliseconds, unless the
+// routine waits for the worker whose body does not run.
+constexpr double kSkipLimitMs = 2000;
+
+// The untimed part's whole time: far above what any sound routine takes,
+// sanitizers included, and well below the limits of a test or a grader.
+constexpr double kUntimedBudgetMs = 150000;
+
+// How a call's workers were let run, once the routine has shown that it
+// waits for them other than by joins.
+protocol::Pace paceFor(const Session& s, protocol::Pace pace) {
+  return pace == kHeld && s.unholdable ? protocol::kFree : pace;
+}
+
+// The reference search's time on c, for the sentence of a routine that
+// spends the untimed part's time.
+double plainMs(const Case& c) {
+  const auto from = std::chrono::steady_clock::now();
+  const std::uint64_t answer = contract::firstSolution(c);
+  static_cast<void>(answer);
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - from)
+      .count();
+}
+
 Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
-         protocol::Pace pace, bool countThreads = false) {
+         protocol::Pace pace, bool countThreads = false, int skipAt = -1) {
+  pace = paceFor(s, pace);
   s.held = pace == kHeld;
-  return callBuscar(runner, c.values, failAt, failAll, pace, callLimit(s),
-                    countThreads);
+  Call call = callBuscar(runner, c.values, failAt, failAll, pace, callLimit(s),
+                         countThreads, contract::count(c), skipAt);
+  s.untimedMs += call.ms;
+  s.plainMs += plainMs(c);
+  if (pace == kHeld && call.ended == Ended::kReturned &&
+      call.reply.unpaced > 0) {
+    s.unholdable = true;
+  }
+  return call;
+}
+
+// Whether the untimed part's time is spent; then fails no_hang with the
+// sentence that says so, once, and id (when it is not no_hang) with
+// "not checked".
+bool spent(Session& s, Id id) {
+  if (s.untimedMs <= kUntimedBudgetMs) {
+    return false;
+  }
+  const Lang lang = s.report.lang;
+  char took[32];
+  char plain[32];
+  std::snprintf(took, sizeof took, "%.0f", s.untimedMs / 1000);
+  std::snprintf(plain, sizeof plain, "%.1f", s.plainMs / 1000);
+  const std::string sentence = say(lang, S::kUntimedSpent, {took, plain});
+  fail(s.report, Id::kNoHang, sentence);
+  if (id != Id::kNoHang) {
+    skip(s.report, id, say(lang, S::kNotChecked));
+  }
+  return true;
 }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
@@ -95,7 +150,10 @@ std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
 // and the join.
 bool readBeforeJoin(Session& s, const Case& c, std::uint64_t want) {
   const Call ahead = run(s, s.plain, c, -1, false, protocol::kAhead);
-  return returned(ahead) && ahead.reply.answer == want;
+  // Workers that wait for each other cannot all end before their starts
+  // return: then the pace proves nothing.
+  return returned(ahead) && ahead.reply.unpaced == 0 &&
+         ahead.reply.answer == want;
 }
 
 std::string maskList(const std::vector<std::uint64_t>& masks) {
@@ -178,6 +236,9 @@ std::string wanted(Lang lang, std::uint64_t want) {
 void checkAnswers(Session& s) {
   const Lang lang = s.report.lang;
   for (const Case& c : contract::answerCases()) {
+    if (spent(s, Id::kAnswers)) {
+      return;
+    }
     const std::uint64_t want = contract::firstSolution(c);
     const Call call = run(s, s.plain, c, -1, false, kHeld);
     if (!settle(s, Id::kAnswers, Sink::kCriteria, c, call)) {
@@ -195,9 +256,40 @@ void checkAnswers(Session& s) {
   pass(s.report, Id::kAnswers);
 }
 
-// Eight threads per call, all running before the first join, each joined.
+// Calls that leave out the body of one start at a time, on a case whose
+// only solution lies in that worker's range: the worker's answer then stays
+// whatever its record held before, so a routine whose workers each scan
+// their own range returns 0 (or, combining wrongly, another mask), never that
+// solution. A routine that deadlocks when a worker does not run (a barrier)
+// cannot be tried this way, and is left to the other checks. The sentence
+// that says which worker's range another thread scanned; empty when none.
+std::string rangeFault(Session& s) {
+  const Lang lang = s.report.lang;
+  for (int i = 0; i < kWorkers; ++i) {
+    std::uint64_t mask = 0;
+    const Case c = contract::inRangeOf(i, mask);
+    const protocol::Pace pace = paceFor(s, kHeld);
+    const Call call = callBuscar(s.plain, c.values, -1, false, pace,
+                                 kSkipLimitMs, false, std::nullopt, i);
+    s.untimedMs += call.ms;
+    if (!returned(call)) {
+      return "";
+    }
+    if (call.reply.answer == mask && call.reply.starts == kWorkers) {
+      return onCase(lang, c) +
+             say(lang, S::kRangeNotOwn, {workerNumber(i), hex(mask)});
+    }
+  }
+  return "";
+}
+
+// Eight threads per call, all running before the first join, each joined,
+// each scanning its own range.
 void checkThreads(Session& s) {
   for (const Case& c : contract::threadCases()) {
+    if (spent(s, Id::kThreads)) {
+      return;
+    }
     const Call call = run(s, s.plain, c, -1, false, kHeld, true);
     if (!settle(s, Id::kThreads, Sink::kCriteria, c, call)) {
       return;
@@ -207,6 +299,11 @@ void checkThreads(Session& s) {
       fail(s.report, Id::kThreads, onCase(s.report.lang, c) + fault);
       return;
     }
+  }
+  const std::string fault = rangeFault(s);
+  if (!fault.empty()) {
+    fail(s.report, Id::kThreads, fault);
+    return;
   }
   pass(s.report, Id::kThreads);
 }
@@ -218,6 +315,9 @@ void checkFailedStarts(Session& s) {
   const Lang lang = s.report.lang;
   const Id id = Id::kFailedStarts;
   for (const Case& c : contract::failedStartCases()) {
+    if (spent(s, id)) {
+      return;
+    }
     const std::uint64_t want = contract::firstSolution(c);
     const Call before = run(s, s.plain, c, -1, false, kHeld);
     if (!settle(s, id, Sink::kCriteria, c, before)) {
@@ -274,22 +374,58 @@ void checkFailedStarts(Session& s) {
   pass(s.report, id);
 }
 
-// The answer and failed-start cases again, on the runner built under a
-// sanitizer: any report that it writes fails id, with the report kept.
+// The bytes that LeakSanitizer's summary says were leaked; "" when it gives
+// none.
+std::string leakedBytes(const std::string& err) {
+  const std::string key = "SUMMARY: AddressSanitizer: ";
+  const std::size_t at = err.find(key);
+  if (at == std::string::npos) {
+    return "";
+  }
+  std::size_t from = at + key.size();
+  std::size_t to = from;
+  while (to < err.size() && err[to] >= '0' && err[to] <= '9') {
+    ++to;
+  }
+  return err.substr(from, to - from);
+}
+
+// The sentence for a sanitizer's report in err on case c: a leak in its own
+// words, with the size when the report gives it.
+std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
+                              S found) {
+  const std::string name = pick(lang, c.name);
+  const std::string n = number(contract::count(c));
+  if (found == S::kMemoryFault &&
+      err.find("ERROR: LeakSanitizer") != std::string::npos) {
+    const std::string bytes = leakedBytes(err);
+    return bytes.empty() ? say(lang, S::kLeakSome, {name, n})
+                         : say(lang, S::kLeak, {name, n, bytes});
+  }
+  return say(lang, found, {name, n});
+}
+
+// The answer and failed-start cases again, and the sanitizers' own large
+// ones, on the runner built under a sanitizer with env: any report that it
+// writes fails id, with the report kept.
 void checkSanitized(Session& s, Id id, const char* file, const char* tool,
-                    S found, protocol::Pace pace) {
+                    S found, protocol::Pace pace,
+                    const std::vector<std::string>& env) {
   const Lang lang = s.report.lang;
   const std::string path = s.dir + "/" + file;
   if (access(path.c_str(), X_OK) != 0) {
     skip(s.report, id, say(lang, S::kSanitizerMissing, {tool}));
     return;
   }
-  Runner runner = makeRunner(s.prefix, path, {});
+  Runner runner = makeRunner(s.prefix, path, env);
   struct Try {
     const Case* c;
     int failAt;
   };
   std::vector<Try> tries;
+  for (const Case& c : contract::sanitizedCases()) {
+    tries.push_back({&c, -1});
+  }
   for (const Case& c : contract::answerCases()) {
     tries.push_back({&c, -1});
   }
@@ -298,14 +434,16 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     tries.push_back({&c, kWorkers - 1});
   }
   for (const Try& t : tries) {
+    if (spent(s, id)) {
+      stop(runner);
+      return;
+    }
     Call call = run(s, runner, *t.c, t.failAt, false, pace);
     // Only a report of the sanitizer that the check is about: a crash that
     // ThreadSanitizer merely announces is the call's ending, judged as any
     // other; AddressSanitizer's crashes are memory errors.
     if (sanitizerReport(call.err, id == Id::kNoRace)) {
-      fail(s.report, id,
-           say(lang, found,
-               {pick(lang, t.c->name), number(contract::count(*t.c))}),
+      fail(s.report, id, sanitizerSentence(lang, *t.c, call.err, found),
            call.err.substr(0, 16384));
       stop(runner);
       return;
@@ -329,13 +467,17 @@ void judgeUntimed(Session& s) {
   checkThreads(s);
   checkFailedStarts(s);
   stop(s.plain);
-  // Data races show only when the workers run freely; the memory checks
-  // hold them, as the plain runs do.
+  // Data races show only when the workers run freely, and best when they
+  // all begin at once: none has ended before another starts. The memory
+  // checks hold them, as the plain runs do, and look for leaks after every
+  // call whatever the routine's own settings say.
   checkSanitized(s, Id::kNoRace, "runner_tsan", "ThreadSanitizer", S::kRace,
-                 protocol::kFree);
-  checkSanitized(s, Id::kNoMemoryError, "runner_asan",
-                 "AddressSanitizer + UndefinedBehaviorSanitizer",
-                 S::kMemoryFault, kHeld);
+                 protocol::kTogether, {});
+  checkSanitized(
+      s, Id::kNoMemoryError, "runner_asan",
+      "AddressSanitizer + UndefinedBehaviorSanitizer", S::kMemoryFault, kHeld,
+      {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=detect_leaks=1"});
+  spent(s, Id::kNoHang);
   for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
     pass(s.report, id);
   }
