@@ -374,6 +374,17 @@ void checkFailedStarts(Session& s) {
   pass(s.report, id);
 }
 
+const std::vector<std::string> kLeakCheck = {"ASAN_OPTIONS=detect_leaks=1",
+                                             "LSAN_OPTIONS=detect_leaks=1"};
+const std::vector<std::string> kNoLeakCheck = {"ASAN_OPTIONS=detect_leaks=0",
+                                               "LSAN_OPTIONS=detect_leaks=0"};
+
+// Whether LeakSanitizer ended the runner because it could not look.
+bool leakCheckBroken(const std::string& err) {
+  return err.find("LeakSanitizer has encountered a fatal error") !=
+         std::string::npos;
+}
+
 // The bytes that LeakSanitizer's summary says were leaked; "" when it gives
 // none.
 std::string leakedBytes(const std::string& err) {
@@ -439,6 +450,14 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
       return;
     }
     Call call = run(s, runner, *t.c, t.failAt, false, pace);
+    if (leakCheckBroken(call.err)) {
+      // Where ptrace is refused (a sandbox, a container) LeakSanitizer
+      // cannot stop the process to look, and ends it instead: the call is
+      // made again without it, and only leaks go unseen.
+      stop(runner);
+      runner = makeRunner(s.prefix, path, kNoLeakCheck);
+      call = run(s, runner, *t.c, t.failAt, false, pace);
+    }
     // Only a report of the sanitizer that the check is about: a crash that
     // ThreadSanitizer merely announces is the call's ending, judged as any
     // other; AddressSanitizer's crashes are memory errors.
@@ -476,7 +495,7 @@ void judgeUntimed(Session& s) {
   checkSanitized(
       s, Id::kNoMemoryError, "runner_asan",
       "AddressSanitizer + UndefinedBehaviorSanitizer", S::kMemoryFault, kHeld,
-      {"ASAN_OPTIONS=detect_leaks=1", "LSAN_OPTIONS=detect_leaks=1"});
+      kLeakCheck);
   spent(s, Id::kNoHang);
   for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
     pass(s.report, id);
