@@ -127,6 +127,18 @@ const std::vector<Sentence> kSentences = {
      "range must end at 2^n - 1.",
      "esa máscara tiene bits en n o más arriba, que no eligen ningún valor; "
      "el último rango debe terminar en 2^n - 1."},
+    {S::kNegativeN,
+     "a negative n stands for no values at all, as search/buscar.h says: "
+     "there is no candidate to scan, and the answer is 0.",
+     "un n negativo significa ningún valor, como dice search/buscar.h: no "
+     "hay candidatos que recorrer, y la respuesta es 0."},
+    {S::kAbove64,
+     "above 64 values only the first 64 can be selected, as "
+     "search/buscar.h says: scan the masks of those 64, 1 to 2^64 - 1, and "
+     "never shift by n or read past a[63].",
+     "con más de 64 valores solo se pueden elegir los primeros 64, como "
+     "dice search/buscar.h: recorra las máscaras de esos 64, de 1 a "
+     "2^64 - 1, y nunca desplace en n ni lea más allá de a[63]."},
     {S::kSum32,
      "that subset sums to {0}, which is 0 only in its low 32 bits; add the "
      "values in 64 bits.",
@@ -216,19 +228,23 @@ const std::vector<Sentence> kSentences = {
      "AddressSanitizer o UndefinedBehaviorSanitizer encontró una falla "
      "durante el caso '{0}' (n = {1}). Su informe:"},
     {S::kLeak,
-     "LeakSanitizer found {2} bytes that buscar allocated during case '{0}' "
-     "(n = {1}) and never freed; free, before buscar returns, everything "
-     "that the call allocates. Its report:",
-     "LeakSanitizer encontró {2} bytes que buscar reservó durante el caso "
-     "'{0}' (n = {1}) y nunca liberó; libere, antes de que buscar retorne, "
-     "todo lo que la llamada reserva. Su informe:"},
+     "after case '{0}' (n = {1}), LeakSanitizer found {2} bytes that buscar "
+     "had allocated and that nothing points to any more, so that they can "
+     "never be freed; free, before buscar returns, everything that the call "
+     "allocates. Its report:",
+     "después del caso '{0}' (n = {1}), LeakSanitizer encontró {2} bytes que "
+     "buscar había reservado y a los que ya nada apunta, así que nunca "
+     "podrán liberarse; libere, antes de que buscar retorne, todo lo que la "
+     "llamada reserva. Su informe:"},
     {S::kLeakSome,
-     "LeakSanitizer found memory that buscar allocated during case '{0}' "
-     "(n = {1}) and never freed; free, before buscar returns, everything "
-     "that the call allocates. Its report:",
-     "LeakSanitizer encontró memoria que buscar reservó durante el caso "
-     "'{0}' (n = {1}) y nunca liberó; libere, antes de que buscar retorne, "
-     "todo lo que la llamada reserva. Su informe:"},
+     "after case '{0}' (n = {1}), LeakSanitizer found memory that buscar had "
+     "allocated and that nothing points to any more, so that it can never "
+     "be freed; free, before buscar returns, everything that the call "
+     "allocates. Its report:",
+     "después del caso '{0}' (n = {1}), LeakSanitizer encontró memoria que "
+     "buscar había reservado y a la que ya nada apunta, así que nunca podrá "
+     "liberarse; libere, antes de que buscar retorne, todo lo que la llamada "
+     "reserva. Su informe:"},
     {S::kSanitizerMissing,
      "this compiler cannot build the routine under {0}, so this check is "
      "skipped.",

@@ -41,6 +41,8 @@ enum class S {
   kReadBeforeJoin,
   kSharedRecord,
   kBitsBeyond,
+  kNegativeN,
+  kAbove64,
   kSum32,
   kBadSum,
   kUnexplained,

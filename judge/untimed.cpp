@@ -177,6 +177,12 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   if (reply.sharedArgs > 0) {
     return say(lang, S::kSharedRecord, {number(reply.sharedArgs)});
   }
+  if (n < 0) {
+    return say(lang, S::kNegativeN);
+  }
+  if (n > 64) {
+    return say(lang, S::kAbove64);
+  }
   if (n < 64 && (got >> n) != 0) {
     return say(lang, S::kBitsBeyond);
   }
@@ -492,10 +498,9 @@ void judgeUntimed(Session& s) {
   // call whatever the routine's own settings say.
   checkSanitized(s, Id::kNoRace, "runner_tsan", "ThreadSanitizer", S::kRace,
                  protocol::kTogether, {});
-  checkSanitized(
-      s, Id::kNoMemoryError, "runner_asan",
-      "AddressSanitizer + UndefinedBehaviorSanitizer", S::kMemoryFault, kHeld,
-      kLeakCheck);
+  checkSanitized(s, Id::kNoMemoryError, "runner_asan",
+                 "AddressSanitizer + UndefinedBehaviorSanitizer",
+                 S::kMemoryFault, kHeld, kLeakCheck);
   spent(s, Id::kNoHang);
   for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
     pass(s.report, id);
