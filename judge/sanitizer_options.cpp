@@ -1,8 +1,10 @@
 // The sanitizers' options for the runners, built in rather than taken from
 // the environment, which a sandbox may clear: stop at the first report, with
 // a status of its own, and let the runner's guards catch their own faults.
-// Leaks are looked for after every call (seam::reportLeaks); the judge sets
-// detect_leaks in the runner's environment too, which wins over both.
+// Leaks are looked for only where the judge asks for it, by detect_leaks=1 in
+// the runner's environment, which wins over these and is read before any
+// code of the routine's runs: a leak check needs ptrace, which a sandbox
+// may refuse.
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" const char* __tsan_default_options() {
@@ -10,7 +12,7 @@ extern "C" const char* __tsan_default_options() {
 }
 
 extern "C" const char* __asan_default_options() {
-  return "detect_leaks=1:exitcode=66:allow_user_segv_handler=1:"
+  return "detect_leaks=0:exitcode=66:allow_user_segv_handler=1:"
          "handle_segv=1:handle_sigbus=1";
 }
 
