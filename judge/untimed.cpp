@@ -52,7 +52,9 @@ Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
                          countThreads, contract::count(c), skipAt);
   s.untimedMs += call.ms;
   s.plainMs += plainMs(c);
-  if (pace == kHeld && call.ended == Ended::kReturned &&
+  // A sanitized scan may outlast the wait of a held worker by itself; only
+  // the plain runner's calls tell how the routine waits.
+  if (&runner == &s.plain && pace == kHeld && call.ended == Ended::kReturned &&
       call.reply.unpaced > 0) {
     s.unholdable = true;
   }
