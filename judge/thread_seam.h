@@ -31,7 +31,7 @@ constexpr int kStallMs = 300;
 
 // In the together pace, started workers wait for the eighth start, or for
 // this long without a start or a join.
-constexpr int kTogetherMs = 20;
+constexpr int kTogetherMs = 100;
 
 struct Options {
   int failAt = -1;        // 0-based start that fails with EAGAIN; -1: none
