@@ -72,7 +72,7 @@ bool spent(Session& s, Id id) {
   char took[32];
   char plain[32];
   std::snprintf(took, sizeof took, "%.0f", s.untimedMs / 1000);
-  std::snprintf(plain, sizeof plain, "%.1f", s.plainMs / 1000);
+  std::snprintf(plain, sizeof plain, "%.2f", s.plainMs / 1000);
   const std::string sentence = say(lang, S::kUntimedSpent, {took, plain});
   fail(s.report, Id::kNoHang, sentence);
   if (id != Id::kNoHang) {
