@@ -181,13 +181,12 @@ const std::vector<Case>& failedStartCases() {
 
 const std::vector<Case>& sanitizedCases() {
   // 2^24 - 1 candidates: 2^21 masks for every worker. At mask 1 the first
-  // worker is done at once while the others scan on; at the last one, every
-  // worker scans its whole range.
+  // worker is done at once, and writes whatever tells the others so, while
+  // they scan on past their 2^20th mask. One such call takes seconds under a
+  // sanitizer, so there is only one.
   static const std::vector<Case> cases = {
       {{"the first candidate, 24 values", "el primer candidato, 24 valores"},
        onlySolution(24, 1)},
-      {{"the last candidate, 24 values", "el último candidato, 24 valores"},
-       onlySolution(24, (std::uint64_t{1} << 24) - 1)},
   };
   return cases;
 }
