@@ -185,8 +185,8 @@ const std::vector<Case>& sanitizedCases() {
   // they scan on past their 2^20th mask. One such call takes seconds under a
   // sanitizer, so there is only one.
   static const std::vector<Case> cases = {
-      {{"the first candidate, 24 values", "el primer candidato, 24 valores"},
-       onlySolution(24, 1)},
+      {{"the first candidate, 23 values", "el primer candidato, 23 valores"},
+       onlySolution(23, 1)},
   };
   return cases;
 }

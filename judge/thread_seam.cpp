@@ -7,6 +7,7 @@
 // Nothing else in a program that links it starts threads.
 #include "thread_seam.h"
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -151,6 +152,23 @@ void waitDone(int i) {
     nap();
   }
 }
+
+#if defined(SEAM_LEAK_CHECK)
+// The threads of this process as /proc lists them; 0 when it cannot be read.
+int tasks() {
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) {
+    return 0;
+  }
+  int count = 0;
+  // Only the calling thread reads this stream.
+  while (const dirent* entry = readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
+    count += entry->d_name[0] != '.' ? 1 : 0;
+  }
+  closedir(dir);
+  return count;
+}
+#endif
 
 void copyArg(unsigned char* to, const void* arg) {
   if (options.snapshot > 0 && arg != nullptr) {
@@ -297,6 +315,13 @@ long warmUp() {
 
 void reportLeaks() {
 #if defined(SEAM_LEAK_CHECK)
+  // LeakSanitizer stops every thread of the process with ptrace to look, and
+  // a thread that is still on its way out after its join can hold it up:
+  // wait, a moment at most, until only the calling thread is left.
+  for (int i = 0; i < 200 && tasks() > 1; ++i) {
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
   __lsan_do_recoverable_leak_check();
 #endif
 }
