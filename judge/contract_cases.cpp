@@ -180,10 +180,11 @@ const std::vector<Case>& failedStartCases() {
 }
 
 const std::vector<Case>& sanitizedCases() {
-  // 2^24 - 1 candidates: 2^21 masks for every worker. At mask 1 the first
-  // worker is done at once, and writes whatever tells the others so, while
-  // they scan on past their 2^20th mask. One such call takes seconds under a
-  // sanitizer, so there is only one.
+  // 2^23 - 1 candidates: 2^20 masks for every worker but one, which gets one
+  // less whatever the rounding. At mask 1 the first worker is done at once,
+  // and writes whatever tells the others so, while they scan on to their
+  // 2^20th mask. One such call takes seconds under a sanitizer, so there is
+  // only one; at 24 values ThreadSanitizer's own runtime fails under load.
   static const std::vector<Case> cases = {
       {{"the first candidate, 23 values", "el primer candidato, 23 valores"},
        onlySolution(23, 1)},

@@ -4,8 +4,8 @@
 // eighths, several solutions in different eighths, none, sums that a
 // 32-bit total gets wrong, and an n below 0 or above 64. Every case ends
 // quickly however a routine cuts its masks, but the sanitizers' own, which
-// give each worker 2^21 masks so that whatever a scan does every 2^20 masks
-// is reached.
+// give the workers 2^20 masks each so that whatever a scan does every 2^20
+// masks is reached.
 #ifndef JUDGE_CONTRACT_CASES_H
 #define JUDGE_CONTRACT_CASES_H
 

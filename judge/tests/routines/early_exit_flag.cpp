@@ -1,6 +1,6 @@
 // Workers stop early once any of them has found an answer, through a plain
 // flag that each reads every 2^20 masks: a data race, which only a range of
-// more than 2^20 masks reaches.
+// 2^20 masks or more reaches.
 #include <pthread.h>
 
 #include <cstdint>
