@@ -71,6 +71,13 @@ const std::vector<Sentence> kSentences = {
      "durante el caso '{0}' (n = {1}), buscar leyó más allá de a[n - 1], el "
      "último de los n valores que recibió; revise el límite del ciclo sobre "
      "los valores."},
+    {S::kReadPast64,
+     "during case '{0}' (n = {1}), buscar read past a[63]: above 64 values "
+     "only the first 64 can be selected, so buscar is given those, and it "
+     "must read no other.",
+     "durante el caso '{0}' (n = {1}), buscar leyó más allá de a[63]: con "
+     "más de 64 valores solo se pueden elegir los primeros 64, así que "
+     "buscar recibe esos, y no debe leer ningún otro."},
     {S::kPrinted,
      "buscar wrote on {0} during case '{1}' (n = {2}): \"{3}\"; buscar and "
      "its workers must print nothing, so take the debugging output out.",

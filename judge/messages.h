@@ -29,6 +29,7 @@ enum class S {
   kGarbled,
   kWroteValues,
   kReadPast,
+  kReadPast64,
   kPrinted,
   kStdout,
   kStderr,

@@ -83,6 +83,24 @@ bool spent(Session& s, Id id) {
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
+// settle, but for a read past the values of a call with n above 64: buscar
+// is given only the 64 values that a mask can select, so such a read is of
+// a value that can never count, and is told so.
+bool settleCall(Session& s, Id current, Sink sink, const Case& c,
+                const Call& call) {
+  if (call.ended != Ended::kReadPast || contract::count(c) <= 64) {
+    return settle(s, current, sink, c, call);
+  }
+  const std::string sentence =
+      say(s.report.lang, S::kReadPast64,
+          {pick(s.report.lang, c.name), number(contract::count(c))});
+  if (sink == Sink::kCriteria) {
+    fail(s.report, Id::kValuesReadOnly, sentence);
+  }
+  fail(s.report, current, sentence);
+  return false;
+}
+
 std::string workerNumber(std::int32_t i) { return number(i); }
 
 // The first thread that the call left unjoined or joined wrongly, as a
@@ -249,7 +267,7 @@ void checkAnswers(Session& s) {
     }
     const std::uint64_t want = contract::firstSolution(c);
     const Call call = run(s, s.plain, c, -1, false, kHeld);
-    if (!settle(s, Id::kAnswers, Sink::kCriteria, c, call)) {
+    if (!settleCall(s, Id::kAnswers, Sink::kCriteria, c, call)) {
       return;
     }
     if (call.reply.answer != want) {
@@ -299,7 +317,7 @@ void checkThreads(Session& s) {
       return;
     }
     const Call call = run(s, s.plain, c, -1, false, kHeld, true);
-    if (!settle(s, Id::kThreads, Sink::kCriteria, c, call)) {
+    if (!settleCall(s, Id::kThreads, Sink::kCriteria, c, call)) {
       return;
     }
     const std::string fault = threadFault(s.report.lang, call.reply);
@@ -328,7 +346,7 @@ void checkFailedStarts(Session& s) {
     }
     const std::uint64_t want = contract::firstSolution(c);
     const Call before = run(s, s.plain, c, -1, false, kHeld);
-    if (!settle(s, id, Sink::kCriteria, c, before)) {
+    if (!settleCall(s, id, Sink::kCriteria, c, before)) {
       return;
     }
     // -1 stands for every start failing: a routine that retries a failed
@@ -336,7 +354,7 @@ void checkFailedStarts(Session& s) {
     for (int failAt = -1; failAt < kWorkers; ++failAt) {
       const bool all = failAt < 0;
       const Call call = run(s, s.plain, c, failAt, all, kHeld);
-      if (!settle(s, id, Sink::kCriteria, c, call)) {
+      if (!settleCall(s, id, Sink::kCriteria, c, call)) {
         return;
       }
       const protocol::Reply& r = call.reply;
@@ -370,7 +388,7 @@ void checkFailedStarts(Session& s) {
     const bool sound =
         before.reply.answer == want && threadFault(lang, before.reply).empty();
     const Call after = run(s, s.plain, c, -1, false, kHeld);
-    if (!settle(s, id, Sink::kCriteria, c, after)) {
+    if (!settleCall(s, id, Sink::kCriteria, c, after)) {
       return;
     }
     if (sound && (after.reply.answer != want ||
@@ -478,7 +496,7 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     // What it printed was judged on the plain runner already.
     call.out.clear();
     call.err.clear();
-    if (!settle(s, id, Sink::kCurrent, *t.c, call)) {
+    if (!settleCall(s, id, Sink::kCurrent, *t.c, call)) {
       stop(runner);
       return;
     }
