@@ -105,8 +105,10 @@ STEP_SECONDS = 120.0
 OUTPUT_CAP = 64 * 1024
 MAX_ROUTINE_BYTES = 4 * 1024 * 1024
 # What each compiler, linker or binutils call may use: far above what any
-# routine's build takes (a sanitized compile takes some 300 MB).
-MEMORY_BYTES = 3 * 1024 * 1024 * 1024
+# routine's build takes (a sanitized compile takes some 300 MB), and below
+# the 2 GiB at which the class grader's sandbox is ended from outside, so
+# that a build that eats memory is the build's own verdict.
+MEMORY_BYTES = 1536 * 1024 * 1024
 FILE_BYTES = 1024 * 1024 * 1024
 # How a compiler says that it ran out of memory, and how its driver says
 # that it was stopped at its processor time.
