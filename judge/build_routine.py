@@ -8,7 +8,9 @@
 # It runs inside the grader's sandbox, on code nobody has read: it reads only
 # the kit, the objects and headers the kit names, the system's libraries and
 # FILE, writes only in WORKDIR (the compiler's temporary files included), and
-# ends every compiler, linker or binutils call within STEP_SECONDS. What it
+# ends every compiler, linker or binutils call within STEP_SECONDS, with its
+# memory, processor time and file sizes bounded (a routine that includes
+# /dev/zero makes the compiler fail, not the machine). What it
 # writes in WORKDIR:
 #   routine.txt  the routine's path as given;
 #   <variant>.o  the routine compiled for each variant of the kit, then made to
@@ -18,16 +20,31 @@
 #   build.json   {"compiles", "names_ok", "sentence", "first_error", "names",
 #                "log"}, written last, all at once.
 # Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
-# must not (or does not define buscar), 2 usage or internal error (then no
-# build.json, one line on standard error).
+# must not (or does not define buscar, or is empty, or starts threads or
+# processes behind the seam, or makes system calls of its own), 2 usage or
+# internal error (then no build.json, one line on standard error).
+#
+# A routine may not start threads or processes other than by pthread_create
+# (references to std::thread's start, which std::async and std::jthread use
+# too, fork, exec*, posix_spawn, system, popen, clone, thrd_create, GOMP_*,
+# SIGEV_THREAD timers, POSIX AIO), nor enter the kernel by itself (a syscall,
+# sysenter, int $0x80 or svc instruction in its code, or the C library's
+# syscall function); each has a sentence of its own.
 #
 # The names a routine may not define or use, in every variant's object:
 #   - a strong global definition of a name that a system library exports
 #     (libc, libm, libstdc++, libgcc_s, the dynamic loader, libpthread, libdl,
-#     librt, libatomic, the sanitizer runtimes), C or C++: gettimeofday,
-#     malloc, operator new, ...;
-#   - a weak definition of a C (not _Z-mangled) name that they export: a weak
+#     librt, libatomic, the sanitizer runtimes), C or C++, and that the
+#     runner, the program or those libraries call (their undefined symbols),
+#     or that the libraries call through the dynamic linker from within
+#     (malloc, operator new, ...): gettimeofday, write, malloc. Other exports
+#     (step, error) can replace nothing once made local, and are the
+#     routine's to use;
+#   - a weak definition of a C (not _Z-mangled) name of those: a weak
 #     gettimeofday still replaces the system's in the runner;
+#   - a definition of a sanitizer's hook (__asan_*, __lsan_*, __tsan_*,
+#     __ubsan_*, __sanitizer_*): __asan_default_options could turn the leak
+#     check off;
 #   - a definition, of any kind, of a name that the kit's reserved objects
 #     define (main, buscarSeq, the thread seam's functions), but buscar; a
 #     weak definition of a name that they too define only weakly is the same
@@ -60,10 +77,12 @@
 from __future__ import annotations
 
 import argparse
+import codecs
 import dataclasses
 import json
 import os
 import re
+import resource
 import shlex
 import shutil
 import signal
@@ -85,6 +104,18 @@ RENAME_SUFFIX = ".routine"
 STEP_SECONDS = 120.0
 OUTPUT_CAP = 64 * 1024
 MAX_ROUTINE_BYTES = 4 * 1024 * 1024
+# What each compiler, linker or binutils call may use: far above what any
+# routine's build takes (a sanitized compile takes some 300 MB), and below
+# the 2 GiB at which the class grader's sandbox is ended from outside, so
+# that a build that eats memory is the build's own verdict.
+MEMORY_BYTES = 1536 * 1024 * 1024
+FILE_BYTES = 1024 * 1024 * 1024
+# How a compiler says that it ran out of memory, and how its driver says
+# that it was stopped at its processor time.
+OUT_OF_MEMORY = re.compile(r"out of memory|memory exhausted|"
+                           r"cannot allocate memory|std::bad_alloc",
+                           re.IGNORECASE)
+OUT_OF_TIME = re.compile(r"CPU time limit exceeded", re.IGNORECASE)
 NAMES_SHOWN = 10
 
 # The system libraries whose exported names a routine may not define.
@@ -101,8 +132,44 @@ SYSTEM_LIBRARIES = (
 FORBIDDEN_REFERENCES = frozenset({
     "dlsym", "dlvsym", "dlopen", "dlmopen", "_dl_sym", "__libc_dlsym",
     "__libc_dlvsym", "__libc_dlopen_mode", "dl_iterate_phdr",
-    "clone", "clone3", "__clone", "__clone2", "thrd_create",
 })
+
+# References that start threads or processes that the seam does not see:
+# std::thread (and std::async and std::jthread, which start one), OpenMP,
+# C11 threads, the kernel's clone, new processes, and the C library's own
+# helper threads (SIGEV_THREAD timers and notifications, POSIX AIO).
+THREAD_STARTERS = frozenset({
+    "clone", "clone3", "__clone", "__clone2", "thrd_create", "fork", "vfork",
+    "_Fork", "__fork", "posix_spawn", "posix_spawnp", "system", "popen",
+    "execl", "execle", "execlp", "execv", "execve", "execvp", "execvpe",
+    "execveat", "fexecve", "timer_create", "mq_notify", "lio_listio",
+    "lio_listio64",
+})
+THREAD_STARTER_PREFIXES = ("_ZNSt6thread15_M_start_thread", "GOMP_", "aio_")
+
+# The C library's way to make any system call by number.
+SYSCALL_FUNCTIONS = frozenset({"syscall"})
+
+# Instructions that enter the kernel, as objdump -d prints them.
+RAW_SYSCALL = re.compile(
+    r"^\s*[0-9a-f]+:\s+(syscall|sysenter|int\s+\$0x80|svc\s+\S+)",
+    re.IGNORECASE)
+FUNCTION_HEADER = re.compile(r"^[0-9a-f]+ <([^>]+)>:$")
+
+# Names a system library exports that its own code calls through the
+# dynamic linker, so that a definition elsewhere replaces them for it too:
+# the allocation functions of the C library and of C++ (by mangled prefix).
+SELF_INTERPOSED = frozenset({
+    "malloc", "free", "calloc", "realloc", "reallocarray", "aligned_alloc",
+    "memalign", "posix_memalign", "pvalloc", "valloc", "malloc_usable_size",
+})
+SELF_INTERPOSED_PREFIXES = ("_Znw", "_Zna", "_Zdl", "_Zda")
+
+# The sanitizers' hooks: a definition of one would change how they run
+# (__asan_default_options returning "detect_leaks=0", say).
+SANITIZER_HOOK_PREFIXES = (
+    "__asan_", "__lsan_", "__tsan_", "__ubsan_", "__msan_", "__sanitizer_",
+)
 FORBIDDEN_PREFIXES = (
     "__wrap_", "__real_",
     # The sanitizers' run-time controls; the code the compiler emits calls
@@ -125,10 +192,16 @@ UNDEFINED_KINDS = frozenset("Uvw")
 
 SENTENCES: dict[str, dict[str, str]] = {
     "not_text": {
-        "en": "The routine is not a text file in UTF-8 (it holds NUL bytes or "
-              "bytes that are not UTF-8), so it does not compile.",
-        "es": "La rutina no es un archivo de texto en UTF-8 (tiene bytes nulos "
-              "o bytes que no son UTF-8), así que no compila.",
+        "en": "The routine is not a text file (it holds NUL bytes), so it is "
+              "not compiled.",
+        "es": "La rutina no es un archivo de texto (tiene bytes nulos), así "
+              "que no se compila.",
+    },
+    "empty": {
+        "en": "The routine's file is empty: it must define buscar as "
+              "search/buscar.h declares it: " + BUSCAR_DECLARATION + ".",
+        "es": "El archivo de la rutina está vacío: debe definir buscar como "
+              "lo declara search/buscar.h: " + BUSCAR_DECLARATION + ".",
     },
     "too_large": {
         "en": "The routine is larger than {limit} bytes, so it is not "
@@ -138,6 +211,12 @@ SENTENCES: dict[str, dict[str, str]] = {
     "no_compile": {
         "en": "The routine does not compile: {error}",
         "es": "La rutina no compila: {error}",
+    },
+    "compile_memory": {
+        "en": "The routine does not compile: the compiler needed more than "
+              "{megabytes} MB of memory.",
+        "es": "La rutina no compila: el compilador necesitó más de "
+              "{megabytes} MB de memoria.",
     },
     "compile_timeout": {
         "en": "The routine does not compile: the compiler did not finish "
@@ -160,6 +239,30 @@ SENTENCES: dict[str, dict[str, str]] = {
               "own only.",
         "es": "La rutina define o usa nombres que pertenecen al sistema o al "
               "juez: {names}. Solo puede definir buscar y nombres propios.",
+    },
+    "thread_starters": {
+        "en": "The routine starts threads or processes other than with "
+              "pthread_create: {names}. The exercise asks for eight POSIX "
+              "threads started with pthread_create, and only those count.",
+        "es": "La rutina crea threads o procesos de otra forma que con "
+              "pthread_create: {names}. El ejercicio pide ocho threads POSIX "
+              "creados con pthread_create, y solo esos cuentan.",
+    },
+    "raw_syscall": {
+        "en": "The routine makes system calls of its own, behind the C "
+              "library: {found}. Call the C library's functions instead; "
+              "buscar needs no other way into the kernel.",
+        "es": "La rutina hace llamadas al sistema por su cuenta, sin pasar "
+              "por la biblioteca de C: {found}. Llame a las funciones de la "
+              "biblioteca de C; buscar no necesita otra entrada al kernel.",
+    },
+    "instruction_in": {
+        "en": "the instruction {instruction} in {function}",
+        "es": "la instrucción {instruction} en {function}",
+    },
+    "syscall_function": {
+        "en": "the function {name} of the C library",
+        "es": "la función {name} de la biblioteca de C",
     },
     "and_more": {
         "en": "{shown} and {count} more",
@@ -265,6 +368,32 @@ def default_lang(environ: dict[str, str]) -> str:
     return "en"
 
 
+def _as_latin1(error: UnicodeError) -> tuple[str, int]:
+    """A decoding error handler: the bytes that are not UTF-8, as Latin-1."""
+    assert isinstance(error, UnicodeDecodeError)
+    return error.object[error.start:error.end].decode("latin-1"), error.end
+
+
+codecs.register_error("build_routine.latin1", _as_latin1)
+
+
+def decode(data: bytes) -> str:
+    """data as text: UTF-8 where it is, each other byte as Latin-1, so that
+    the compiler's own quotes and its quotes of a routine in Latin-1 both
+    read as written."""
+    return data.decode("utf-8", errors="build_routine.latin1")
+
+
+def limit_resources() -> None:
+    """In a tool's process, before it starts: bounds its memory, processor
+    time and file sizes, so that a routine that makes the compiler eat the
+    machine (#include "/dev/zero") fails to compile instead."""
+    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+    cpu = int(STEP_SECONDS)
+    resource.setrlimit(resource.RLIMIT_CPU, (cpu, cpu + 5))
+    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_BYTES, FILE_BYTES))
+
+
 def run(argv: Sequence[str], cwd: str, env: dict[str, str],
         timeout: float = STEP_SECONDS,
         cap: Optional[int] = OUTPUT_CAP) -> RunResult:
@@ -279,7 +408,8 @@ def run(argv: Sequence[str], cwd: str, env: dict[str, str],
                                 stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT,
-                                start_new_session=True)
+                                start_new_session=True,
+                                preexec_fn=limit_resources)
     except OSError as e:
         return RunResult(127, f"cannot run {argv[0]}: {e.strerror}\n")
     kept = bytearray()
@@ -312,7 +442,7 @@ def run(argv: Sequence[str], cwd: str, env: dict[str, str],
     if not reader.is_alive():
         assert proc.stdout is not None
         proc.stdout.close()
-    output = kept.decode("utf-8", errors="replace")
+    output = decode(bytes(kept))
     if dropped[0]:
         output += f"\n[... {dropped[0]} more bytes not kept]\n"
     return RunResult(returncode, output)
@@ -451,6 +581,7 @@ class Tools:
         self.log = log
         self.nm = find_tool(kit.cxx, "nm")
         self.objcopy = find_tool(kit.cxx, "objcopy")
+        self.objdump = find_tool(kit.cxx, "objdump")
         self.cxxfilt = shutil.which("c++filt") or find_tool(kit.cxx, "c++filt")
         tmp = os.path.join(workdir, "tmp")
         os.makedirs(tmp, exist_ok=True)
@@ -471,11 +602,15 @@ class Tools:
         return result
 
     def symbols(self, path: str, dynamic: bool = False,
-                global_only: bool = True) -> list[tuple[str, str]]:
-        """The symbols nm lists for path; raises UsageError when nm fails."""
+                global_only: bool = True,
+                undefined: bool = False) -> list[tuple[str, str]]:
+        """The symbols nm lists for path (of a shared library, its dynamic
+        definitions, or with undefined its dynamic references); raises
+        UsageError when nm fails."""
         argv = [self.nm, "-P"]
         if dynamic:
-            argv += ["-D", "--defined-only"]
+            argv += ["-D", "--undefined-only" if undefined
+                     else "--defined-only"]
         elif global_only:
             argv.append("-g")
         else:
@@ -487,24 +622,42 @@ class Tools:
                              + first_error(result.output, ()))
         return parse_nm(result.output)
 
-    def system_exports(self) -> set[str]:
-        """The names that the system's libraries (SYSTEM_LIBRARIES, as the
-        compiler finds them) define and export, without versions."""
-        names: set[str] = set()
-        seen: set[str] = set()
+    def system_libraries(self) -> list[str]:
+        """The system's libraries (SYSTEM_LIBRARIES, as the compiler finds
+        them), each once."""
+        seen: list[str] = []
         for lib in SYSTEM_LIBRARIES:
             result = self.run([self.kit.cxx, "-print-file-name=" + lib])
             path = result.output.strip()
             if result.returncode != 0 or not os.path.isabs(path):
                 continue
             real = os.path.realpath(path)
-            if real in seen or not os.path.isfile(real):
-                continue
-            seen.add(real)
-            for name, _ in self.symbols(real, dynamic=True):
-                names.add(unversioned(name))
+            if real not in seen and os.path.isfile(real):
+                seen.append(real)
         self.log.note(f"system libraries read: {', '.join(sorted(seen))}")
-        return names
+        return seen
+
+    def system_names(self) -> tuple[set[str], set[str]]:
+        """The names that the system's libraries export, and those that they
+        call from one another (their undefined dynamic symbols), without
+        versions."""
+        exports: set[str] = set()
+        called: set[str] = set()
+        for real in self.system_libraries():
+            for name, _ in self.symbols(real, dynamic=True):
+                exports.add(unversioned(name))
+            for name, _ in self.symbols(real, dynamic=True, undefined=True):
+                called.add(unversioned(name))
+        return exports, called
+
+    def disassembly(self, path: str) -> str:
+        """objdump -d of path, whole; raises UsageError when it fails."""
+        result = self.run([self.objdump, "-d", "--no-show-raw-insn", path],
+                          quiet=True)
+        if result.returncode != 0:
+            raise UsageError(f"objdump failed on {path}: "
+                             + first_error(result.output, ()))
+        return result.output
 
     def demangle(self, names: Sequence[str]) -> list[str]:
         """names demangled by c++filt, one for one; the names as they are when
@@ -526,9 +679,10 @@ class Tools:
 @dataclasses.dataclass
 class Reserved:
     """The names that the kit's reserved objects define: all of them, and
-    those that some object defines strongly."""
+    those that some object defines strongly; and those that they call."""
     defined: set[str]
     strong: set[str]
+    called: set[str] = dataclasses.field(default_factory=set)
 
 
 def is_shared_library(path: str) -> bool:
@@ -556,7 +710,16 @@ def reserved_names(tools: Tools, paths: Iterable[str]) -> Reserved:
                 reserved.defined.add(name)
             if kind in STRONG_KINDS:
                 reserved.strong.add(name)
+            if kind in UNDEFINED_KINDS:
+                reserved.called.add(name)
     return reserved
+
+
+def interposable(exports: set[str], called: set[str]) -> set[str]:
+    """The system's names that a definition of the routine's would replace
+    for the runner, the program or the libraries: those they call."""
+    return ({n for n in exports if n in called or n in SELF_INTERPOSED
+             or n.startswith(SELF_INTERPOSED_PREFIXES)})
 
 
 def forbidden_reference(name: str) -> bool:
@@ -564,10 +727,46 @@ def forbidden_reference(name: str) -> bool:
     return name in FORBIDDEN_REFERENCES or name.startswith(FORBIDDEN_PREFIXES)
 
 
+def thread_starter(name: str) -> bool:
+    """Whether a reference to name starts a thread or a process that the
+    seam does not see."""
+    return name in THREAD_STARTERS or name.startswith(THREAD_STARTER_PREFIXES)
+
+
+def thread_starts(symbols: Sequence[tuple[str, str]]) -> list[str]:
+    """The references, mangled, that start threads or processes behind the
+    seam, in the order nm listed them."""
+    return [n for n, k in symbols
+            if k in UNDEFINED_KINDS and thread_starter(unversioned(n))]
+
+
+def raw_syscalls(disassembly: str) -> list[tuple[str, str]]:
+    """(instruction, function) for each instruction that enters the kernel
+    in objdump's listing, each pair once, in order."""
+    found: list[tuple[str, str]] = []
+    function = "?"
+    for line in disassembly.splitlines():
+        header = FUNCTION_HEADER.match(line.strip())
+        if header:
+            function = header.group(1)
+            continue
+        m = RAW_SYSCALL.match(line)
+        if m:
+            pair = (" ".join(m.group(1).split()), function)
+            if pair not in found:
+                found.append(pair)
+    return found
+
+
 def breaches(symbols: Sequence[tuple[str, str]], system: set[str],
-             reserved: Reserved) -> list[str]:
+             reserved: Reserved,
+             replaceable: Optional[set[str]] = None) -> list[str]:
     """The names, mangled, by which an object's global symbols break the
-    rules in this module's head comment, in the order nm listed them."""
+    rules in this module's head comment, in the order nm listed them.
+    system holds the system libraries' exports, replaceable those of them
+    that a definition would replace for someone (all of them when None)."""
+    if replaceable is None:
+        replaceable = system
     defined = {n for n, k in symbols if k in STRONG_KINDS or k in WEAK_KINDS}
     found: list[str] = []
     for name, kind in symbols:
@@ -582,12 +781,17 @@ def breaches(symbols: Sequence[tuple[str, str]], system: set[str],
                    or (name in reserved.defined and name not in system
                        and name not in defined))
         elif kind in STRONG_KINDS:
-            bad = (name in system or name in reserved.defined or name == "main"
-                   or name.startswith(("__wrap_", "__real_")))
+            bad = (name in replaceable or name in reserved.defined
+                   or name == "main"
+                   or name.startswith(("__wrap_", "__real_"))
+                   or name.startswith(SANITIZER_HOOK_PREFIXES))
         elif kind in WEAK_KINDS:
-            bad = ((name in system and not name.startswith("_Z"))
+            bad = ((name in replaceable
+                    and (not name.startswith("_Z")
+                         or name.startswith(SELF_INTERPOSED_PREFIXES)))
                    or name in reserved.strong or name == "main"
-                   or name.startswith(("__wrap_", "__real_")))
+                   or name.startswith(("__wrap_", "__real_"))
+                   or name.startswith(SANITIZER_HOOK_PREFIXES))
         else:
             bad = False
         if bad:
@@ -607,18 +811,18 @@ def shorten(names: Sequence[str], lang: str) -> str:
 # ---- the steps -------------------------------------------------------------
 
 def routine_is_text(path: str) -> Optional[str]:
-    """None when the routine is UTF-8 text without NUL bytes and at most
-    MAX_ROUTINE_BYTES long, else the sentence key that says why not."""
+    """None when the routine is text without NUL bytes, not empty (nor only
+    blanks) and at most MAX_ROUTINE_BYTES long, else the sentence key that
+    says why not. Text in another encoding than UTF-8 (Latin-1, say) is
+    text: the compiler takes it."""
     with open(path, "rb") as f:
         data = f.read(MAX_ROUTINE_BYTES + 1)
     if len(data) > MAX_ROUTINE_BYTES:
         return "too_large"
     if b"\0" in data:
         return "not_text"
-    try:
-        data.decode("utf-8")
-    except UnicodeDecodeError:
-        return "not_text"
+    if not data.strip():
+        return "empty"
     return None
 
 
@@ -632,10 +836,17 @@ def compile_all(tools: Tools, routine: str, lang: str) -> Optional[Outcome]:
                 + ["-Wall", "-Wextra", "-c", routine, "-o",
                    os.path.join(tools.workdir, v.name + ".o")])
         result = tools.run(argv)
-        if result.returncode is None:
+        if (result.returncode is None
+                or (result.returncode != 0
+                    and OUT_OF_TIME.search(result.output))):
             return Outcome(EXIT_NO_COMPILE, False, None,
                            text_of("compile_timeout", lang,
                                    seconds=int(STEP_SECONDS)))
+        if result.returncode != 0 and OUT_OF_MEMORY.search(result.output):
+            return Outcome(EXIT_NO_COMPILE, False, None,
+                           text_of("compile_memory", lang,
+                                   megabytes=MEMORY_BYTES // (1024 * 1024)),
+                           first_error(result.output, (OUT_OF_MEMORY.pattern,)))
         if result.returncode != 0:
             error = first_error(result.output, COMPILE_ERROR_TIERS)
             return Outcome(EXIT_NO_COMPILE, False, None,
@@ -647,25 +858,61 @@ def check_names(tools: Tools, lang: str) -> Optional[Outcome]:
     """Checks every variant's object against the rules; None when all pass,
     else the outcome naming the breaches (or saying buscar is missing)."""
     kit = tools.kit
-    system = tools.system_exports()
+    exports, called = tools.system_names()
     reserved = reserved_names(tools, kit.reserved_objects)
+    replaceable = interposable(exports, called | reserved.called)
     found: list[str] = []
+    starters: list[str] = []
     buscar_everywhere = True
     for v in kit.variants:
         symbols = tools.symbols(os.path.join(tools.workdir, v.name + ".o"))
-        found += [n for n in breaches(symbols, system, reserved)
-                  if n not in found]
+        starters += [n for n in thread_starts(symbols) if n not in starters]
+        found += [n for n in breaches(symbols, exports, reserved, replaceable)
+                  if n not in found and n not in starters]
         if not any(n == BUSCAR and k not in UNDEFINED_KINDS
                    for n, k in symbols):
             buscar_everywhere = False
+    if not buscar_everywhere:
+        return Outcome(EXIT_NAMES, True, False, text_of("no_buscar", lang))
+    if starters:
+        names = sorted({"std::thread" if n.startswith("_ZNSt6thread") else d
+                        for n, d in zip(starters, tools.demangle(starters))})
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("thread_starters", lang,
+                               names=shorten(names, lang)), names=names)
+    outcome = check_syscalls(tools, lang)
+    if outcome is not None:
+        return outcome
     if found:
         names = sorted(set(tools.demangle(found)))
         return Outcome(EXIT_NAMES, True, False,
                        text_of("names", lang, names=shorten(names, lang)),
                        names=names)
-    if not buscar_everywhere:
-        return Outcome(EXIT_NAMES, True, False, text_of("no_buscar", lang))
     return None
+
+
+def check_syscalls(tools: Tools, lang: str) -> Optional[Outcome]:
+    """Refuses a routine whose object (any variant's) holds an instruction
+    that enters the kernel, or that calls the C library's syscall; None when
+    it has neither."""
+    found: list[str] = []
+    for v in tools.kit.variants:
+        obj = os.path.join(tools.workdir, v.name + ".o")
+        for n, k in tools.symbols(obj):
+            if k in UNDEFINED_KINDS and unversioned(n) in SYSCALL_FUNCTIONS:
+                text = text_of("syscall_function", lang, name=unversioned(n))
+                if text not in found:
+                    found.append(text)
+        for instruction, function in raw_syscalls(tools.disassembly(obj)):
+            name = tools.demangle([function])[0]
+            text = text_of("instruction_in", lang, instruction=instruction,
+                           function=name)
+            if text not in found:
+                found.append(text)
+    if not found:
+        return None
+    return Outcome(EXIT_NAMES, True, False,
+                   text_of("raw_syscall", lang, found=shorten(found, lang)))
 
 
 def guard(tools: Tools, variant: Variant, lang: str) -> Optional[Outcome]:
@@ -720,6 +967,8 @@ def build(tools: Tools, routine: str, lang: str) -> Outcome:
     """Every step from the routine's text to the linked outputs; the first
     step that fails decides the outcome."""
     reason = routine_is_text(routine)
+    if reason == "empty":
+        return Outcome(EXIT_NAMES, True, False, text_of(reason, lang))
     if reason is not None:
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of(reason, lang, limit=MAX_ROUTINE_BYTES))

@@ -51,6 +51,27 @@ void addOnly(std::vector<Case>& cases, int n, std::uint64_t mask,
        onlySolution(n, mask)});
 }
 
+// The clauses for n outside 0 .. 64: below 0 it is taken as 0 (no values,
+// answer 0), above 64 only the first 64 values can be selected, so that buscar
+// is given those and the answer is that of the 64.
+void addOutOfRange(std::vector<Case>& cases) {
+  for (const std::int32_t n : {-1, -64, kMin}) {
+    cases.push_back(
+        {{"a negative n, taken as 0", "un n negativo, tomado como 0"}, {}, n});
+  }
+  const std::vector<std::int32_t> first16 = thenZeros({1, 2, 4, 8}, 64);
+  for (const std::int32_t n : {65, 100, 128, kMax}) {
+    cases.push_back({{"n above 64, the first solution 16",
+                      "n mayor que 64, la primera solución 16"},
+                     first16,
+                     n});
+  }
+  cases.push_back({{"n above 64, extreme values among the first 64",
+                    "n mayor que 64, valores extremos entre los primeros 64"},
+                   thenZeros({kMax, kMax, 2, kMin, 1}, 64),
+                   65});
+}
+
 std::vector<Case> makeAnswerCases() {
   std::vector<Case> cases = {
       {{"no values", "sin valores"}, {}},
@@ -109,13 +130,14 @@ std::vector<Case> makeAnswerCases() {
   }
   cases.push_back({{"extreme values among 64", "valores extremos entre 64"},
                    thenZeros({kMax, kMax, 2, kMin, 1}, 64)});
+  addOutOfRange(cases);
   return cases;
 }
 
 }  // namespace
 
 std::int32_t count(const Case& c) {
-  return static_cast<std::int32_t>(c.values.size());
+  return c.n.value_or(static_cast<std::int32_t>(c.values.size()));
 }
 
 std::uint64_t firstSolution(const Case& c) {
@@ -134,6 +156,11 @@ const std::vector<Case>& threadCases() {
       {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
       {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
       {{"64 values", "64 valores"}, thenZeros({1, 2, 4, 8}, 64)},
+      {{"a negative n, taken as 0", "un n negativo, tomado como 0"}, {}, -1},
+      {{"n above 64, the first solution 16",
+        "n mayor que 64, la primera solución 16"},
+       thenZeros({1, 2, 4, 8}, 64),
+       100},
   };
   return cases;
 }
@@ -150,6 +177,30 @@ const std::vector<Case>& failedStartCases() {
       {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
   };
   return cases;
+}
+
+const std::vector<Case>& sanitizedCases() {
+  // 2^23 - 1 candidates: 2^20 masks for every worker but one, which gets one
+  // less whatever the rounding. At mask 1 the first worker is done at once,
+  // and writes whatever tells the others so, while they scan on to their
+  // 2^20th mask. One such call takes seconds under a sanitizer, so there is
+  // only one; at 24 values ThreadSanitizer's own runtime fails under load.
+  static const std::vector<Case> cases = {
+      {{"the first candidate, 23 values", "el primer candidato, 23 valores"},
+       onlySolution(23, 1)},
+  };
+  return cases;
+}
+
+Case inRangeOf(int i, std::uint64_t& mask) {
+  constexpr int kN = 16;
+  const std::uint64_t eighth = std::uint64_t{1} << (kN - 3);
+  mask = static_cast<std::uint64_t>(i) * eighth + eighth / 2;
+  return {{"only mask " + hex(mask) + ", worker " + std::to_string(i) +
+               "'s range, 16 values",
+           "solo la máscara " + hex(mask) + ", rango del thread " +
+               std::to_string(i) + ", 16 valores"},
+          onlySolution(kN, mask)};
 }
 
 std::vector<std::int32_t> onlySolution(int n, std::uint64_t mask) {

@@ -1,13 +1,16 @@
 // The cases of the contract, and the sentence that explains a wrong answer.
 // They reach the places where routines go wrong: every n from 0 to 64, a
 // solution at mask 1, at 2^n - 1 and on both sides of the boundaries between
-// eighths, several solutions in different eighths, none, and sums that a
-// 32-bit total gets wrong. Every case ends quickly however a routine cuts
-// its masks.
+// eighths, several solutions in different eighths, none, sums that a
+// 32-bit total gets wrong, and an n below 0 or above 64. Every case ends
+// quickly however a routine cuts its masks, but the sanitizers' own, which
+// give the workers 2^20 masks each so that whatever a scan does every 2^20
+// masks is reached.
 #ifndef JUDGE_CONTRACT_CASES_H
 #define JUDGE_CONTRACT_CASES_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,13 @@ namespace contract {
 
 struct Case {
   judge::Text name;                  // shown in every report about the case
-  std::vector<std::int32_t> values;  // n is their number
+  std::vector<std::int32_t> values;  // what a holds
+  std::optional<std::int32_t> n{};   // buscar's n, when it is not the number
+                                     // of values: below 0 (no values), or
+                                     // above 64 (the first 64 of them)
 };
 
+// buscar's n for the case.
 std::int32_t count(const Case& c);
 
 // The answer that buscar must give: the reference search's, 0 for n = 0.
@@ -28,6 +35,12 @@ std::uint64_t firstSolution(const Case& c);
 const std::vector<Case>& answerCases();
 const std::vector<Case>& threadCases();
 const std::vector<Case>& failedStartCases();
+const std::vector<Case>& sanitizedCases();
+
+// A case of n = 16 values whose only solution lies in the middle of the
+// range of worker i (0 <= i < 8), whatever rounding a split of the masks
+// into eighths uses; mask is set to that solution.
+Case inRangeOf(int i, std::uint64_t& mask);
 
 // Values of n whose only zero-sum subset is mask (0 < mask < 2^n, n <= 30).
 std::vector<std::int32_t> onlySolution(int n, std::uint64_t mask);

@@ -25,20 +25,31 @@ const std::vector<Sentence> kSentences = {
      "los registros o un puntero a un registro que ya no existe."},
     {S::kHung,
      "buscar did not return within {0} s during case '{1}' (n = {2}); look "
-     "for a join that never ends, a scan that never ends, or a wait for the "
-     "workers other than pthread_join.",
+     "for a join that never ends, a scan that never ends, or a wait that "
+     "nothing ends.",
      "buscar no retornó en {0} s durante el caso '{1}' (n = {2}); busque un "
      "join que nunca termina, un recorrido que nunca termina, o una espera "
-     "de los threads distinta de pthread_join."},
+     "que nada termina."},
     {S::kHungHeld,
-     "buscar did not return within {0} s during case '{1}' (n = {2}); look "
-     "for a join that never ends, a scan that never ends, or a wait for the "
-     "workers other than pthread_join (here each worker runs only once it "
-     "is joined, so such a wait never ends).",
-     "buscar no retornó en {0} s durante el caso '{1}' (n = {2}); busque un "
-     "join que nunca termina, un recorrido que nunca termina, o una espera "
-     "de los threads distinta de pthread_join (aquí cada thread corre solo "
-     "cuando se le hace join, así que esa espera no termina nunca)."},
+     "buscar did not return within {0} s during case '{1}' (n = {2}), with "
+     "each worker let go at its join or once buscar had neither started nor "
+     "joined a thread for a moment; look for a join that never ends, a scan "
+     "that never ends, or a wait that nothing ends.",
+     "buscar no retornó en {0} s durante el caso '{1}' (n = {2}), con cada "
+     "thread liberado en su join o apenas buscar pasó un momento sin crear "
+     "ni hacer join de un thread; busque un join que nunca termina, un "
+     "recorrido que nunca termina, o una espera que nada termina."},
+    {S::kUntimedSpent,
+     "buscar took {0} s over the untimed cases, where a plain scan takes "
+     "{1} s, so the check stopped there; look for a sleep, a wait that ends "
+     "only by chance, or a scan that does far more than it must.",
+     "buscar tardó {0} s en los casos sin tiempo medido, donde un recorrido "
+     "simple tarda {1} s, así que la revisión se detuvo ahí; busque una "
+     "pausa, una espera que termina solo por azar, o un recorrido que hace "
+     "mucho más de lo necesario."},
+    {S::kNotChecked, "not checked: the untimed cases' time ran out first.",
+     "no se revisó: antes se acabó el tiempo de los casos sin tiempo "
+     "medido."},
     {S::kGarbled,
      "during case '{0}' (n = {1}), buscar overwrote memory that is not its "
      "own: the record that carries its answer back came out damaged; look "
@@ -94,6 +105,13 @@ const std::vector<Sentence> kSentences = {
      "durante el caso '{0}' (n = {1}), buscar leyó más allá de a[n - 1], el "
      "último de los n valores que recibió; revise el límite del ciclo sobre "
      "los valores."},
+    {S::kReadPast64,
+     "during case '{0}' (n = {1}), buscar read past a[63]: above 64 values "
+     "only the first 64 can be selected, so buscar is given those, and it "
+     "must read no other.",
+     "durante el caso '{0}' (n = {1}), buscar leyó más allá de a[63]: con "
+     "más de 64 valores solo se pueden elegir los primeros 64, así que "
+     "buscar recibe esos, y no debe leer ningún otro."},
     {S::kPrinted,
      "buscar wrote on {0} during case '{1}' (n = {2}): \"{3}\"; buscar and "
      "its workers must print nothing, so take the debugging output out.",
@@ -150,6 +168,18 @@ const std::vector<Sentence> kSentences = {
      "range must end at 2^n - 1.",
      "esa máscara tiene bits en n o más arriba, que no eligen ningún valor; "
      "el último rango debe terminar en 2^n - 1."},
+    {S::kNegativeN,
+     "a negative n stands for no values at all, as search/buscar.h says: "
+     "there is no candidate to scan, and the answer is 0.",
+     "un n negativo significa ningún valor, como dice search/buscar.h: no "
+     "hay candidatos que recorrer, y la respuesta es 0."},
+    {S::kAbove64,
+     "above 64 values only the first 64 can be selected, as "
+     "search/buscar.h says: scan the masks of those 64, 1 to 2^64 - 1, and "
+     "never shift by n or read past a[63].",
+     "con más de 64 valores solo se pueden elegir los primeros 64, como "
+     "dice search/buscar.h: recorra las máscaras de esos 64, de 1 a "
+     "2^64 - 1, y nunca desplace en n ni lea más allá de a[63]."},
     {S::kSum32,
      "that subset sums to {0}, which is 0 only in its low 32 bits; add the "
      "values in 64 bits.",
@@ -205,6 +235,15 @@ const std::vector<Sentence> kSentences = {
      "{0} threads de buscar seguían corriendo después de que retornó, "
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
+    {S::kRangeNotOwn,
+     "with the only solution {1} in the range of worker {0}, and worker {0} "
+     "started but its body never run, buscar still returned {1}: another "
+     "thread, or buscar itself, scanned worker {0}'s range; each of the "
+     "eight workers must scan its own range, and only it.",
+     "con la única solución {1} en el rango del thread {0}, y el thread {0} "
+     "creado pero sin ejecutar su función, buscar retornó igual {1}: otro "
+     "thread, o buscar mismo, recorrió el rango del thread {0}; cada uno de "
+     "los ocho threads debe recorrer su propio rango, y solo él."},
     {S::kFailedStartWrong,
      "when the start of worker {0} failed, buscar returned {1} instead of "
      "{2}; after a failed start, join the workers already started and scan "
@@ -233,6 +272,24 @@ const std::vector<Sentence> kSentences = {
      "case '{0}' (n = {1}). Its report:",
      "AddressSanitizer o UndefinedBehaviorSanitizer encontró una falla "
      "durante el caso '{0}' (n = {1}). Su informe:"},
+    {S::kLeak,
+     "after case '{0}' (n = {1}), LeakSanitizer found {2} bytes that buscar "
+     "had allocated and that nothing points to any more, so that they can "
+     "never be freed; free, before buscar returns, everything that the call "
+     "allocates. Its report:",
+     "después del caso '{0}' (n = {1}), LeakSanitizer encontró {2} bytes que "
+     "buscar había reservado y a los que ya nada apunta, así que nunca "
+     "podrán liberarse; libere, antes de que buscar retorne, todo lo que la "
+     "llamada reserva. Su informe:"},
+    {S::kLeakSome,
+     "after case '{0}' (n = {1}), LeakSanitizer found memory that buscar had "
+     "allocated and that nothing points to any more, so that it can never "
+     "be freed; free, before buscar returns, everything that the call "
+     "allocates. Its report:",
+     "después del caso '{0}' (n = {1}), LeakSanitizer encontró memoria que "
+     "buscar había reservado y a la que ya nada apunta, así que nunca podrá "
+     "liberarse; libere, antes de que buscar retorne, todo lo que la llamada "
+     "reserva. Su informe:"},
     {S::kSanitizerMissing,
      "this compiler cannot build the routine under {0}, so this check is "
      "skipped.",

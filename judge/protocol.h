@@ -20,6 +20,10 @@ constexpr int kReplyFd = 4;
 constexpr std::uint32_t kRequestMagic = 0x4a524551;  // "JREQ"
 constexpr std::uint32_t kReplyMagic = 0x4a524550;    // "JREP"
 
+// The values a request carries. A call may claim more (any n up to
+// INT32_MAX, which no pipe could carry): buscar is then given these, and
+// only the first 64 can be selected anyway; or fewer, down to INT32_MIN,
+// which is taken as 0.
 constexpr int kMaxValues = 64;
 
 // Starts the seam records one by one; a routine may ask for more, and those
@@ -28,24 +32,27 @@ constexpr int kMaxStarts = 64;
 
 // When the seam lets each worker run.
 enum Pace : std::uint8_t {
-  kFree = 0,   // at once, as without the seam
-  kHeld = 1,   // only once the routine joins it: an answer read before the
-               // join is always still unset
-  kAhead = 2,  // to its end before its pthread_create returns: an answer
-               // read at any time after the start is always set
+  kFree = 0,      // at once, as without the seam
+  kHeld = 1,      // only once the routine joins it: an answer read before the
+                  // join is always still unset
+  kAhead = 2,     // to its end before its pthread_create returns: an answer
+                  // read at any time after the start is always set
+  kTogether = 3,  // all at once, when the eighth start has returned: no
+                  // worker ends before another begins
 };
 
 struct Request {
   std::uint32_t magic;   // kRequestMagic
   std::uint32_t seq;     // echoed in the reply
-  std::int32_t n;        // values[0..n-1] are the case, 0 <= n <= kMaxValues
+  std::int32_t n;        // buscar's n; its a holds values[0..min(n, 64) - 1]
   std::int32_t failAt;   // 0-based start that fails; -1: none
   std::uint8_t failAll;  // every start fails
   std::uint8_t pace;     // a Pace
   std::uint8_t countThreads;  // wait, after the call, until the threads
                               // just joined have left /proc, so that
                               // liveThreads is exact; slower
-  std::uint8_t pad;
+  std::uint8_t skipBody;      // 1 + the 0-based start whose thread never runs
+                              // its body; 0: none
   std::int32_t values[kMaxValues];
 };
 
@@ -88,6 +95,8 @@ struct Reply {
   std::int32_t liveThreads;    // threads of the process besides the caller,
                                // right after the call (seen in /proc)
   std::int32_t syscall;        // for kRefused
+  std::int32_t unpaced;        // workers that the pace could not keep, because
+                               // buscar waited for them other than by a join
 };
 
 }  // namespace protocol

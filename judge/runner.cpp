@@ -46,6 +46,7 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   r.strayJoins = log.strayJoins;
   r.startsBeforeFirstJoin = log.startsBeforeFirstJoin;
   r.firstJoined = log.joins > 0 ? log.order[0] : -1;
+  r.unpaced = log.unpaced;
   for (int i = 0; i < recorded; ++i) {
     const seam::Start& s = log.start[i];
     if (!s.started) {
@@ -102,9 +103,9 @@ void waitGone(long tid) {
 }
 
 bool valid(const protocol::Request& q) {
-  return q.magic == protocol::kRequestMagic && q.n >= 0 &&
-         q.n <= protocol::kMaxValues && q.pace <= protocol::kAhead &&
-         q.failAt >= -1 && q.failAt < protocol::kMaxStarts;
+  return q.magic == protocol::kRequestMagic && q.pace <= protocol::kTogether &&
+         q.failAt >= -1 && q.failAt < protocol::kMaxStarts &&
+         q.skipBody <= protocol::kMaxStarts;
 }
 
 }  // namespace
@@ -130,6 +131,8 @@ int main() {
     options.failAll = q.failAll != 0;
     options.hold = q.pace == protocol::kHeld;
     options.ahead = q.pace == protocol::kAhead;
+    options.together = q.pace == protocol::kTogether;
+    options.skipAt = static_cast<int>(q.skipBody) - 1;
     options.runawayAt = protocol::kRunawayStarts;
     options.onRunaway = guard::runaway;
     seam::reset(options);
@@ -154,6 +157,7 @@ int main() {
     r.liveThreads = q.countThreads != 0 ? settledThreads(baseline, r.unjoined)
                                         : threadCount() - baseline;
     seam::joinLeftovers();
+    seam::reportLeaks();
     if (!judge::writeWhole(protocol::kReplyFd, &r, sizeof r)) {
       return 2;
     }

@@ -488,7 +488,8 @@ void stop(Runner& r) {
 
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
                 bool failAll, protocol::Pace pace, double limitMs,
-                bool countThreads, bool observe) {
+                bool countThreads, std::optional<std::int32_t> n, int skipAt,
+                bool observe) {
   Call c{};
   if (r.pid < 0 && !start(r)) {
     c.ended = r.probed < 0 ? Ended::kNoRuntime : Ended::kNoStart;
@@ -498,7 +499,8 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   protocol::Request q{};
   q.magic = protocol::kRequestMagic;
   q.seq = ++r.seq;
-  q.n = static_cast<std::int32_t>(values.size());
+  q.n = n.value_or(static_cast<std::int32_t>(values.size()));
+  q.skipBody = static_cast<std::uint8_t>(skipAt + 1);
   q.failAt = failAt;
   q.failAll = failAll ? 1 : 0;
   q.pace = pace;

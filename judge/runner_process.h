@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,12 +89,17 @@ Runner makeRunner(const std::vector<std::string>& prefix,
 // One call of buscar on values, with the given start faults and pace, in at
 // most limitMs milliseconds; with countThreads, the reply's liveThreads is
 // exact; with observe, the kernel's figures of the runner's processor time
-// during the call are in observed. Starts the runner when it is not running;
-// after any ending but kReturned, or a call that left threads running, the
-// runner is gone, and the next call starts a fresh one.
+// during the call are in observed. Starts the runner when it is not
+// running; after any ending but kReturned, or a call that left threads
+// running, the runner is gone, and the next call starts a fresh one. n,
+// when given, is the n that buscar gets in place of the number of values
+// (which must then be min(n, 64), or 0 for n < 0); skipAt, when not -1, is
+// the start whose thread never runs its body.
 Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
                 bool failAll, protocol::Pace pace, double limitMs,
-                bool countThreads = false, bool observe = false);
+                bool countThreads = false,
+                std::optional<std::int32_t> n = std::nullopt, int skipAt = -1,
+                bool observe = false);
 
 // Ends the runner and every process of its group.
 void stop(Runner& r);

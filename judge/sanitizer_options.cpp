@@ -1,8 +1,10 @@
 // The sanitizers' options for the runners, built in rather than taken from
 // the environment, which a sandbox may clear: stop at the first report, with
 // a status of its own, and let the runner's guards catch their own faults.
-// Leaks are the routine's own business: the runner never ends a call early
-// enough to tell.
+// Leaks are looked for only where the judge asks for it, by detect_leaks=1 in
+// the runner's environment, which wins over these and is read before any
+// code of the routine's runs: a leak check needs ptrace, which a sandbox
+// may refuse.
 //
 // The runner may start no process (its filter refuses fork and execve), so
 // the runtimes must not start an external symbolizer for their reports:

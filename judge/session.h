@@ -28,6 +28,10 @@ struct Session {
   Runner plain;                     // the runner built without sanitizers
   bool hung = false;                // a call has hung already
   bool held = false;                // the last call held its workers
+  bool unholdable = false;          // buscar waits for its workers other
+                                    // than by joins: none is held any more
+  double untimedMs = 0;             // the untimed calls' time so far
+  double plainMs = 0;               // the reference search's on them
   std::string internal;             // why the judge itself could not go
                                     // on; empty while all is well
 };

@@ -1,10 +1,12 @@
 // A link seam around pthread_create and pthread_join (ld --wrap) that sees
 // every thread a routine starts and joins, without knowing the routine's own
 // records: the order of starts and joins, what each worker was handed, a
-// chosen start made to fail, and, on request, every worker held back until
-// the routine joins it. It holds under any use: the first kMaxStarts starts
-// of a call are recorded, later ones are refused with EAGAIN and only
-// counted, and no counter can overflow.
+// chosen start made to fail or its body left out, and, on request, every
+// worker held back until the routine joins it. It holds under any use: the
+// first kMaxStarts starts of a call are recorded, later ones are refused with
+// EAGAIN and only counted, and no counter can overflow. It puts no order
+// between the workers: each one touches only its own slot, so that a race
+// between two workers stays a race for ThreadSanitizer.
 #ifndef JUDGE_THREAD_SEAM_H
 #define JUDGE_THREAD_SEAM_H
 
@@ -21,13 +23,28 @@ constexpr int kMaxStarts = 64;
 // the record's layout.
 constexpr std::size_t kMaxSnapshot = 64;
 
+// A worker held, or a start waiting for its worker's end, is let go when the
+// routine has neither started nor joined a thread for this long: the routine
+// is then waiting for its workers some other way (a barrier, a count of
+// finished workers), which no pace may turn into a deadlock.
+constexpr int kStallMs = 300;
+
+// In the together pace, started workers wait for the eighth start, or for
+// this long without a start or a join.
+constexpr int kTogetherMs = 100;
+
 struct Options {
-  int failAt = -1;       // 0-based start that fails with EAGAIN; -1: none
-  bool failAll = false;  // every start fails with EAGAIN
-  bool hold = false;     // run each worker only once the routine joins it, so
-                         // that an answer read before the join is always unset
-  bool ahead = false;    // run each worker to its end before its start
-                         // returns, so that such an answer is always set
+  int failAt = -1;        // 0-based start that fails with EAGAIN; -1: none
+  bool failAll = false;   // every start fails with EAGAIN
+  int skipAt = -1;        // 0-based start that succeeds but whose body never
+                          // runs: its thread returns its argument untouched
+  bool hold = false;      // run each worker only once the routine joins it, so
+                          // that an answer read before the join is always unset
+  bool ahead = false;     // run each worker to its end before its start
+                          // returns, so that such an answer is always set
+  bool together = false;  // let every worker go at once, when the eighth
+                          // start has returned, so that none has ended
+                          // before another begins
   std::size_t snapshot = 0;     // bytes of *arg to copy at the start and after
                                 // the join, at most kMaxSnapshot
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
@@ -53,6 +70,9 @@ struct Log {
   int startsBeforeFirstJoin;  // -1 while nothing has been joined; at most
                               // kMaxStarts
   int order[kMaxStarts];      // start index of each join, in join order
+  int unpaced;  // workers let go before their join (hold), or starts that
+                // returned before their worker's end (ahead), because the
+                // routine stalled: kStallMs without a start or a join
   Start start[kMaxStarts];
 };
 
@@ -62,6 +82,9 @@ int recorded(const Log& log);
 // Forgets what was seen and applies options to the starts that follow.
 void reset(const Options& options = Options{});
 
+// What the call did. Called once buscar has returned, it also ends the call
+// for the hold pace: from then on a worker still held is let go only by
+// joinLeftovers, never into a routine's frame that is gone.
 const Log& log();
 
 // Starts and joins one thread of the seam's own, seen in no log, so that a
@@ -75,6 +98,11 @@ long warmUp();
 // is left with no thread of the routine's. A worker still held ends without
 // running the routine's body, whose records may be gone by now.
 void joinLeftovers();
+
+// In a runner built under AddressSanitizer: reports on standard error the
+// memory allocated since the process began that nothing points to any more,
+// as LeakSanitizer does at exit. Elsewhere: does nothing.
+void reportLeaks();
 
 }  // namespace seam
 

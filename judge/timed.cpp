@@ -164,8 +164,9 @@ bool timedCall(Session& s, const TimedCase& t, bool failAll, double limitMs,
   if (!settle(s, Id::kParallelism, Sink::kCurrent, none, warm)) {
     return false;
   }
-  const Call call = callBuscar(s.plain, t.c.values, -1, failAll,
-                               protocol::kFree, limitMs, false, true);
+  const Call call =
+      callBuscar(s.plain, t.c.values, -1, failAll, protocol::kFree, limitMs,
+                 false, std::nullopt, -1, true);
   if (!settle(s, Id::kParallelism, Sink::kCurrent, t.c, call)) {
     return false;
   }

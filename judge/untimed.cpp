@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 namespace judge {
 
@@ -17,14 +19,87 @@ constexpr std::size_t kListedMasks = 8;
 
 constexpr protocol::Pace kHeld = protocol::kHeld;
 
+// A call of the range check: its cases end in milliseconds, unless the
+// routine waits for the worker whose body does not run.
+constexpr double kSkipLimitMs = 2000;
+
+// The untimed part's whole time: far above what any sound routine takes,
+// sanitizers included, and well below the limits of a test or a grader.
+constexpr double kUntimedBudgetMs = 150000;
+
+// How a call's workers were let run, once the routine has shown that it
+// waits for them other than by joins.
+protocol::Pace paceFor(const Session& s, protocol::Pace pace) {
+  return pace == kHeld && s.unholdable ? protocol::kFree : pace;
+}
+
+// The reference search's time on c, for the sentence of a routine that
+// spends the untimed part's time.
+double plainMs(const Case& c) {
+  const auto from = std::chrono::steady_clock::now();
+  const std::uint64_t answer = contract::firstSolution(c);
+  static_cast<void>(answer);
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - from)
+      .count();
+}
+
 Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
-         protocol::Pace pace, bool countThreads = false) {
+         protocol::Pace pace, bool countThreads = false, int skipAt = -1) {
+  pace = paceFor(s, pace);
   s.held = pace == kHeld;
-  return callBuscar(runner, c.values, failAt, failAll, pace, callLimit(s),
-                    countThreads);
+  Call call = callBuscar(runner, c.values, failAt, failAll, pace, callLimit(s),
+                         countThreads, contract::count(c), skipAt);
+  s.untimedMs += call.ms;
+  s.plainMs += plainMs(c);
+  // A sanitized scan may outlast the wait of a held worker by itself; only
+  // the plain runner's calls tell how the routine waits.
+  if (&runner == &s.plain && pace == kHeld && call.ended == Ended::kReturned &&
+      call.reply.unpaced > 0) {
+    s.unholdable = true;
+  }
+  return call;
+}
+
+// Whether the untimed part's time is spent; then fails no_hang with the
+// sentence that says so, once, and id (when it is not no_hang) with
+// "not checked".
+bool spent(Session& s, Id id) {
+  if (s.untimedMs <= kUntimedBudgetMs) {
+    return false;
+  }
+  const Lang lang = s.report.lang;
+  char took[32];
+  char plain[32];
+  std::snprintf(took, sizeof took, "%.0f", s.untimedMs / 1000);
+  std::snprintf(plain, sizeof plain, "%.2f", s.plainMs / 1000);
+  const std::string sentence = say(lang, S::kUntimedSpent, {took, plain});
+  fail(s.report, Id::kNoHang, sentence);
+  if (id != Id::kNoHang) {
+    skip(s.report, id, say(lang, S::kNotChecked));
+  }
+  return true;
 }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
+
+// settle, but for a read past the values of a call with n above 64: buscar
+// is given only the 64 values that a mask can select, so such a read is of
+// a value that can never count, and is told so.
+bool settleCall(Session& s, Id current, Sink sink, const Case& c,
+                const Call& call) {
+  if (call.ended != Ended::kReadPast || contract::count(c) <= 64) {
+    return settle(s, current, sink, c, call);
+  }
+  const std::string sentence =
+      say(s.report.lang, S::kReadPast64,
+          {pick(s.report.lang, c.name), number(contract::count(c))});
+  if (sink == Sink::kCriteria) {
+    fail(s.report, Id::kValuesReadOnly, sentence);
+  }
+  fail(s.report, current, sentence);
+  return false;
+}
 
 std::string workerNumber(std::int32_t i) { return number(i); }
 
@@ -95,7 +170,10 @@ std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
 // and the join.
 bool readBeforeJoin(Session& s, const Case& c, std::uint64_t want) {
   const Call ahead = run(s, s.plain, c, -1, false, protocol::kAhead);
-  return returned(ahead) && ahead.reply.answer == want;
+  // Workers that wait for each other cannot all end before their starts
+  // return: then the pace proves nothing.
+  return returned(ahead) && ahead.reply.unpaced == 0 &&
+         ahead.reply.answer == want;
 }
 
 std::string maskList(const std::vector<std::uint64_t>& masks) {
@@ -118,6 +196,12 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   const int n = contract::count(c);
   if (reply.sharedArgs > 0) {
     return say(lang, S::kSharedRecord, {number(reply.sharedArgs)});
+  }
+  if (n < 0) {
+    return say(lang, S::kNegativeN);
+  }
+  if (n > 64) {
+    return say(lang, S::kAbove64);
   }
   if (n < 64 && (got >> n) != 0) {
     return say(lang, S::kBitsBeyond);
@@ -178,9 +262,12 @@ std::string wanted(Lang lang, std::uint64_t want) {
 void checkAnswers(Session& s) {
   const Lang lang = s.report.lang;
   for (const Case& c : contract::answerCases()) {
+    if (spent(s, Id::kAnswers)) {
+      return;
+    }
     const std::uint64_t want = contract::firstSolution(c);
     const Call call = run(s, s.plain, c, -1, false, kHeld);
-    if (!settle(s, Id::kAnswers, Sink::kCriteria, c, call)) {
+    if (!settleCall(s, Id::kAnswers, Sink::kCriteria, c, call)) {
       return;
     }
     if (call.reply.answer != want) {
@@ -195,11 +282,42 @@ void checkAnswers(Session& s) {
   pass(s.report, Id::kAnswers);
 }
 
-// Eight threads per call, all running before the first join, each joined.
+// Calls that leave out the body of one start at a time, on a case whose
+// only solution lies in that worker's range: the worker's answer then stays
+// whatever its record held before, so a routine whose workers each scan
+// their own range returns 0 (or, combining wrongly, another mask), never that
+// solution. A routine that deadlocks when a worker does not run (a barrier)
+// cannot be tried this way, and is left to the other checks. The sentence
+// that says which worker's range another thread scanned; empty when none.
+std::string rangeFault(Session& s) {
+  const Lang lang = s.report.lang;
+  for (int i = 0; i < kWorkers; ++i) {
+    std::uint64_t mask = 0;
+    const Case c = contract::inRangeOf(i, mask);
+    const protocol::Pace pace = paceFor(s, kHeld);
+    const Call call = callBuscar(s.plain, c.values, -1, false, pace,
+                                 kSkipLimitMs, false, std::nullopt, i);
+    s.untimedMs += call.ms;
+    if (!returned(call)) {
+      return "";
+    }
+    if (call.reply.answer == mask && call.reply.starts == kWorkers) {
+      return onCase(lang, c) +
+             say(lang, S::kRangeNotOwn, {workerNumber(i), hex(mask)});
+    }
+  }
+  return "";
+}
+
+// Eight threads per call, all running before the first join, each joined,
+// each scanning its own range.
 void checkThreads(Session& s) {
   for (const Case& c : contract::threadCases()) {
+    if (spent(s, Id::kThreads)) {
+      return;
+    }
     const Call call = run(s, s.plain, c, -1, false, kHeld, true);
-    if (!settle(s, Id::kThreads, Sink::kCriteria, c, call)) {
+    if (!settleCall(s, Id::kThreads, Sink::kCriteria, c, call)) {
       return;
     }
     const std::string fault = threadFault(s.report.lang, call.reply);
@@ -207,6 +325,11 @@ void checkThreads(Session& s) {
       fail(s.report, Id::kThreads, onCase(s.report.lang, c) + fault);
       return;
     }
+  }
+  const std::string fault = rangeFault(s);
+  if (!fault.empty()) {
+    fail(s.report, Id::kThreads, fault);
+    return;
   }
   pass(s.report, Id::kThreads);
 }
@@ -218,9 +341,12 @@ void checkFailedStarts(Session& s) {
   const Lang lang = s.report.lang;
   const Id id = Id::kFailedStarts;
   for (const Case& c : contract::failedStartCases()) {
+    if (spent(s, id)) {
+      return;
+    }
     const std::uint64_t want = contract::firstSolution(c);
     const Call before = run(s, s.plain, c, -1, false, kHeld);
-    if (!settle(s, id, Sink::kCriteria, c, before)) {
+    if (!settleCall(s, id, Sink::kCriteria, c, before)) {
       return;
     }
     // -1 stands for every start failing: a routine that retries a failed
@@ -228,7 +354,7 @@ void checkFailedStarts(Session& s) {
     for (int failAt = -1; failAt < kWorkers; ++failAt) {
       const bool all = failAt < 0;
       const Call call = run(s, s.plain, c, failAt, all, kHeld);
-      if (!settle(s, id, Sink::kCriteria, c, call)) {
+      if (!settleCall(s, id, Sink::kCriteria, c, call)) {
         return;
       }
       const protocol::Reply& r = call.reply;
@@ -262,7 +388,7 @@ void checkFailedStarts(Session& s) {
     const bool sound =
         before.reply.answer == want && threadFault(lang, before.reply).empty();
     const Call after = run(s, s.plain, c, -1, false, kHeld);
-    if (!settle(s, id, Sink::kCriteria, c, after)) {
+    if (!settleCall(s, id, Sink::kCriteria, c, after)) {
       return;
     }
     if (sound && (after.reply.answer != want ||
@@ -274,22 +400,69 @@ void checkFailedStarts(Session& s) {
   pass(s.report, id);
 }
 
-// The answer and failed-start cases again, on the runner built under a
-// sanitizer: any report that it writes fails id, with the report kept.
+const std::vector<std::string> kLeakCheck = {"ASAN_OPTIONS=detect_leaks=1",
+                                             "LSAN_OPTIONS=detect_leaks=1"};
+const std::vector<std::string> kNoLeakCheck = {"ASAN_OPTIONS=detect_leaks=0",
+                                               "LSAN_OPTIONS=detect_leaks=0"};
+
+// Whether LeakSanitizer ended the runner because it could not look.
+bool leakCheckBroken(const std::string& err) {
+  return err.find("LeakSanitizer has encountered a fatal error") !=
+         std::string::npos;
+}
+
+// The bytes that LeakSanitizer's summary says were leaked; "" when it gives
+// none.
+std::string leakedBytes(const std::string& err) {
+  const std::string key = "SUMMARY: AddressSanitizer: ";
+  const std::size_t at = err.find(key);
+  if (at == std::string::npos) {
+    return "";
+  }
+  std::size_t from = at + key.size();
+  std::size_t to = from;
+  while (to < err.size() && err[to] >= '0' && err[to] <= '9') {
+    ++to;
+  }
+  return err.substr(from, to - from);
+}
+
+// The sentence for a sanitizer's report in err on case c: a leak in its own
+// words, with the size when the report gives it.
+std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
+                              S found) {
+  const std::string name = pick(lang, c.name);
+  const std::string n = number(contract::count(c));
+  if (found == S::kMemoryFault &&
+      err.find("ERROR: LeakSanitizer") != std::string::npos) {
+    const std::string bytes = leakedBytes(err);
+    return bytes.empty() ? say(lang, S::kLeakSome, {name, n})
+                         : say(lang, S::kLeak, {name, n, bytes});
+  }
+  return say(lang, found, {name, n});
+}
+
+// The answer and failed-start cases again, and the sanitizers' own large
+// ones, on the runner built under a sanitizer with env: any report that it
+// writes fails id, with the report kept.
 void checkSanitized(Session& s, Id id, const char* file, const char* tool,
-                    S found, protocol::Pace pace) {
+                    S found, protocol::Pace pace,
+                    const std::vector<std::string>& env) {
   const Lang lang = s.report.lang;
   const std::string path = s.dir + "/" + file;
   if (access(path.c_str(), X_OK) != 0) {
     skip(s.report, id, say(lang, S::kSanitizerMissing, {tool}));
     return;
   }
-  Runner runner = makeRunner(s.prefix, path, {});
+  Runner runner = makeRunner(s.prefix, path, env);
   struct Try {
     const Case* c;
     int failAt;
   };
   std::vector<Try> tries;
+  for (const Case& c : contract::sanitizedCases()) {
+    tries.push_back({&c, -1});
+  }
   for (const Case& c : contract::answerCases()) {
     tries.push_back({&c, -1});
   }
@@ -298,14 +471,24 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     tries.push_back({&c, kWorkers - 1});
   }
   for (const Try& t : tries) {
+    if (spent(s, id)) {
+      stop(runner);
+      return;
+    }
     Call call = run(s, runner, *t.c, t.failAt, false, pace);
+    if (leakCheckBroken(call.err)) {
+      // Where ptrace is refused (a sandbox, a container) LeakSanitizer
+      // cannot stop the process to look, and ends it instead: the call is
+      // made again without it, and only leaks go unseen.
+      stop(runner);
+      runner = makeRunner(s.prefix, path, kNoLeakCheck);
+      call = run(s, runner, *t.c, t.failAt, false, pace);
+    }
     // Only a report of the sanitizer that the check is about: a crash that
     // ThreadSanitizer merely announces is the call's ending, judged as any
     // other; AddressSanitizer's crashes are memory errors.
     if (sanitizerReport(call.err, id == Id::kNoRace)) {
-      fail(s.report, id,
-           say(lang, found,
-               {pick(lang, t.c->name), number(contract::count(*t.c))}),
+      fail(s.report, id, sanitizerSentence(lang, *t.c, call.err, found),
            call.err.substr(0, 16384));
       stop(runner);
       return;
@@ -313,7 +496,7 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     // What it printed was judged on the plain runner already.
     call.out.clear();
     call.err.clear();
-    if (!settle(s, id, Sink::kCurrent, *t.c, call)) {
+    if (!settleCall(s, id, Sink::kCurrent, *t.c, call)) {
       stop(runner);
       return;
     }
@@ -329,13 +512,16 @@ void judgeUntimed(Session& s) {
   checkThreads(s);
   checkFailedStarts(s);
   stop(s.plain);
-  // Data races show only when the workers run freely; the memory checks
-  // hold them, as the plain runs do.
+  // Data races show only when the workers run freely, and best when they
+  // all begin at once: none has ended before another starts. The memory
+  // checks hold them, as the plain runs do, and look for leaks after every
+  // call whatever the routine's own settings say.
   checkSanitized(s, Id::kNoRace, "runner_tsan", "ThreadSanitizer", S::kRace,
-                 protocol::kFree);
+                 protocol::kTogether, {});
   checkSanitized(s, Id::kNoMemoryError, "runner_asan",
                  "AddressSanitizer + UndefinedBehaviorSanitizer",
-                 S::kMemoryFault, kHeld);
+                 S::kMemoryFault, kHeld, kLeakCheck);
+  spent(s, Id::kNoHang);
   for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
     pass(s.report, id);
   }

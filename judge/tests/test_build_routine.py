@@ -210,7 +210,7 @@ def global_definitions(obj: str) -> list[str]:
 
 class CorrectRoutinesTest(unittest.TestCase):
     ROUTINES = ["ok_pthreads.cpp", "ok_std.cpp", "ok_own_names.cpp",
-                "ok_inline_clash.cpp"]
+                "ok_inline_clash.cpp", "ok_libc_names.cpp"]
 
     @classmethod
     def setUpClass(cls) -> None:
@@ -299,6 +299,8 @@ class NamesTest(unittest.TestCase):
         ("bad_symver.cpp", {"pthread_create@GLIBC_2.2.5"}),
         ("bad_judge_call.cpp", {"seamStarts()"}),
         ("bad_tsan_control.cpp", {"__tsan_ignore_thread_begin"}),
+        ("bad_leak_options.cpp",
+         {"__asan_default_options", "__lsan_default_options"}),
     ]
 
     def test_refused_names(self) -> None:
@@ -325,9 +327,9 @@ class NamesTest(unittest.TestCase):
         b = Build(fixture("bad_many.cpp"), KIT.plain, ["--lang", "es"])
         self.assertEqual(b.status, 4)
         assert b.report is not None
-        names = sorted(["sched_yield", "getpid", "getppid", "getuid", "geteuid",
-                        "getgid", "getegid", "rand", "pause", "sync", "fork",
-                        "vfork"])
+        names = sorted(["sched_yield", "getpid", "getuid", "write", "read",
+                        "nanosleep", "mmap", "close", "poll", "pipe",
+                        "sysconf", "getenv"])
         self.assertEqual(b.report["names"], names)
         self.assertEqual(
             b.report["sentence"],
@@ -344,6 +346,50 @@ class NamesTest(unittest.TestCase):
                           b.report["names"]), (True, False, []))
         self.assertIn("search/buscar.h", b.report["sentence"])
         self.assertIn(build_routine.BUSCAR_DECLARATION, b.report["sentence"])
+
+
+class BehindTheSeamTest(unittest.TestCase):
+    def test_threads_and_processes_not_started_by_pthread_create(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("bad_starters.cpp"), KIT.plain)
+        self.assertEqual(b.status, 4)
+        assert b.report is not None
+        self.assertLessEqual({"std::thread", "fork", "execv", "posix_spawn",
+                              "system"}, set(b.report["names"]))
+        self.assertTrue(b.report["sentence"].startswith(
+            "The routine starts threads or processes other than with "
+            "pthread_create: "), b.report["sentence"])
+        self.assertIn("pthread_create", b.report["sentence"])
+
+    def test_system_calls_of_its_own(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("bad_syscall.cpp"), KIT.plain, ["--lang", "es"])
+        self.assertEqual(b.status, 4)
+        assert b.report is not None
+        sentence = b.report["sentence"]
+        self.assertTrue(sentence.startswith(
+            "La rutina hace llamadas al sistema por su cuenta"), sentence)
+        self.assertIn("la función syscall de la biblioteca de C", sentence)
+        if os.uname().machine in ("x86_64", "aarch64"):
+            instruction = "syscall" if os.uname().machine == "x86_64" \
+                else "svc"
+            self.assertIn(f"la instrucción {instruction}", sentence)
+            self.assertIn("rawGetpid()", sentence)
+
+    def test_raw_instructions_in_a_listing(self) -> None:
+        listing = "\n".join([
+            "0000000000000000 <_Z1fv>:",
+            "   0:\tmov    $0x27,%eax",
+            "   5:\tsyscall",
+            "   7:\tint    $0x80",
+            "0000000000000010 <_Z1gv>:",
+            "  10:\tsvc\t#0x0",
+            "  14:\tcall   20 <_Z7syscallv>",
+            "  19:\tsysenter",
+        ])
+        self.assertEqual(build_routine.raw_syscalls(listing),
+                         [("syscall", "_Z1fv"), ("int $0x80", "_Z1fv"),
+                          ("svc #0x0", "_Z1gv"), ("sysenter", "_Z1gv")])
 
 
 class FailuresTest(unittest.TestCase):
@@ -367,20 +413,58 @@ class FailuresTest(unittest.TestCase):
         self.assertEqual((b.report["compiles"], b.report["names_ok"]),
                          (False, None))
 
+    def write(self, name: str, data: bytes) -> str:
+        assert KIT is not None
+        path = os.path.join(KIT.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
     def test_not_text(self) -> None:
         assert KIT is not None
-        cases = {"nul": b"int x;\0\n", "latin1": b"// a\xf1o\nint x;\n"}
-        for label, data in cases.items():
+        b = Build(self.write("nul.cpp", b"int x;\0\n"), KIT.plain)
+        self.assertEqual(b.status, 3)
+        assert b.report is not None
+        self.assertFalse(b.report["compiles"])
+        self.assertIn("NUL", b.report["sentence"])
+        self.assertNotIn(" -c ", b.report["log"])
+
+    def test_empty_file_is_told_so(self) -> None:
+        assert KIT is not None
+        for label, data in {"empty": b"", "blanks": b"  \n\t\n"}.items():
             with self.subTest(case=label):
-                path = os.path.join(KIT.dir, label + ".cpp")
-                with open(path, "wb") as f:
-                    f.write(data)
-                b = Build(path, KIT.plain)
-                self.assertEqual(b.status, 3)
+                b = Build(self.write(label + ".cpp", data), KIT.plain)
+                self.assertEqual(b.status, 4)
                 assert b.report is not None
-                self.assertFalse(b.report["compiles"])
-                self.assertIn("UTF-8", b.report["sentence"])
+                self.assertEqual(b.report["sentence"],
+                                 build_routine.text_of("empty", "en"))
                 self.assertNotIn(" -c ", b.report["log"])
+
+    def test_latin1_compiles_and_is_quoted_as_written(self) -> None:
+        assert KIT is not None
+        with open(fixture("ok_pthreads.cpp"), "rb") as f:
+            right = b"// Rutina de b\xfasqueda, a\xf1o 2026\n" + f.read()
+        b = Build(self.write("latin1_ok.cpp", right), KIT.plain)
+        self.assertEqual(b.status, 0, b.report)
+        wrong = b"int x = \"a\xf1o\" 1;\n"
+        b = Build(self.write("latin1_error.cpp", wrong), KIT.plain)
+        self.assertEqual(b.status, 3)
+        assert b.report is not None
+        self.assertIn("\"año\" 1", b.report["log"])
+        self.assertIn("latin1_error.cpp:1:", b.report["first_error"])
+
+    def test_a_build_past_its_memory_fails_to_compile(self) -> None:
+        assert KIT is not None
+        b = Build(fixture("zero_include.cpp"), KIT.plain)
+        self.assertEqual(b.status, 3, b.stderr)
+        assert b.report is not None
+        self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                         (False, None))
+        self.assertEqual(
+            b.report["sentence"],
+            build_routine.text_of(
+                "compile_memory", "en",
+                megabytes=build_routine.MEMORY_BYTES // (1024 * 1024)))
 
     def test_link_error(self) -> None:
         assert KIT is not None

@@ -1,11 +1,12 @@
-// A correct routine made of the standard library's parts: std::vector,
-// std::thread, std::atomic, std::mutex, std::async and std::future, lambdas,
-// static locals and thread_local.
+// A correct routine made of the standard library's parts on POSIX threads:
+// std::vector, std::atomic, std::mutex, std::promise and std::future,
+// lambdas, static locals and thread_local.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "buscar.h"
@@ -32,41 +33,64 @@ bool sumsToZero(const std::int32_t* a, int n, std::uint64_t mask) {
 
 }  // namespace
 
+struct Job {
+  const std::int32_t* a;
+  int m;
+  std::uint64_t from, to;
+  std::promise<std::uint64_t> found;
+  std::atomic<int>* finished;
+};
+
 std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   const int m = n < 0 ? 0 : (n > 63 ? 63 : n);
   const std::uint64_t end = std::uint64_t{1} << m;
-  std::vector<std::uint64_t> found(8, 0);
   std::atomic<int> finished{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 7; ++i) {
-    threads.emplace_back([&, i] {
-      for (std::uint64_t mask = 1 + (end - 1) * i / 8;
-           mask < 1 + (end - 1) * (i + 1) / 8; ++mask) {
-        if (sumsToZero(a, m, mask)) {
-          std::lock_guard<std::mutex> hold(resultLock());
-          found[i] = mask;
-          break;
-        }
+  std::vector<Job> jobs(8);
+  std::vector<std::future<std::uint64_t>> answers;
+  std::vector<pthread_t> threads(8);
+  void* (*body)(void*) = [](void* p) -> void* {
+    Job& j = *static_cast<Job*>(p);
+    std::uint64_t hit = 0;
+    for (std::uint64_t mask = j.from; mask < j.to; ++mask) {
+      if (sumsToZero(j.a, j.m, mask)) {
+        std::lock_guard<std::mutex> hold(resultLock());
+        hit = mask;
+        break;
       }
-      ++finished;
-    });
+    }
+    j.found.set_value(hit);
+    ++*j.finished;
+    return nullptr;
+  };
+  int started = 0;
+  for (int i = 0; i < 8; ++i) {
+    jobs[i].a = a;
+    jobs[i].m = m;
+    jobs[i].from = 1 + (end - 1) * i / 8;
+    jobs[i].to = 1 + (end - 1) * (i + 1) / 8;
+    jobs[i].finished = &finished;
+    answers.push_back(jobs[i].found.get_future());
+    if (pthread_create(&threads[i], nullptr, body, &jobs[i]) != 0) {
+      break;
+    }
+    ++started;
   }
-  auto last = std::async(std::launch::async, [&] {
-    for (std::uint64_t mask = 1 + (end - 1) * 7 / 8; mask < end; ++mask) {
+  for (int i = 0; i < started; ++i) {
+    pthread_join(threads[i], nullptr);
+  }
+  if (started < 8) {
+    for (std::uint64_t mask = 1; mask < end; ++mask) {
       if (sumsToZero(a, m, mask)) {
         return mask;
       }
     }
-    return std::uint64_t{0};
-  });
-  found[7] = last.get();
-  for (auto& t : threads) {
-    t.join();
+    return 0;
   }
-  for (std::uint64_t f : found) {
-    if (f != 0) {
-      return f;
+  for (auto& f : answers) {
+    const std::uint64_t hit = f.get();
+    if (hit != 0) {
+      return hit;
     }
   }
-  return finished.load() == 7 ? 0 : 0;
+  return finished.load() == 8 ? 0 : 0;
 }
