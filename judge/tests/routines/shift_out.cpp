@@ -41,7 +41,6 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   const int count = n < 0 ? 0 : (n > 64 ? 64 : n);
   const std::uint64_t last =
       count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-  if (last == 0) return 0;
   std::uint64_t answers[8] = {};
   Range ranges[8];
   pthread_t threads[8];
