@@ -334,11 +334,12 @@ Judged checkParallelism(Session& s, double refMs) {
     const std::string figures = speeds(r.lang, f);
     if (fault == SpeedFault::kNone) {
       pass(r, Id::kParallelism);
-      at(r, Id::kParallelism).log =
-          log +
-          say(r.lang, S::kParallelismOk,
-              {figure(speedupOwn(f)), figure(speedupRef(f)), seed}) +
-          "\n" + figures;
+      std::string& text = at(r, Id::kParallelism).log;
+      text = log;
+      text += say(r.lang, S::kParallelismOk,
+                  {figure(speedupOwn(f)), figure(speedupRef(f)), seed});
+      text += '\n';
+      text += figures;
       return Judged::kPassed;
     }
     const std::string sentence = speedSentence(r.lang, f, fault, seed);
@@ -347,18 +348,25 @@ Judged checkParallelism(Session& s, double refMs) {
     // A miss of speed on a machine that has become busy is the machine's.
     if (speedOnly(fault) && !machineReady(r)) {
       notJudged(r, Id::kParallelism);
-      at(r, Id::kParallelism).log = log + sentence + "\n" + figures;
+      std::string& text = at(r, Id::kParallelism).log;
+      text = log;
+      text += sentence;
+      text += '\n';
+      text += figures;
       return Judged::kNotJudged;
     }
     if (!again) {
       fail(r, Id::kParallelism, sentence, log + figures);
       return Judged::kFailed;
     }
-    log += sentence + "\n" + figures + "\n" +
-           say(r.lang, S::kRetry,
+    log += sentence;
+    log += '\n';
+    log += figures;
+    log += '\n';
+    log += say(r.lang, S::kRetry,
                {say(r.lang, S::kCriterionParallelism),
-                std::to_string(attempt + 1), std::to_string(kAttempts)}) +
-           "\n";
+                std::to_string(attempt + 1), std::to_string(kAttempts)});
+    log += '\n';
   }
   return Judged::kFailed;
 }
@@ -429,7 +437,10 @@ void checkProgram(Session& s, double refMs, bool parallel) {
                   {std::to_string(run.status), firstLine(run.err)});
     if (v.speedMiss && !machineReady(r)) {
       notJudged(r, Id::kProgram);
-      at(r, Id::kProgram).log = log + sentence + tail;
+      std::string& text = at(r, Id::kProgram).log;
+      text = log;
+      text += sentence;
+      text += tail;
       return;
     }
     if (!v.speedMiss || !parallel || attempt == kAttempts) {
