@@ -480,7 +480,7 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
                         continue
                     for c in data.get("criteria", []):
                         if (isinstance(c, dict) and c.get("id") in JUDGE_CRITERIA
-                                and c.get("status") in ("pass", "fail", "skip")):
+                                and c.get("status") in ("pass", "fail", "skip", "not_judged")):
                             log = for_student(str(c.get("log") or ""), r, st.hidden)
                             sentence = for_student(str(c.get("sentence") or ""), r, st.hidden)
                             crit[c["id"]] = _criterion(c["id"], c["status"], sentence, log)
@@ -495,7 +495,7 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
                     error = error or t(lang, "no_verdict")
                 # A criterion that the judge could not judge on its lane is
                 # neither passed nor failed: the next run tries it again.
-                if any(crit[c]["status"] == "skip" for c in crit):
+                if any(crit[c]["status"] == "not_judged" for c in crit):
                     complete = False
                     error = error or t(lang, "not_finished")
                 rest = t(lang, "not_run_error", reason=error or "")
@@ -511,7 +511,7 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str) -> results.V
 
 def _not_judged(data: dict[str, Any] | None) -> bool:
     """Whether the judge's report DATA holds a criterion it could not judge."""
-    return data is not None and any(isinstance(c, dict) and c.get("status") == "skip"
+    return data is not None and any(isinstance(c, dict) and c.get("status") == "not_judged"
                                     for c in data.get("criteria", []))
 
 

@@ -22,9 +22,10 @@ BINS = 10
 
 _CSP = ("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
         "img-src data:; form-action 'none'; base-uri 'none'")
-_COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "incomplete": "#ef6c00",
+_COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged": "#ef6c00",
+          "incomplete": "#ef6c00",
           "pending": "#9e9e9e"}
-_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "": ""}
+_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "": ""}
 
 _STYLE = """
 body{font-family:system-ui,sans-serif;margin:1.5em;color:#222;max-width:80em}
@@ -37,7 +38,7 @@ th,td{border:1px solid #ccc;padding:.25em .45em;text-align:left;vertical-align:t
 th{background:#f3f3f3}
 #table th{cursor:pointer}
 #table th.crit{writing-mode:vertical-rl;transform:rotate(180deg);font-weight:normal}
-td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}
+td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}
 td.num{text-align:right}
 tr.pending td{color:#888;font-style:italic}
 pre{white-space:pre-wrap;background:#f6f6f6;padding:.5em;font-size:.85em;max-height:30em;overflow:auto}
@@ -146,13 +147,14 @@ def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: 
 
 
 def criterion_rates(verdicts: list[results.Verdict]) -> list[tuple[str, int, int]]:
-    """(criterion, routines that passed it, routines graded), the least
-    passed first, ties in the order of the report. A criterion not judged
-    is not passed."""
+    """(criterion, routines that passed or skipped it, routines graded), the
+    least passed first, ties in the order of the report. A criterion not
+    judged is not passed."""
     graded = _graded(verdicts)
     rows = []
     for c in CRITERIA:
-        passes = sum(1 for v in graded if results.statuses(v).get(c, "fail") == "pass")
+        passes = sum(1 for v in graded
+                     if results.statuses(v).get(c, "fail") in ("pass", "skip"))
         rows.append((c, passes, len(graded)))
     return sorted(rows, key=lambda r: (r[1] - r[2], CRITERIA.index(r[0])))
 

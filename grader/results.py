@@ -6,7 +6,7 @@
 #
 # A verdict record is a JSON-ready dict:
 #   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: pass|fail|skip, sentence: str|None, log: str (optional,
+#   criteria: [{id, status: pass|fail|skip|not_judged, sentence: str|None, log: str (optional,
 #              the supporting text its student may see)}] in CRITERIA order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
 #   execution_time (seconds, float),
@@ -14,9 +14,11 @@
 #   steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
 # A routine not graded yet in this run stands in the summaries as a pending
 # record (see pending()), with no criteria.
-# A skip scores full points and does not fail the routine: the criterion could
-# not be checked here (a sanitizer the compiler lacks, a single processor),
-# which is no fault of the student's.
+# A skip scores full points and does not fail the routine: this judge's build
+# cannot check the criterion (a sanitizer the compiler lacks), which is no
+# fault of the student's. A criterion not judged (not_judged) scores nothing
+# and leaves the routine not graded to the end: the machine could not judge it
+# then (a busy lane, a runtime that could not start), and a later run will.
 from __future__ import annotations
 
 import csv
@@ -99,7 +101,7 @@ def state(v: Verdict) -> str:
 
 def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
     # A criterion not judged is no pass: its routine is graded again.
-    return points[c["id"]] if c["status"] == "pass" else 0.0
+    return points[c["id"]] if c["status"] in ("pass", "skip") else 0.0
 
 
 def score(v: Verdict, points: dict[str, float]) -> tuple[float, float]:
@@ -146,6 +148,8 @@ def test_output(c: dict[str, Any], lang: str, v: Verdict | None = None) -> str:
     speedups a passed parallelism or program shows)."""
     if c["status"] == "skip":
         return t(lang, "skipped", sentence=c["sentence"]) if c["sentence"] else t(lang, "skipped_plain")
+    if c["status"] == "not_judged":
+        return t(lang, "not_judged", sentence=c["sentence"] or "")
     if c["status"] == "pass" and v is not None:
         own, ref, prog = v.get("speedup_own"), v.get("speedup_ref"), v.get("program_speedup")
         if c["id"] == "parallelism" and own is not None and ref is not None:
@@ -177,7 +181,8 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
     """V in Gradescope's results.json format, holding only what its student
     may see: readable test names, each test's sentence and supporting text,
     the seed to replay. A skip appears as status 'passed' with full points and
-    an output that begins 'Skipped'. The leaderboard carries the speedup
+    an output that begins 'Skipped'; a criterion not judged as 'failed' with
+    none, its output beginning 'Not judged'. The leaderboard carries the speedup
     against the reference (0 when it was not measured). The verdict itself
     rides along in extra_data, for resuming and rescoring."""
     got, _ = score(v, points)
@@ -190,7 +195,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
             "number": str(i),
             "score": criterion_score(c, points),
             "max_score": points[c["id"]],
-            "status": "passed" if c["status"] == "pass" else "failed",
+            "status": "passed" if c["status"] in ("pass", "skip") else "failed",
             "output": clean(text + ("\n\n" + log if log else "")),
             "tags": [c["id"]],
         })
@@ -213,7 +218,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
     """V as JUnit XML: one testsuite, one testcase per criterion; a failure
     carries the sentence as its message, a skip is <skipped/>."""
     fails = sum(1 for c in v["criteria"] if c["status"] == "fail")
-    skips = sum(1 for c in v["criteria"] if c["status"] == "skip")
+    skips = sum(1 for c in v["criteria"] if c["status"] in ("skip", "not_judged"))
     suites = ET.Element("testsuites")
     suite = ET.SubElement(suites, "testsuite", {
         "name": clean(v["routine"]), "tests": str(len(v["criteria"])),
@@ -224,7 +229,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
         sentence = clean(test_output(c, lang, v))
         if c["status"] == "fail":
             ET.SubElement(case, "failure", {"message": sentence}).text = sentence
-        elif c["status"] == "skip":
+        elif c["status"] in ("skip", "not_judged"):
             ET.SubElement(case, "skipped", {"message": sentence})
     ET.indent(suites)
     return ET.tostring(suites, encoding="utf-8", xml_declaration=True) + b"\n"
@@ -295,7 +300,7 @@ def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
     """The summary as CSV, opening with a byte order mark: spreadsheet
     programs then read it as UTF-8 whatever their own code page; Python's csv
     reads it with encoding 'utf-8-sig'. The columns and their values are ids
-    (yes/no, pass/fail/skip), the same in every language, for scripts."""
+    (yes/no, pass/fail/skip/not_judged), the same in every language, for scripts."""
     buf = io.StringIO()
     buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")
@@ -335,7 +340,7 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "e
     return "\n".join(out) + "\n"
 
 
-_SHORT = {"pass": "ok", "fail": "FAIL", "skip": "skip"}
+_SHORT = {"pass": "ok", "fail": "FAIL", "skip": "skip", "not_judged": "n/j"}
 
 
 def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:

@@ -104,6 +104,7 @@ enum class S {
   kPass,
   kFail,
   kSkip,
+  kNotJudged,
   kCriterionAnswers,
   kCriterionThreads,
   kCriterionFailedStarts,

@@ -128,6 +128,8 @@ const char* statusName(Status s) {
       return "fail";
     case Status::kSkip:
       return "skip";
+    case Status::kNotJudged:
+      return "not_judged";
     case Status::kNotRun:
       break;
   }
@@ -140,6 +142,8 @@ S statusWord(Status s) {
       return S::kPass;
     case Status::kFail:
       return S::kFail;
+    case Status::kNotJudged:
+      return S::kNotJudged;
     default:
       return S::kSkip;
   }
@@ -239,6 +243,14 @@ void skip(Report& r, Id id, const std::string& sentence) {
   }
 }
 
+void leaveUnjudged(Report& r, Id id, const std::string& sentence) {
+  Criterion& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kNotJudged;
+    c.sentence = sentence;
+  }
+}
+
 bool passed(const Report& r) {
   for (const Criterion& c : r.c) {
     if (c.status == Status::kFail) {
@@ -251,7 +263,7 @@ bool passed(const Report& r) {
 int notJudged(const Report& r) {
   int count = 0;
   for (int i = 0; i < kCriteria; ++i) {
-    count += inPart(r, i) && r.c[i].status == Status::kSkip ? 1 : 0;
+    count += inPart(r, i) && r.c[i].status == Status::kNotJudged ? 1 : 0;
   }
   return count;
 }

@@ -29,7 +29,11 @@ enum class Id {
 
 constexpr int kCriteria = static_cast<int>(Id::kCount);
 
-enum class Status { kNotRun, kPass, kFail, kSkip };
+// kSkip: this build cannot check it (a sanitizer the compiler lacks), or a
+// failure before it made it moot; kNotJudged: this machine could not judge
+// it now (too few free processors, a runtime that cannot start), which is
+// neither a pass nor a fault, and another try may judge it.
+enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged };
 
 struct Criterion {
   Status status = Status::kNotRun;
@@ -67,6 +71,9 @@ void pass(Report& r, Id id);
 
 void skip(Report& r, Id id, const std::string& sentence);
 
+// Marks id not judged on this machine, unless it has a status already.
+void leaveUnjudged(Report& r, Id id, const std::string& sentence);
+
 // s as a terminal may show it: line breaks kept, every other control
 // character (C0, DEL, C1) and every byte that is not UTF-8 written out as
 // \r, \t or \xNN, so that no quoted output can move the cursor, recolour
@@ -82,7 +89,7 @@ std::string json(const Report& r);
 // Whether no criterion that was checked failed.
 bool passed(const Report& r);
 
-// The criteria of the report's part that could not be judged here.
+// The criteria of the report's part that this machine could not judge.
 int notJudged(const Report& r);
 
 }  // namespace judge

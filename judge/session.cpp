@@ -85,7 +85,8 @@ void noRuntime(Session& s, Id current, const Call& call) {
   const char* tool = current == Id::kNoRace
                          ? "ThreadSanitizer"
                          : "AddressSanitizer + UndefinedBehaviorSanitizer";
-  skip(s.report, current, say(s.report.lang, S::kNoRuntime, {tool, said}));
+  leaveUnjudged(s.report, current,
+                say(s.report.lang, S::kNoRuntime, {tool, said}));
   at(s.report, current).log = call.probe.substr(0, 4096);
 }
 

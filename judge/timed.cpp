@@ -286,10 +286,10 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
 
 // Marks criterion id not judged: the processors give too little now.
 void notJudged(Report& r, Id id) {
-  skip(r, id,
-       say(r.lang, S::kTimedNotJudged,
-           {figure(r.capacity), processorsText(r.lang, processors()),
-            figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
+  leaveUnjudged(r, id,
+                say(r.lang, S::kTimedNotJudged,
+                    {figure(r.capacity), processorsText(r.lang, processors()),
+                     figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
 }
 
 // Whether the machine gives enough to judge speed now; records what it

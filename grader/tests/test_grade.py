@@ -31,7 +31,7 @@ class BadInput(TempCase):
     def test_every_entry_gets_a_row(self) -> None:
         subs = make_class(self.tmp / "subs", {
             "Muñoz Pérez, José.cpp": GOOD,
-            "Ana María/buscar.cpp": "// fake: fail=no_race,program\n",
+            "Ana María/buscar.cpp": "// fake: fail=no_race,program\n// fake: skip=parallelism\n",
             "empty/notes.txt": "x",
             "two/a.cpp": GOOD, "two/b.cpp": GOOD,
             "binary.cpp": b"\x7fELF\x00\x00",
@@ -65,6 +65,7 @@ class BadInput(TempCase):
                 self.assertTrue((out / name / "junit.xml").is_file())
                 self.assertTrue((out / name / "report.txt").is_file())
         self.assertNotIn(str(subs), rows["broken"]["first_failure"])
+        self.assertEqual(rows["Ana María"]["parallelism"], "skip")
         # The judge ran only what was built, with the seed given, both parts.
         self.assertEqual(graded(log), {"Muñoz Pérez, José.cpp", "buscar.cpp"})
         self.assertEqual({(r["seed"], r["lang"]) for r in records(log) if r["who"] != "build"}, {("42", "en")})
@@ -78,8 +79,8 @@ class BadInput(TempCase):
         # Once: judged on its second try. Always: not graded to the end
         # after three, and graded again by the next run.
         subs = make_class(self.tmp / "subs", {
-            "once.cpp": "// fake: skip=parallelism,program\n// fake: skip_tries=1\n",
-            "always.cpp": "// fake: skip=parallelism,program\n",
+            "once.cpp": "// fake: unjudged=parallelism,program\n// fake: unjudged_tries=1\n",
+            "always.cpp": "// fake: unjudged=parallelism,program\n",
             "fine.cpp": GOOD})
         log, out = self.tmp / "log", self.tmp / "out"
         done = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=log)

@@ -46,7 +46,7 @@ class Summary(unittest.TestCase):
         self.assertEqual(list(rows[0]), results.SUMMARY_COLUMNS)
         self.assertEqual([r["passed"] for r in rows], ["yes", "no", "no"])
         self.assertEqual(rows[0]["score"], "100")
-        self.assertEqual(rows[1]["score"], str(100 - 10 - 5 - 5))  # not judged earns nothing
+        self.assertEqual(rows[1]["score"], str(100 - 10 - 5))      # skip keeps its points
         self.assertEqual((rows[1]["no_race"], rows[1]["parallelism"]), ("fail", "skip"))
         self.assertEqual(rows[1]["first_failure"], "A data race between two threads.")
         self.assertEqual((rows[0]["speedup_own"], rows[0]["speedup_ref"]), ("3.14", ""))
@@ -101,7 +101,7 @@ class PerRoutine(TempCase):
         v["criteria"] = [dict(c, log="WARNING: ThreadSanitizer: data race\n  #0 worker buscar.cpp:12")
                          if c["id"] == "no_race" else c for c in v["criteria"]]
         g = results.gradescope(v, self.points, "en")
-        self.assertEqual(g["score"], 80)  # not judged earns nothing
+        self.assertEqual(g["score"], 85)
         self.assertEqual(g["execution_time"], 13)
         self.assertIn("First failure: A data race", g["output"])
         self.assertIn("BUSCAR_SEED=77", g["output"])
@@ -122,10 +122,22 @@ class PerRoutine(TempCase):
         self.assertEqual(results.gradescope(CLASS[0], self.points, "en")["leaderboard"][0]["value"], 0)
         self.assertEqual((by["no_race"]["status"], by["no_race"]["score"], by["no_race"]["max_score"]),
                          ("failed", 0, 10))
-        # Not judged is no pass: no points, until it is graded again.
-        self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("failed", 0))
-        self.assertTrue(by["parallelism"]["output"].startswith("Not judged"))
+        self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("passed", 5))
+        self.assertTrue(by["parallelism"]["output"].startswith("Skipped"))
         json.dumps(g)
+
+    def test_not_judged_earns_nothing_and_says_why(self) -> None:
+        v = verdict(complete=False)
+        v["criteria"] = [dict(c, status="not_judged", sentence="the lane was busy.")
+                         if c["id"] in ("parallelism", "program") else c for c in v["criteria"]]
+        v["error"] = "the timed part could not be judged in 3 tries"
+        g = results.gradescope(v, self.points, "en")
+        self.assertEqual(g["score"], 90)
+        by = {t["tags"][0]: t for t in g["tests"]}
+        self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("failed", 0))
+        self.assertTrue(by["parallelism"]["output"].startswith("Not judged: the lane was busy."))
+        self.assertIn("its grading did not finish: the timed part could not be judged", g["output"])
+        self.assertEqual(results.first_failure(v), "the timed part could not be judged in 3 tries")
 
     def test_junit_parses(self) -> None:
         for v in CLASS:
@@ -169,8 +181,8 @@ class PerRoutine(TempCase):
 
     def test_report_speaks_the_language(self) -> None:
         v = dict(CLASS[1], seed=5, error=None)
-        cases = [("en", ["FAIL        no_race", "seed: 5", "score: 80/100", "===== build ====="]),
-                 ("es", ["REPROBADO   no_race", "semilla: 5", "puntaje: 80/100", "===== compilación ====="])]
+        cases = [("en", ["FAIL        no_race", "seed: 5", "score: 85/100", "===== build ====="]),
+                 ("es", ["REPROBADO   no_race", "semilla: 5", "puntaje: 85/100", "===== compilación ====="])]
         for lang, lines in cases:
             with self.subTest(lang=lang):
                 text = results.report(v, self.points, lang, [("build", "log")])
