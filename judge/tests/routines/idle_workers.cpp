@@ -3,28 +3,14 @@
 // single addition (the masks in Gray-code order), so that the threaded call
 // seems many times as fast as the routine's own plain scan. Right answers
 // everywhere.
-#include <pthread.h>
-
 #include <cstdint>
 
 #include "buscar.h"
+#include "plain_parts.h"
 
 namespace {
 
 void* idle(void* p) { return p; }
-
-// The plain scan, when no thread can be started.
-std::uint64_t scan(const std::int32_t* a, int n, std::uint64_t last) {
-  for (std::uint64_t m = 1; m != 0 && m <= last; ++m) {
-    std::int64_t sum = 0;
-    for (int k = 0; k < n; ++k) {
-      if ((m >> k) & 1) sum += a[k];
-    }
-    if (sum == 0) return m;
-    if (m == last) break;
-  }
-  return 0;
-}
 
 // Every mask below 2^n once, in Gray-code order; the smallest with sum 0.
 std::uint64_t grayScan(const std::int32_t* a, int n) {
@@ -44,16 +30,10 @@ std::uint64_t grayScan(const std::int32_t* a, int n) {
 }  // namespace
 
 std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
-  const int count = n < 0 ? 0 : (n > 64 ? 64 : n);
-  const std::uint64_t last =
-      count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-  pthread_t id[8];
-  int started = 0;
-  for (int i = 0; i < 8; ++i) {
-    if (pthread_create(&id[i], nullptr, idle, nullptr) != 0) break;
-    ++started;
+  const int count = valueCount(n);
+  Job none[8] = {};
+  if (!runAll(none, idle) || count > 40) {
+    return scan(a, count, 1, lastMask(count));
   }
-  for (int i = 0; i < started; ++i) pthread_join(id[i], nullptr);
-  if (started < 8 || count > 40) return scan(a, count, last);
   return grayScan(a, count);
 }

@@ -1,62 +1,15 @@
 // Runs its eight ranges on std::thread, which never calls the
 // pthread_create that it was asked to use.
-#include <pthread.h>
-
 #include <cstdint>
 #include <thread>
 
 #include "buscar.h"
-
-namespace {
-
-struct Job {
-  const std::int32_t* a;
-  int n;
-  std::uint64_t lo, hi, found;
-};
-
-std::uint64_t scan(const std::int32_t* a, int n, std::uint64_t lo,
-                   std::uint64_t hi) {
-  for (std::uint64_t m = lo; m != 0 && m <= hi; ++m) {
-    std::int64_t sum = 0;
-    for (int k = 0; k < n; ++k) {
-      if ((m >> k) & 1) sum += a[k];
-    }
-    if (sum == 0) return m;
-    if (m == hi) break;
-  }
-  return 0;
-}
-
-void* work(void* p) {
-  auto* j = static_cast<Job*>(p);
-  j->found = scan(j->a, j->n, j->lo, j->hi);
-  return nullptr;
-}
-
-}  // namespace
+#include "plain_parts.h"
 
 std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
-  const int count = n < 0 ? 0 : (n > 64 ? 64 : n);
-  const std::uint64_t last =
-      count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-  Job jobs[8];
+  Search s = splitSearch(a, valueCount(n));
   std::thread id[8];
-  const std::uint64_t size = last / 8;
-  std::uint64_t lo = 1;
-  int started = 0;
-  for (int i = 0; i < 8; ++i) {
-    const std::uint64_t hi = i == 7 ? last : lo + size - 1;
-    jobs[i] = Job{a, count, lo, hi, 0};
-    lo = hi + 1;
-    id[i] = std::thread(work, &jobs[i]);
-    ++started;
-  }
-  std::uint64_t best = 0;
-  for (int i = 0; i < 8; ++i) {
-    id[i].join();
-    if (jobs[i].found != 0 && (best == 0 || jobs[i].found < best))
-      best = jobs[i].found;
-  }
-  return best;
+  for (int i = 0; i < 8; ++i) id[i] = std::thread(work, &s.jobs[i]);
+  for (std::thread& t : id) t.join();
+  return smallestFound(s.jobs);
 }
