@@ -387,11 +387,25 @@ def decode(data: bytes) -> str:
 def limit_resources() -> None:
     """In a tool's process, before it starts: bounds its memory, processor
     time and file sizes, so that a routine that makes the compiler eat the
-    machine (#include "/dev/zero") fails to compile instead."""
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+    machine (#include "/dev/zero") fails to compile instead. A limit that
+    is lower already (a sandbox's) stays: a process may lower its limits,
+    never raise them."""
     cpu = int(STEP_SECONDS)
-    resource.setrlimit(resource.RLIMIT_CPU, (cpu, cpu + 5))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (FILE_BYTES, FILE_BYTES))
+    lower_limit(resource.RLIMIT_AS, MEMORY_BYTES, MEMORY_BYTES)
+    lower_limit(resource.RLIMIT_CPU, cpu, cpu + 5)
+    lower_limit(resource.RLIMIT_FSIZE, FILE_BYTES, FILE_BYTES)
+
+
+def lower_limit(which: int, soft: int, hard: int) -> None:
+    """Sets limit which to (soft, hard), each no higher than it is now."""
+    old_soft, old_hard = resource.getrlimit(which)
+
+    def at_most(value: int, now: int) -> int:
+        return value if now == resource.RLIM_INFINITY else min(value, now)
+
+    new_hard = at_most(hard, old_hard)
+    new_soft = min(at_most(soft, old_soft), new_hard)
+    resource.setrlimit(which, (new_soft, new_hard))
 
 
 def run(argv: Sequence[str], cwd: str, env: dict[str, str],

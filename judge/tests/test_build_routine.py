@@ -557,3 +557,24 @@ class RunTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class UnderLowerLimits(unittest.TestCase):
+    """A sandbox may have set lower limits than the build's own: the build's
+    tools still run, under the lower ones."""
+
+    def test_tools_run_under_a_sandbox_s_lower_limits(self) -> None:
+        script = ("import resource, sys\n"
+                  f"sys.path.insert(0, {JUDGE!r})\n"
+                  "import build_routine\n"
+                  "for which in (resource.RLIMIT_AS, resource.RLIMIT_CPU, resource.RLIMIT_FSIZE):\n"
+                  "    soft, hard = resource.getrlimit(which)\n"
+                  "    low = {resource.RLIMIT_AS: 1 << 31, resource.RLIMIT_CPU: 60,\n"
+                  "           resource.RLIMIT_FSIZE: 1 << 20}[which]\n"
+                  "    resource.setrlimit(which, (low, low))\n"
+                  "r = build_routine.run(['sh', '-c', 'ulimit -t; echo ran'], '.', {'PATH': '/usr/bin:/bin'})\n"
+                  "print(r.returncode, r.output.split())\n")
+        done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.strip(), "0 ['60', 'ran']")
