@@ -139,11 +139,9 @@ void recordTask(Watch& w, long tid, long ticks, bool fresh) {
       return;
     }
   }
-  if (w.tasks == kWatchedTasks) {
-    ++w.untracked;
-    return;
+  if (w.tasks < kWatchedTasks) {
+    w.task[w.tasks++] = {tid, fresh ? 0 : ticks, ticks};
   }
-  w.task[w.tasks++] = {tid, fresh ? 0 : ticks, ticks, fresh};
 }
 
 // Reads every task of the runner's process.
@@ -164,7 +162,6 @@ void sampleTasks(Watch& w, bool fresh) {
 // others.
 void sample(Watch& w, bool first) {
   long others = 0;
-  int seen = 0;
   int count = 0;
   const auto visit = [&](pid_t pid) {
     if (w.runner < 0 && runs(pid, w.program)) {
@@ -184,7 +181,6 @@ void sample(Watch& w, bool first) {
     const long ticks = ticksOf(path, true);
     if (ticks > 0) {
       others += ticks;
-      ++seen;
     }
   };
   // Without a sandbox, the process started is the runner itself.
@@ -201,9 +197,6 @@ void sample(Watch& w, bool first) {
     w.runnerFirst = w.runnerLast;
   } else if (others > w.othersLast) {
     w.othersLast = others;
-  }
-  if (seen > w.othersSeen) {
-    w.othersSeen = seen;
   }
 }
 

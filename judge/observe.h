@@ -17,16 +17,14 @@
 
 namespace judge {
 
-// The tasks of the runner that a watch follows; more are counted but not
-// followed one by one.
+// The tasks of the runner that a watch follows one by one: more than eight
+// workers and the caller is a fault at far fewer.
 constexpr int kWatchedTasks = 128;
 
 struct TaskTime {
   long tid;    // the task's id
   long first;  // its processor time when first seen, in clock ticks
   long last;   // ... when last seen
-  bool fresh;  // it did not exist when the watch began, so all its time
-               // is the call's
 };
 
 // One call's watch: filled by watchBegin and watchSample.
@@ -39,12 +37,10 @@ struct Watch {
   long runnerLast = 0;   // ... at the last sample
   TaskTime task[kWatchedTasks];
   int tasks = 0;         // entries of task in use
-  int untracked = 0;     // tasks seen beyond kWatchedTasks
   long othersFirst = 0;  // other descendants' processor time at the
                          // start (their children's that they waited
                          // for included)
   long othersLast = 0;   // ... at the last sample
-  int othersSeen = 0;    // most other descendants seen at once
 };
 
 // What a watch saw, in milliseconds of processor time.
