@@ -1,11 +1,11 @@
 #include "capacity.h"
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "clock.h"
 #include "harness.h"
 #include "speed_facts.h"
 #include "timing_values.h"
@@ -14,19 +14,12 @@ namespace judge {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // 2^19 masks: tens of milliseconds a scan, long enough for the clock and
 // for the threads to overlap, short enough to measure in well under a
 // second on two processors.
 constexpr int kValues = 19;
 constexpr int kWorkers = 8;
 constexpr int kTries = 3;
-
-double msOf(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start)
-      .count();
-}
 
 // The reference search over values with no solution scans every mask.
 void scan(const std::vector<std::int32_t>& v, std::uint64_t& answer) {
@@ -37,7 +30,7 @@ double alone(const std::vector<std::int32_t>& v) {
   std::uint64_t answer = 0;
   const auto start = Clock::now();
   scan(v, answer);
-  return msOf(start);
+  return msSince(start);
 }
 
 double together(const std::vector<std::int32_t>& v) {
@@ -50,7 +43,7 @@ double together(const std::vector<std::int32_t>& v) {
   for (std::thread& t : workers) {
     t.join();
   }
-  return msOf(start);
+  return msSince(start);
 }
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "clock.h"
 #include "pipe_io.h"
 
 namespace judge {
@@ -26,8 +26,6 @@ namespace {
 // The most of a child's output that is kept; the rest is read and dropped,
 // so that a chatty routine cannot block on a full pipe or flood the judge.
 constexpr std::size_t kKeep = std::size_t{64} * 1024;
-
-using Clock = std::chrono::steady_clock;
 
 // A judge built under a sanitizer comes with runners that all are.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -45,11 +43,6 @@ constexpr bool kAllSanitized = false;
 // How long a runner may take to come up before any request: a sanitizer's
 // runtime that cannot map its memory may also never come up at all.
 constexpr double kProbeLimitMs = 10000;
-
-double msSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start)
-      .count();
-}
 
 void closeFd(int& fd) {
   if (fd >= 0) {

@@ -4,13 +4,13 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "capacity.h"
+#include "clock.h"
 #include "harness.h"
 #include "program_output.h"
 #include "speed_facts.h"
@@ -19,8 +19,6 @@
 namespace judge {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // As many values as the program's second test: a plain scan takes about
 // as long.
@@ -37,11 +35,6 @@ constexpr int kAttempts = 3;
 // A miss is tried again only when it is near enough to be a busy moment's
 // doing: workers that never run together stay far below.
 constexpr double kRetryFloor = 1.2;
-
-double msOf(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start)
-      .count();
-}
 
 int processors() {
   cpu_set_t set;
@@ -140,7 +133,7 @@ double referenceMs(std::mt19937_64& random) {
   for (int i = 0; i < 2; ++i) {
     const auto start = Clock::now();
     const std::uint64_t answer = buscarSeq(v.data(), kN);
-    const double took = msOf(start);
+    const double took = msSince(start);
     if (answer == 0 && (best < 0 || took < best)) {
       best = took;
     }

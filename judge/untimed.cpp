@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+
+#include "clock.h"
 
 namespace judge {
 
@@ -36,12 +37,10 @@ protocol::Pace paceFor(const Session& s, protocol::Pace pace) {
 // The reference search's time on c, for the sentence of a routine that
 // spends the untimed part's time.
 double plainMs(const Case& c) {
-  const auto from = std::chrono::steady_clock::now();
+  const auto from = Clock::now();
   const std::uint64_t answer = contract::firstSolution(c);
   static_cast<void>(answer);
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now() - from)
-      .count();
+  return msSince(from);
 }
 
 Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
