@@ -1,12 +1,13 @@
 #include "observe.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "proc_tree.h"
 
 namespace judge {
 
@@ -82,51 +83,20 @@ bool runs(pid_t pid, const std::string& program) {
   return program == target;
 }
 
-// Calls visit with the id of every task of process pid.
-template <typename Visit>
-void forEachTask(pid_t pid, Visit&& visit) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
-  DIR* tasks = opendir(path);
-  if (tasks == nullptr) {
-    return;
-  }
-  // The judge's thread alone walks /proc.
-  while (const dirent* e = readdir(tasks)) {  // NOLINT(concurrency-mt-unsafe)
-    char* end = nullptr;
-    const long tid = std::strtol(e->d_name, &end, 10);
-    if (end != e->d_name && *end == '\0') {
-      visit(tid);
-    }
-  }
-  closedir(tasks);
-}
-
-// Calls visit on every descendant of pid, as /proc's children lists give
-// them, down to depth levels; count bounds the processes visited.
+// Calls visit on every descendant of pid, down to depth levels; count
+// bounds the processes visited.
 template <typename Visit>
 void descendants(pid_t pid, int depth, int& count, Visit&& visit) {
   if (depth == 0) {
     return;
   }
-  forEachTask(pid, [&](long tid) {
-    char file[96];
-    std::snprintf(file, sizeof file, "/proc/%d/task/%ld/children",
-                  static_cast<int>(pid), tid);
-    char text[1024];
-    if (!readSmall(file, text, sizeof text)) {
+  forEachChild(pid, [&](pid_t child) {
+    if (count >= kMaxProcesses) {
       return;
     }
-    char* p = text;
-    for (char* end = nullptr;; p = end) {
-      const long child = std::strtol(p, &end, 10);
-      if (end == p || count >= kMaxProcesses) {
-        break;
-      }
-      ++count;
-      visit(static_cast<pid_t>(child));
-      descendants(static_cast<pid_t>(child), depth - 1, count, visit);
-    }
+    ++count;
+    visit(child);
+    descendants(child, depth - 1, count, visit);
   });
 }
 

@@ -1,6 +1,5 @@
 #include "runner_process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -18,6 +17,7 @@
 
 #include "clock.h"
 #include "pipe_io.h"
+#include "proc_tree.h"
 
 namespace judge {
 
@@ -94,33 +94,13 @@ bool isLive(pid_t pid) {
 // Kills and reaps every child of the judge's that it did not start here.
 // Only a subreaper gets such children; otherwise there are none to find.
 void killOrphans() {
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) {
-    return;
-  }
-  // The judge's own stream, read by one thread.
-  while (const dirent* t = readdir(tasks)) {  // NOLINT(concurrency-mt-unsafe)
-    if (t->d_name[0] == '.') {
-      continue;
+  forEachChild(getpid(), [](pid_t child) {
+    if (!isLive(child)) {
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
     }
-    const std::string path =
-        std::string("/proc/self/task/") + t->d_name + "/children";
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (f == nullptr) {
-      continue;
-    }
-    long pid = 0;
-    while (std::fscanf(f, "%ld", &pid) == 1) {
-      const auto child = static_cast<pid_t>(pid);
-      if (!isLive(child)) {
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-      }
-    }
-    std::fclose(f);
-  }
-  closedir(tasks);
+  });
 }
 
 // path from the root: a child starts in a folder of its own, where a path
