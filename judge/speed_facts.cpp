@@ -61,8 +61,8 @@ double speedupRef(const SpeedFacts& f) {
   return f.best.ms > 0 ? f.refMs / f.best.ms : 0;
 }
 
-double speedupCeiling(const SpeedFacts& f) {
-  return std::min(8, std::max(1, f.processors)) * kSpeedupSlack;
+double speedupCeiling(int processors) {
+  return std::min(8, std::max(1, processors)) * kSpeedupSlack;
 }
 
 double nsPerMask(const SpeedFacts& f, double ms) {
@@ -89,7 +89,7 @@ SpeedFault speedFault(const SpeedFacts& f) {
     return SpeedFault::kOneThread;
   }
   const double own = speedupOwn(f);
-  if (own > speedupCeiling(f) || unlikeWork(f)) {
+  if (own > speedupCeiling(f.processors) || unlikeWork(f)) {
     return SpeedFault::kImpossible;
   }
   if (own >= kMinSpeedup && speedupRef(f) >= kMinSpeedup) {

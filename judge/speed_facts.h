@@ -58,8 +58,8 @@ enum class SpeedFault {
 double speedupOwn(const SpeedFacts& f);
 double speedupRef(const SpeedFacts& f);
 
-// The most that eight workers on f.processors reach against a scan alone.
-double speedupCeiling(const SpeedFacts& f);
+// The most that eight workers on processors reach against a scan alone.
+double speedupCeiling(int processors);
 
 // Nanoseconds per mask of a call of ms milliseconds over f.masks masks.
 double nsPerMask(const SpeedFacts& f, double ms);

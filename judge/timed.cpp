@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "capacity.h"
@@ -181,13 +182,11 @@ bool timedCall(Session& s, const TimedCase& t, bool failAll, double limitMs,
 
 // Folds a threaded call into the facts; with a solution, it counts for the
 // work but not for the speed, since a scan may stop at a solution.
-void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution,
-                 bool first) {
+void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
   const double share =
       call.seen.cpuMs > 0 ? call.seen.busiestMs / call.seen.cpuMs : 0;
-  f.worstShare = first || share > f.worstShare ? share : f.worstShare;
-  f.leastCpuMs =
-      first || call.seen.cpuMs < f.leastCpuMs ? call.seen.cpuMs : f.leastCpuMs;
+  f.worstShare = std::max(f.worstShare, share);
+  f.leastCpuMs = std::min(f.leastCpuMs, call.seen.cpuMs);
   f.othersMs = std::max(f.othersMs, call.seen.othersMs);
   f.mostBusyTasks = std::max(f.mostBusyTasks, call.seen.busyTasks);
   if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
@@ -196,13 +195,21 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution,
 }
 
 // The timed calls of one attempt: the own scan, then the threaded calls, one
-// of which, drawn, holds a solution. false when a call went wrong.
-bool measure(Session& s, double refMs, std::mt19937_64& random, SpeedFacts& f) {
+// of which, drawn, holds a solution; their facts replace the last attempt's
+// in f, whose processors, masks and reference time stay. false when a call
+// went wrong.
+bool measure(Session& s, std::mt19937_64& random, SpeedFacts& f) {
   const Lang lang = s.report.lang;
-  const double limit = std::max(10000.0, 4 * refMs + 2000);
-  f.best = {0, {}};
-  f.othersMs = 0;
-  f.mostBusyTasks = 0;
+  const double limit = std::max(10000.0, 4 * f.refMs + 2000);
+  f = {f.processors,
+       f.masks,
+       f.refMs,
+       {},
+       {},
+       std::numeric_limits<double>::infinity(),
+       0,
+       0,
+       0};
   if (!timedCall(s, timedCase(random, false), true, limit,
                  lang == Lang::kSpanish
                      ? "con todas las creaciones de threads fallidas, "
@@ -219,7 +226,7 @@ bool measure(Session& s, double refMs, std::mt19937_64& random, SpeedFacts& f) {
                    call)) {
       return false;
     }
-    addThreaded(f, call, i == withSolution, i == 0);
+    addThreaded(f, call, i == withSolution);
   }
   return true;
 }
@@ -261,7 +268,7 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
     case SpeedFault::kImpossible:
       return say(lang, S::kImpossibleSpeedup,
                  {figure(speedupOwn(f)), processorsText(lang, f.processors),
-                  figure(speedupCeiling(f))});
+                  figure(speedupCeiling(f.processors))});
     case SpeedFault::kSlowScan:
       return say(lang, S::kParallelismSlowScan,
                  {ms(f.best.ms), n, seed, figure(speedupOwn(f)),
@@ -290,17 +297,16 @@ void notJudged(Report& r, Id id) {
 bool machineReady(Report& r) {
   // A moment's load passes: measured again, after a pause, before the
   // machine is called busy.
-  for (int i = 0; i < 3; ++i) {
+  double best = 0;
+  for (int i = 0; i < 3 && best < leastCapacity(); ++i) {
     if (i > 0) {
       const timespec pause{0, 300000000};
       nanosleep(&pause, nullptr);
     }
-    r.capacity = std::max(i == 0 ? 0.0 : r.capacity, measureCapacity());
-    if (r.capacity >= leastCapacity()) {
-      return true;
-    }
+    best = std::max(best, measureCapacity());
   }
-  return false;
+  r.capacity = best;
+  return best >= leastCapacity();
 }
 
 enum class Judged { kPassed, kFailed, kNotJudged };
@@ -317,7 +323,7 @@ Judged checkParallelism(Session& s, double refMs) {
   f.refMs = refMs;
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (!measure(s, refMs, random, f)) {
+    if (!measure(s, random, f)) {
       at(r, Id::kParallelism).log += log;
       return Judged::kFailed;
     }
@@ -401,8 +407,7 @@ void checkProgram(Session& s, double refMs, bool parallel) {
     const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
     // The program's speedup is what the routine's own process printed: past
     // what eight workers can reach here, the scan was not done.
-    const double ceiling =
-        std::min(8, std::max(1, processors())) * kSpeedupSlack;
+    const double ceiling = speedupCeiling(processors());
     if (v.passed && !(v.speedup <= ceiling)) {
       fail(r, Id::kProgram,
            say(lang, S::kProgramImpossible,

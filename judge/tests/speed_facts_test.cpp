@@ -111,12 +111,9 @@ TEST(SpeedFacts, OnlyAMissOfSpeedIsMeasuredAgain) {
 }
 
 TEST(SpeedFacts, TheCeilingIsEightWorkersOnTheProcessorsGiven) {
-  SpeedFacts f = honest();
-  EXPECT_DOUBLE_EQ(judge::speedupCeiling(f), 2.5);
-  f.processors = 15;
-  EXPECT_DOUBLE_EQ(judge::speedupCeiling(f), 10);
-  f.processors = 0;
-  EXPECT_DOUBLE_EQ(judge::speedupCeiling(f), 1.25);
+  EXPECT_DOUBLE_EQ(judge::speedupCeiling(2), 2.5);
+  EXPECT_DOUBLE_EQ(judge::speedupCeiling(15), 10);
+  EXPECT_DOUBLE_EQ(judge::speedupCeiling(0), 1.25);
 }
 
 }  // namespace
