@@ -154,7 +154,7 @@ def criterion_rates(verdicts: list[results.Verdict]) -> list[tuple[str, int, int
     rows = []
     for c in CRITERIA:
         passes = sum(1 for v in graded
-                     if results.statuses(v).get(c, "fail") in ("pass", "skip"))
+                     if results.earns(results.statuses(v).get(c, "fail")))
         rows.append((c, passes, len(graded)))
     return sorted(rows, key=lambda r: (r[1] - r[2], CRITERIA.index(r[0])))
 

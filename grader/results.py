@@ -99,9 +99,16 @@ def state(v: Verdict) -> str:
     return "pass" if passed(v) else "fail"
 
 
+def earns(status: str) -> bool:
+    """Whether a criterion of STATUS earns its points and counts as passed:
+    a pass, or a skip (this judge cannot check it, no fault of the
+    student's); not a fail, nor a criterion not judged, whose routine is
+    graded again."""
+    return status in ("pass", "skip")
+
+
 def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
-    # A criterion not judged is no pass: its routine is graded again.
-    return points[c["id"]] if c["status"] in ("pass", "skip") else 0.0
+    return points[c["id"]] if earns(c["status"]) else 0.0
 
 
 def score(v: Verdict, points: dict[str, float]) -> tuple[float, float]:
@@ -195,7 +202,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
             "number": str(i),
             "score": criterion_score(c, points),
             "max_score": points[c["id"]],
-            "status": "passed" if c["status"] in ("pass", "skip") else "failed",
+            "status": "passed" if earns(c["status"]) else "failed",
             "output": clean(text + ("\n\n" + log if log else "")),
             "tags": [c["id"]],
         })
