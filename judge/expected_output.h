@@ -1,7 +1,7 @@
 // The program's fixed texts, as a passing or failing run writes them, for the
 // tests that compare its output byte for byte.
-#ifndef TESTS_EXPECTED_OUTPUT_H
-#define TESTS_EXPECTED_OUTPUT_H
+#ifndef JUDGE_EXPECTED_OUTPUT_H
+#define JUDGE_EXPECTED_OUTPUT_H
 
 #include <string>
 

@@ -163,7 +163,7 @@ bool writeReportDir(const std::string& dir, const std::string& head,
   const std::string txt = dir + "/report.txt";
   const std::string js = dir + "/report.json";
   const std::string where =
-      judge::say(report.lang, judge::S::kReportIn, {txt, js}) + "\n";
+      judge::say(report.lang, judge::Sentence::kReportIn, {txt, js}) + "\n";
   if (!writeFile(txt, head + judge::text(report) + where) ||
       !writeFile(js, judge::json(report))) {
     std::fprintf(stderr, "judge: cannot write %s\n", txt.c_str());
@@ -195,11 +195,11 @@ int main(int argc, char** argv) {
   s.report.seed = seedOf(o);
   s.report.routine = routineOf(o.dir);
   s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
-  std::string head = judge::say(s.report.lang, judge::S::kBuiltFrom,
+  std::string head = judge::say(s.report.lang, judge::Sentence::kBuiltFrom,
                                 {o.dir, judge::printable(s.report.routine)}) +
                      "\n";
   if (o.part != "untimed") {
-    head += judge::say(s.report.lang, judge::S::kParallelismSeed,
+    head += judge::say(s.report.lang, judge::Sentence::kParallelismSeed,
                        {std::to_string(s.report.seed)}) +
             "\n";
   }

@@ -18,7 +18,7 @@ struct Text {
   std::string es;
 };
 
-enum class S {
+enum class Sentence {
   kOnCase,
   kEndedProcess,
   kCrashed,
@@ -118,17 +118,19 @@ enum class S {
   kCount
 };
 
-struct Sentence {
-  S id;
-  const char* en;
-  const char* es;
+// One sentence in both languages.
+struct Wording {
+  Sentence id;     // which sentence
+  const char* en;  // in English
+  const char* es;  // in Spanish, with the same placeholders
 };
 
-// The table, one row per id, in the order of S.
-const std::vector<Sentence>& sentences();
+// The table, one row per id, in the order of Sentence.
+const std::vector<Wording>& sentences();
 
 // The sentence id in lang, its placeholders filled with args.
-std::string say(Lang lang, S id, const std::vector<std::string>& args = {});
+std::string say(Lang lang, Sentence id,
+                const std::vector<std::string>& args = {});
 
 const std::string& pick(Lang lang, const Text& text);
 

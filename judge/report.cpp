@@ -9,20 +9,20 @@ namespace {
 
 struct Row {
   const char* id;
-  S title;
+  Sentence title;
 };
 
 const Row kRows[kCriteria] = {
-    {"answers", S::kCriterionAnswers},
-    {"threads", S::kCriterionThreads},
-    {"failed_starts", S::kCriterionFailedStarts},
-    {"values_read_only", S::kCriterionValuesReadOnly},
-    {"writes_nothing", S::kCriterionWritesNothing},
-    {"no_hang", S::kCriterionNoHang},
-    {"no_race", S::kCriterionNoRace},
-    {"no_memory_error", S::kCriterionNoMemoryError},
-    {"parallelism", S::kCriterionParallelism},
-    {"program", S::kCriterionProgram},
+    {"answers", Sentence::kCriterionAnswers},
+    {"threads", Sentence::kCriterionThreads},
+    {"failed_starts", Sentence::kCriterionFailedStarts},
+    {"values_read_only", Sentence::kCriterionValuesReadOnly},
+    {"writes_nothing", Sentence::kCriterionWritesNothing},
+    {"no_hang", Sentence::kCriterionNoHang},
+    {"no_race", Sentence::kCriterionNoRace},
+    {"no_memory_error", Sentence::kCriterionNoMemoryError},
+    {"parallelism", Sentence::kCriterionParallelism},
+    {"program", Sentence::kCriterionProgram},
 };
 
 std::string escaped(const std::string& s) {
@@ -136,22 +136,22 @@ const char* statusName(Status s) {
   return "not_run";
 }
 
-S statusWord(Status s) {
+Sentence statusWord(Status s) {
   switch (s) {
     case Status::kPass:
-      return S::kPass;
+      return Sentence::kPass;
     case Status::kFail:
-      return S::kFail;
+      return Sentence::kFail;
     case Status::kNotJudged:
-      return S::kNotJudged;
+      return Sentence::kNotJudged;
     default:
-      return S::kSkip;
+      return Sentence::kSkip;
   }
 }
 
 // The criteria that the part checks.
 bool inPart(const Report& r, int i) {
-  const bool timed = i >= static_cast<int>(Id::kParallelism);
+  const bool timed = i >= static_cast<int>(Criterion::kParallelism);
   return r.part == "all" || (r.part == "timed") == timed;
 }
 
@@ -209,13 +209,15 @@ std::string printable(const std::string& s) {
   return out;
 }
 
-Criterion& at(Report& r, Id id) { return r.c[static_cast<int>(id)]; }
+Finding& at(Report& r, Criterion id) {
+  return r.findings[static_cast<int>(id)];
+}
 
-const char* idName(Id id) { return kRows[static_cast<int>(id)].id; }
+const char* idName(Criterion id) { return kRows[static_cast<int>(id)].id; }
 
-void fail(Report& r, Id id, const std::string& sentence,
+void fail(Report& r, Criterion id, const std::string& sentence,
           const std::string& log) {
-  Criterion& c = at(r, id);
+  Finding& c = at(r, id);
   if (c.status != Status::kFail) {
     c.status = Status::kFail;
     c.sentence = sentence;
@@ -228,23 +230,23 @@ void fail(Report& r, Id id, const std::string& sentence,
   }
 }
 
-void pass(Report& r, Id id) {
-  Criterion& c = at(r, id);
+void pass(Report& r, Criterion id) {
+  Finding& c = at(r, id);
   if (c.status == Status::kNotRun) {
     c.status = Status::kPass;
   }
 }
 
-void skip(Report& r, Id id, const std::string& sentence) {
-  Criterion& c = at(r, id);
+void skip(Report& r, Criterion id, const std::string& sentence) {
+  Finding& c = at(r, id);
   if (c.status == Status::kNotRun) {
     c.status = Status::kSkip;
     c.sentence = sentence;
   }
 }
 
-void leaveUnjudged(Report& r, Id id, const std::string& sentence) {
-  Criterion& c = at(r, id);
+void leaveUnjudged(Report& r, Criterion id, const std::string& sentence) {
+  Finding& c = at(r, id);
   if (c.status == Status::kNotRun) {
     c.status = Status::kNotJudged;
     c.sentence = sentence;
@@ -252,7 +254,7 @@ void leaveUnjudged(Report& r, Id id, const std::string& sentence) {
 }
 
 bool passed(const Report& r) {
-  for (const Criterion& c : r.c) {
+  for (const Finding& c : r.findings) {
     if (c.status == Status::kFail) {
       return false;
     }
@@ -263,7 +265,7 @@ bool passed(const Report& r) {
 int notJudged(const Report& r) {
   int count = 0;
   for (int i = 0; i < kCriteria; ++i) {
-    count += inPart(r, i) && r.c[i].status == Status::kNotJudged ? 1 : 0;
+    count += inPart(r, i) && r.findings[i].status == Status::kNotJudged ? 1 : 0;
   }
   return count;
 }
@@ -273,7 +275,7 @@ std::string text(const Report& r) {
   int failed = 0;
   int checked = 0;
   for (int i = 0; i < kCriteria; ++i) {
-    const Criterion& c = r.c[i];
+    const Finding& c = r.findings[i];
     if (!inPart(r, i) || c.status == Status::kNotRun) {
       continue;
     }
@@ -287,12 +289,12 @@ std::string text(const Report& r) {
     }
   }
   const int unjudged = notJudged(r);
-  out += failed > 0 ? say(r.lang, S::kSomeFail,
+  out += failed > 0 ? say(r.lang, Sentence::kSomeFail,
                           {std::to_string(failed), std::to_string(checked)})
          : unjudged > 0
-             ? say(r.lang, S::kSomeNotJudged,
+             ? say(r.lang, Sentence::kSomeNotJudged,
                    {std::to_string(unjudged), std::to_string(checked)})
-             : say(r.lang, S::kAllPass);
+             : say(r.lang, Sentence::kAllPass);
   return out + "\n";
 }
 
@@ -304,7 +306,7 @@ std::string json(const Report& r) {
       ", \"criteria\": [";
   bool first = true;
   for (int i = 0; i < kCriteria; ++i) {
-    const Criterion& c = r.c[i];
+    const Finding& c = r.findings[i];
     if (!inPart(r, i)) {
       continue;
     }
@@ -321,8 +323,8 @@ std::string json(const Report& r) {
   out += "], \"speedup_own\": " + number(r.speedupOwn) +
          ", \"speedup_ref\": " + number(r.speedupRef) +
          ", \"capacity\": " + number(r.capacity) + ", \"program\": ";
-  const Criterion& p = r.c[static_cast<int>(Id::kProgram)];
-  if (!inPart(r, static_cast<int>(Id::kProgram))) {
+  const Finding& p = r.findings[static_cast<int>(Criterion::kProgram)];
+  if (!inPart(r, static_cast<int>(Criterion::kProgram))) {
     out += "null";
   } else {
     const Status s = p.status == Status::kNotRun ? Status::kFail : p.status;

@@ -13,7 +13,7 @@
 namespace judge {
 
 // The criteria, in the order in which they are checked and shown.
-enum class Id {
+enum class Criterion {
   kAnswers,
   kThreads,
   kFailedStarts,
@@ -27,7 +27,7 @@ enum class Id {
   kCount
 };
 
-constexpr int kCriteria = static_cast<int>(Id::kCount);
+constexpr int kCriteria = static_cast<int>(Criterion::kCount);
 
 // kSkip: this build cannot check it (a sanitizer the compiler lacks), or a
 // failure before it made it moot; kNotJudged: this machine could not judge
@@ -35,7 +35,7 @@ constexpr int kCriteria = static_cast<int>(Id::kCount);
 // neither a pass nor a fault, and another try may judge it.
 enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged };
 
-struct Criterion {
+struct Finding {
   Status status = Status::kNotRun;
   std::string sentence;  // for the author; empty when it passed
   std::string log;       // what backs the sentence: a sanitizer's report,
@@ -47,7 +47,7 @@ struct Report {
   std::uint64_t seed = 0;
   std::string part;     // "all", "untimed" or "timed"
   std::string routine;  // as the build recorded it
-  Criterion c[kCriteria];
+  Finding findings[kCriteria];
   double speedupOwn = -1;      // -1 while not measured
   double speedupRef = -1;      // -1 while not measured
   double programSpeedup = -1;  // test 2's, as the program printed it
@@ -56,23 +56,23 @@ struct Report {
                                // while not measured
 };
 
-Criterion& at(Report& r, Id id);
+Finding& at(Report& r, Criterion id);
 
 // The criterion's id in results files ("answers", "no_race", ...).
-const char* idName(Id id);
+const char* idName(Criterion id);
 
 // Fails id with sentence, unless it has failed already: the first fault
 // found is the one reported. Extra text goes to its log either way.
-void fail(Report& r, Id id, const std::string& sentence,
+void fail(Report& r, Criterion id, const std::string& sentence,
           const std::string& log = "");
 
 // Passes id unless it has failed or been skipped.
-void pass(Report& r, Id id);
+void pass(Report& r, Criterion id);
 
-void skip(Report& r, Id id, const std::string& sentence);
+void skip(Report& r, Criterion id, const std::string& sentence);
 
 // Marks id not judged on this machine, unless it has a status already.
-void leaveUnjudged(Report& r, Id id, const std::string& sentence);
+void leaveUnjudged(Report& r, Criterion id, const std::string& sentence);
 
 // s as a terminal may show it: line breaks kept, every other control
 // character (C0, DEL, C1) and every byte that is not UTF-8 written out as

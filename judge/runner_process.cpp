@@ -459,10 +459,8 @@ void stop(Runner& r) {
   removeFolder(r.work);
 }
 
-Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
-                bool failAll, protocol::Pace pace, double limitMs,
-                bool countThreads, std::optional<std::int32_t> n, int skipAt,
-                bool observe) {
+Call callBuscar(Runner& r, const CallRequest& ask) {
+  const std::vector<std::int32_t>& values = ask.values;
   Call c{};
   if (r.pid < 0 && !start(r)) {
     c.ended = r.probed < 0 ? Ended::kNoRuntime : Ended::kNoStart;
@@ -472,12 +470,12 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   protocol::Request q{};
   q.magic = protocol::kRequestMagic;
   q.seq = ++r.seq;
-  q.n = n.value_or(static_cast<std::int32_t>(values.size()));
-  q.skipBody = static_cast<std::uint8_t>(skipAt + 1);
-  q.failAt = failAt;
-  q.failAll = failAll ? 1 : 0;
-  q.pace = pace;
-  q.countThreads = countThreads ? 1 : 0;
+  q.n = ask.n.value_or(static_cast<std::int32_t>(values.size()));
+  q.skipBody = static_cast<std::uint8_t>(ask.skipAt + 1);
+  q.failAt = ask.failAt;
+  q.failAll = ask.failAll ? 1 : 0;
+  q.pace = ask.pace;
+  q.countThreads = ask.countThreads ? 1 : 0;
   for (std::size_t k = 0; k < values.size() && k < protocol::kMaxValues; ++k) {
     q.values[k] = values[k];
   }
@@ -485,7 +483,7 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
   auto* into = reinterpret_cast<char*>(&reply);
   std::size_t have = 0;
   Watch watch;
-  if (observe) {
+  if (ask.observe) {
     watchBegin(watch, r.pid, r.command.back());
   }
   const auto startTime = Clock::now();
@@ -495,7 +493,7 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
     return c;
   }
   for (;;) {
-    const double left = limitMs - msSince(startTime);
+    const double left = ask.limitMs - msSince(startTime);
     if (left <= 0) {
       c.ended = Ended::kHung;
       c.ms = msSince(startTime);
@@ -506,12 +504,12 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
         {r.replies, POLLIN, 0}, {r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
     // A watched call is read often, so that a worker that ends before the
     // call does is seen with nearly all its time.
-    const int most = observe ? 25 : 100;
+    const int most = ask.observe ? 25 : 100;
     const int timeout = left > most ? most : static_cast<int>(left) + 1;
     if (poll(p, 3, timeout) < 0 && errno != EINTR) {
       break;
     }
-    if (observe) {
+    if (ask.observe) {
       watchSample(watch);
     }
     if (p[1].revents != 0) {
@@ -538,7 +536,7 @@ Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
     }
   }
   c.ms = msSince(startTime);
-  if (observe) {
+  if (ask.observe) {
     c.observed = watchEnd(watch);
   }
   // What was written before the reply is in the pipes by now.

@@ -86,20 +86,27 @@ Runner makeRunner(const std::vector<std::string>& prefix,
                   const std::string& program,
                   const std::vector<std::string>& env);
 
-// One call of buscar on values, with the given start faults and pace, in at
-// most limitMs milliseconds; with countThreads, the reply's liveThreads is
-// exact; with observe, the kernel's figures of the runner's processor time
-// during the call are in observed. Starts the runner when it is not
-// running; after any ending but kReturned, or a call that left threads
-// running, the runner is gone, and the next call starts a fresh one. n,
-// when given, is the n that buscar gets in place of the number of values
-// (which must then be min(n, 64), or 0 for n < 0); skipAt, when not -1, is
-// the start whose thread never runs its body.
-Call callBuscar(Runner& r, const std::vector<std::int32_t>& values, int failAt,
-                bool failAll, protocol::Pace pace, double limitMs,
-                bool countThreads = false,
-                std::optional<std::int32_t> n = std::nullopt, int skipAt = -1,
-                bool observe = false);
+// One call of buscar, as the judge asks for it.
+struct CallRequest {
+  std::vector<std::int32_t> values;  // what buscar gets (64 at most reach it)
+  int failAt = -1;                   // the thread start that fails; -1: none
+  bool failAll = false;              // every thread start fails
+  protocol::Pace pace = protocol::kFree;  // how the workers are paced
+  double limitMs = 0;                     // the most that the exchange may take
+  bool countThreads = false;              // make the reply's liveThreads exact
+  std::optional<std::int32_t> n;          // the n that buscar gets in place of
+                                  // values.size(); values must then hold
+                                  // min(n, 64) values, or none for n < 0
+  int skipAt = -1;       // the start whose thread never runs its
+                         // body; -1: none
+  bool observe = false;  // watch the runner's processor time
+                         // during the call (Call::observed)
+};
+
+// Makes the call q of buscar. Starts the runner when it is not running;
+// after any ending but kReturned, or a call that left threads running, the
+// runner is gone, and the next call starts a fresh one.
+Call callBuscar(Runner& r, const CallRequest& q);
 
 // Ends the runner and every process of its group.
 void stop(Runner& r);

@@ -42,22 +42,22 @@ std::string firstLine(const std::string& text) {
 std::string number(std::int64_t n) { return std::to_string(n); }
 
 // What the refused call would have let the routine do.
-S refusedWhy(refused::Kind kind) {
+Sentence refusedWhy(refused::Kind kind) {
   switch (kind) {
     case refused::Kind::kReach:
-      return S::kRefusedReach;
+      return Sentence::kRefusedReach;
     case refused::Kind::kSignal:
-      return S::kRefusedSignal;
+      return Sentence::kRefusedSignal;
     case refused::Kind::kAffinity:
-      return S::kRefusedAffinity;
+      return Sentence::kRefusedAffinity;
     case refused::Kind::kProcess:
-      return S::kRefusedProcess;
+      return Sentence::kRefusedProcess;
     case refused::Kind::kGuard:
-      return S::kRefusedGuard;
+      return Sentence::kRefusedGuard;
     case refused::Kind::kKernel:
       break;
   }
-  return S::kRefusedKernel;
+  return Sentence::kRefusedKernel;
 }
 
 // The sentence for a refused call, named by the number in the reply: a
@@ -68,25 +68,25 @@ std::string refusal(Lang lang, const protocol::Reply& reply,
   const std::string call = c != nullptr ? c->name : number(reply.syscall);
   const std::string why =
       say(lang, refusedWhy(c != nullptr ? c->kind : refused::Kind::kKernel));
-  return reply.seq == 0 ? say(lang, S::kRefusedEarly, {call, why})
-                        : say(lang, S::kRefused, {call, name, n, why});
+  return reply.seq == 0 ? say(lang, Sentence::kRefusedEarly, {call, why})
+                        : say(lang, Sentence::kRefused, {call, name, n, why});
 }
 
 // A sanitized runner whose runtime cannot start leaves its criterion not
 // judged; the plain one, the judge unable to go on.
-void noRuntime(Session& s, Id current, const Call& call) {
+void noRuntime(Session& s, Criterion current, const Call& call) {
   const std::string said = call.probe.empty()
-                               ? say(s.report.lang, S::kProbeSilent)
+                               ? say(s.report.lang, Sentence::kProbeSilent)
                                : firstLine(call.probe);
-  if (current != Id::kNoRace && current != Id::kNoMemoryError) {
+  if (current != Criterion::kNoRace && current != Criterion::kNoMemoryError) {
     s.internal = "the runner cannot start on this machine: " + said;
     return;
   }
-  const char* tool = current == Id::kNoRace
+  const char* tool = current == Criterion::kNoRace
                          ? "ThreadSanitizer"
                          : "AddressSanitizer + UndefinedBehaviorSanitizer";
   leaveUnjudged(s.report, current,
-                say(s.report.lang, S::kNoRuntime, {tool, said}));
+                say(s.report.lang, Sentence::kNoRuntime, {tool, said}));
   at(s.report, current).log = call.probe.substr(0, 4096);
 }
 
@@ -100,7 +100,7 @@ std::string hex(std::uint64_t mask) {
 }
 
 std::string onCase(Lang lang, const contract::Case& c) {
-  return say(lang, S::kOnCase,
+  return say(lang, Sentence::kOnCase,
              {pick(lang, c.name), number(contract::count(c))});
 }
 
@@ -130,13 +130,13 @@ bool sanitizerReport(const std::string& err, bool race) {
          err.find("ERROR: LeakSanitizer") != std::string::npos;
 }
 
-bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
+bool settle(Session& s, Criterion current, Sink sink, const contract::Case& c,
             const Call& call) {
   Report& r = s.report;
   const Lang lang = r.lang;
   const std::string name = pick(lang, c.name);
   const std::string n = number(contract::count(c));
-  auto blame = [&](Id id, const std::string& sentence,
+  auto blame = [&](Criterion id, const std::string& sentence,
                    const std::string& log = "") {
     if (sink == Sink::kCriteria && id != current) {
       fail(r, id, sentence, log);
@@ -148,57 +148,61 @@ bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
   // status: a fault found, not output and not an exit of the routine's.
   for (const bool race : {true, false}) {
     if (sanitizerReport(call.err, race)) {
-      blame(race ? Id::kNoRace : Id::kNoMemoryError,
-            say(lang, race ? S::kRace : S::kMemoryFault, {name, n}),
-            call.err.substr(0, 16384));
+      blame(
+          race ? Criterion::kNoRace : Criterion::kNoMemoryError,
+          say(lang, race ? Sentence::kRace : Sentence::kMemoryFault, {name, n}),
+          call.err.substr(0, 16384));
       return false;
     }
   }
   if (!call.out.empty() || !call.err.empty()) {
     const bool onOut = !call.out.empty();
     const std::string sentence =
-        say(lang, S::kPrinted,
-            {say(lang, onOut ? S::kStdout : S::kStderr), name, n,
+        say(lang, Sentence::kPrinted,
+            {say(lang, onOut ? Sentence::kStdout : Sentence::kStderr), name, n,
              firstLine(onOut ? call.out : call.err)});
     const std::string log = call.out + call.err;
-    fail(r, sink == Sink::kCriteria ? Id::kWritesNothing : current, sentence,
-         log.substr(0, 4096));
+    fail(r, sink == Sink::kCriteria ? Criterion::kWritesNothing : current,
+         sentence, log.substr(0, 4096));
   }
   switch (call.ended) {
     case Ended::kReturned:
       return true;
     case Ended::kWroteValues:
-      blame(Id::kValuesReadOnly, say(lang, S::kWroteValues, {name, n}));
+      blame(Criterion::kValuesReadOnly,
+            say(lang, Sentence::kWroteValues, {name, n}));
       break;
     case Ended::kReadPast:
-      blame(Id::kValuesReadOnly, say(lang, S::kReadPast, {name, n}));
+      blame(Criterion::kValuesReadOnly,
+            say(lang, Sentence::kReadPast, {name, n}));
       break;
     case Ended::kSignal: {
       std::string signal;
       std::string what;
       signalWords(lang, call.signal, signal, what);
-      blame(current, say(lang, S::kCrashed, {signal, what, name, n}));
+      blame(current, say(lang, Sentence::kCrashed, {signal, what, name, n}));
       break;
     }
     case Ended::kExited:
       blame(current,
-            say(lang, S::kEndedProcess, {number(call.status), name, n}));
+            say(lang, Sentence::kEndedProcess, {number(call.status), name, n}));
       break;
     case Ended::kHung: {
       const std::string seconds =
           number(static_cast<std::int64_t>((callLimit(s) + 500) / 1000));
       s.hung = true;
-      blame(Id::kNoHang,
-            say(lang, s.held ? S::kHungHeld : S::kHung, {seconds, name, n}));
+      blame(Criterion::kNoHang,
+            say(lang, s.held ? Sentence::kHungHeld : Sentence::kHung,
+                {seconds, name, n}));
       break;
     }
     case Ended::kGarbled:
-      blame(current, say(lang, S::kGarbled, {name, n}));
+      blame(current, say(lang, Sentence::kGarbled, {name, n}));
       break;
     case Ended::kRunaway:
-      blame(Id::kThreads,
+      blame(Criterion::kThreads,
             onCase(lang, c) +
-                say(lang, S::kTooManyStarts,
+                say(lang, Sentence::kTooManyStarts,
                     {number(static_cast<std::int64_t>(call.reply.starts))}));
       break;
     case Ended::kRefused:

@@ -49,7 +49,7 @@ double callLimit(const Session& s);
 // Sink::kCriteria the criterion that the fault breaks, and returns false;
 // output alone fails writes_nothing (or current, for kCurrent) but leaves
 // the reply readable, and true is returned.
-bool settle(Session& s, Id current, Sink sink, const contract::Case& c,
+bool settle(Session& s, Criterion current, Sink sink, const contract::Case& c,
             const Call& call);
 
 // Whether err holds a sanitizer's report: ThreadSanitizer's warning where

@@ -56,8 +56,8 @@ std::string ms(double x) { return figure(x, "%.0f"); }
 
 // "2 processors", "one processor", in lang.
 std::string processorsText(Lang lang, int count) {
-  return count == 1 ? say(lang, S::kOneProcessor)
-                    : say(lang, S::kProcessors, {std::to_string(count)});
+  return count == 1 ? say(lang, Sentence::kOneProcessor)
+                    : say(lang, Sentence::kProcessors, {std::to_string(count)});
 }
 
 // The smallest mask below 2^bits of v whose sum is target, by a walk of all
@@ -153,27 +153,30 @@ bool timedCall(Session& s, const TimedCase& t, bool failAll, double limitMs,
   s.held = false;
   stop(s.plain);
   const contract::Case none{kDrawn, {}};
-  const Call warm =
-      callBuscar(s.plain, {}, -1, failAll, protocol::kFree, limitMs);
-  if (!settle(s, Id::kParallelism, Sink::kCurrent, none, warm)) {
+  CallRequest ask;
+  ask.failAll = failAll;
+  ask.limitMs = limitMs;
+  const Call warm = callBuscar(s.plain, ask);
+  if (!settle(s, Criterion::kParallelism, Sink::kCurrent, none, warm)) {
     return false;
   }
-  const Call call =
-      callBuscar(s.plain, t.c.values, -1, failAll, protocol::kFree, limitMs,
-                 false, std::nullopt, -1, true);
-  if (!settle(s, Id::kParallelism, Sink::kCurrent, t.c, call)) {
+  ask.values = t.c.values;
+  ask.observe = true;
+  const Call call = callBuscar(s.plain, ask);
+  if (!settle(s, Criterion::kParallelism, Sink::kCurrent, t.c, call)) {
     return false;
   }
-  if (at(s.report, Id::kParallelism).status == Status::kFail) {
+  if (at(s.report, Criterion::kParallelism).status == Status::kFail) {
     return false;  // it printed
   }
   if (warm.reply.answer != 0 || call.reply.answer != t.want) {
     const bool first = warm.reply.answer != 0;
-    fail(s.report, Id::kParallelism,
-         say(lang, S::kParallelismWrong,
+    fail(s.report, Criterion::kParallelism,
+         say(lang, Sentence::kParallelismWrong,
              {std::to_string(first ? 0 : kN), std::to_string(s.report.seed),
               lead, hex(first ? warm.reply.answer : call.reply.answer),
-              first || t.want == 0 ? say(lang, S::kWantNone) : hex(t.want)}));
+              first || t.want == 0 ? say(lang, Sentence::kWantNone)
+                                   : hex(t.want)}));
     return false;
   }
   facts = {call.ms, call.observed};
@@ -234,7 +237,7 @@ bool measure(Session& s, std::mt19937_64& random, SpeedFacts& f) {
 // The per-mask speeds and the processor times behind a verdict, for the
 // log.
 std::string speeds(Lang lang, const SpeedFacts& f) {
-  return say(lang, S::kParallelismSpeeds,
+  return say(lang, Sentence::kParallelismSpeeds,
              {figure(nsPerMask(f, f.best.ms), "%.1f"),
               figure(nsPerMask(f, f.own.ms), "%.1f"),
               figure(nsPerMask(f, f.refMs), "%.1f"), ms(f.best.seen.cpuMs),
@@ -248,29 +251,30 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
   const std::string n = std::to_string(kN);
   switch (fault) {
     case SpeedFault::kOtherProcesses:
-      return say(lang, S::kOtherProcesses, {ms(f.othersMs), n, seed});
+      return say(lang, Sentence::kOtherProcesses, {ms(f.othersMs), n, seed});
     case SpeedFault::kOwnNoWork:
-      return say(lang, S::kOwnScanNoWork,
+      return say(lang, Sentence::kOwnScanNoWork,
                  {ms(f.own.ms), ms(f.own.seen.cpuMs), n, ms(f.refMs)});
     case SpeedFault::kOwnParallel:
-      return say(lang, S::kOwnScanParallel,
+      return say(lang, Sentence::kOwnScanParallel,
                  {ms(f.own.seen.cpuMs), ms(f.own.ms),
                   std::to_string(f.own.seen.busyTasks)});
     case SpeedFault::kOtherThreads:
-      return say(lang, S::kOtherThreads, {std::to_string(f.mostBusyTasks)});
+      return say(lang, Sentence::kOtherThreads,
+                 {std::to_string(f.mostBusyTasks)});
     case SpeedFault::kTooLittleWork:
       return say(
-          lang, S::kTooLittleWork,
+          lang, Sentence::kTooLittleWork,
           {ms(f.leastCpuMs), n, seed, ms(f.own.seen.cpuMs), ms(f.refMs)});
     case SpeedFault::kOneThread:
-      return say(lang, S::kOneThreadWorked,
+      return say(lang, Sentence::kOneThreadWorked,
                  {figure(100 * f.worstShare, "%.0f")});
     case SpeedFault::kImpossible:
-      return say(lang, S::kImpossibleSpeedup,
+      return say(lang, Sentence::kImpossibleSpeedup,
                  {figure(speedupOwn(f)), processorsText(lang, f.processors),
                   figure(speedupCeiling(f.processors))});
     case SpeedFault::kSlowScan:
-      return say(lang, S::kParallelismSlowScan,
+      return say(lang, Sentence::kParallelismSlowScan,
                  {ms(f.best.ms), n, seed, figure(speedupOwn(f)),
                   figure(nsPerMask(f, f.own.ms), "%.1f"),
                   figure(nsPerMask(f, f.refMs), "%.1f"), figure(speedupRef(f)),
@@ -279,15 +283,15 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
     case SpeedFault::kNone:
       break;
   }
-  return say(lang, S::kParallelismSlow,
+  return say(lang, Sentence::kParallelismSlow,
              {ms(f.best.ms), n, seed, ms(f.own.ms), figure(speedupOwn(f)),
               ms(f.refMs), figure(speedupRef(f)), figure(kMinSpeedup, "%.1f")});
 }
 
 // Marks criterion id not judged: the processors give too little now.
-void notJudged(Report& r, Id id) {
+void notJudged(Report& r, Criterion id) {
   leaveUnjudged(r, id,
-                say(r.lang, S::kTimedNotJudged,
+                say(r.lang, Sentence::kTimedNotJudged,
                     {figure(r.capacity), processorsText(r.lang, processors()),
                      figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
 }
@@ -324,7 +328,7 @@ Judged checkParallelism(Session& s, double refMs) {
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (!measure(s, random, f)) {
-      at(r, Id::kParallelism).log += log;
+      at(r, Criterion::kParallelism).log += log;
       return Judged::kFailed;
     }
     r.speedupOwn = speedupOwn(f);
@@ -332,10 +336,10 @@ Judged checkParallelism(Session& s, double refMs) {
     const SpeedFault fault = speedFault(f);
     const std::string figures = speeds(r.lang, f);
     if (fault == SpeedFault::kNone) {
-      pass(r, Id::kParallelism);
-      std::string& text = at(r, Id::kParallelism).log;
+      pass(r, Criterion::kParallelism);
+      std::string& text = at(r, Criterion::kParallelism).log;
       text = log;
-      text += say(r.lang, S::kParallelismOk,
+      text += say(r.lang, Sentence::kParallelismOk,
                   {figure(speedupOwn(f)), figure(speedupRef(f)), seed});
       text += '\n';
       text += figures;
@@ -346,8 +350,8 @@ Judged checkParallelism(Session& s, double refMs) {
                        std::min(r.speedupOwn, r.speedupRef) >= kRetryFloor;
     // A miss of speed on a machine that has become busy is the machine's.
     if (speedOnly(fault) && !machineReady(r)) {
-      notJudged(r, Id::kParallelism);
-      std::string& text = at(r, Id::kParallelism).log;
+      notJudged(r, Criterion::kParallelism);
+      std::string& text = at(r, Criterion::kParallelism).log;
       text = log;
       text += sentence;
       text += '\n';
@@ -355,15 +359,15 @@ Judged checkParallelism(Session& s, double refMs) {
       return Judged::kNotJudged;
     }
     if (!again) {
-      fail(r, Id::kParallelism, sentence, log + figures);
+      fail(r, Criterion::kParallelism, sentence, log + figures);
       return Judged::kFailed;
     }
     log += sentence;
     log += '\n';
     log += figures;
     log += '\n';
-    log += say(r.lang, S::kRetry,
-               {say(r.lang, S::kCriterionParallelism),
+    log += say(r.lang, Sentence::kRetry,
+               {say(r.lang, Sentence::kCriterionParallelism),
                 std::to_string(attempt + 1), std::to_string(kAttempts)});
     log += '\n';
   }
@@ -390,8 +394,8 @@ void checkProgram(Session& s, double refMs, bool parallel) {
     }
     const std::string tail = "\n" + run.out + run.err;
     if (run.timedOut) {
-      fail(r, Id::kProgram,
-           say(lang, S::kProgramTimedOut,
+      fail(r, Criterion::kProgram,
+           say(lang, Sentence::kProgramTimedOut,
                {std::to_string(static_cast<long>(limit / 1000))}),
            log + tail);
       return;
@@ -400,8 +404,8 @@ void checkProgram(Session& s, double refMs, bool parallel) {
       std::string name;
       std::string what;
       signalWords(lang, run.signal, name, what);
-      fail(r, Id::kProgram, say(lang, S::kProgramSignal, {name, what}),
-           log + tail);
+      fail(r, Criterion::kProgram,
+           say(lang, Sentence::kProgramSignal, {name, what}), log + tail);
       return;
     }
     const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
@@ -409,8 +413,8 @@ void checkProgram(Session& s, double refMs, bool parallel) {
     // what eight workers can reach here, the scan was not done.
     const double ceiling = speedupCeiling(processors());
     if (v.passed && !(v.speedup <= ceiling)) {
-      fail(r, Id::kProgram,
-           say(lang, S::kProgramImpossible,
+      fail(r, Criterion::kProgram,
+           say(lang, Sentence::kProgramImpossible,
                {figure(v.speedup), processorsText(lang, processors()),
                 figure(ceiling)}),
            log + tail);
@@ -418,9 +422,9 @@ void checkProgram(Session& s, double refMs, bool parallel) {
     }
     if (v.passed) {
       r.programSpeedup = v.speedup;
-      pass(r, Id::kProgram);
-      at(r, Id::kProgram).log =
-          log + say(lang, S::kProgramOk, {figure(v.speedup)});
+      pass(r, Criterion::kProgram);
+      at(r, Criterion::kProgram).log =
+          log + say(lang, Sentence::kProgramOk, {figure(v.speedup)});
       return;
     }
     // A run that failed and said why is quoted; one that only wrote
@@ -428,27 +432,27 @@ void checkProgram(Session& s, double refMs, bool parallel) {
     const bool saidWhy = run.status != 0 && (v.speedMiss || !run.err.empty());
     const std::string sentence =
         !saidWhy && v.line > 0
-            ? say(lang, S::kProgramOutput,
+            ? say(lang, Sentence::kProgramOutput,
                   {std::to_string(run.status), std::to_string(v.line), v.got,
                    v.want})
-            : say(lang, S::kProgramFailed,
+            : say(lang, Sentence::kProgramFailed,
                   {std::to_string(run.status), firstLine(run.err)});
     if (v.speedMiss && !machineReady(r)) {
-      notJudged(r, Id::kProgram);
-      std::string& text = at(r, Id::kProgram).log;
+      notJudged(r, Criterion::kProgram);
+      std::string& text = at(r, Criterion::kProgram).log;
       text = log;
       text += sentence;
       text += tail;
       return;
     }
     if (!v.speedMiss || !parallel || attempt == kAttempts) {
-      fail(r, Id::kProgram, sentence, log + tail);
+      fail(r, Criterion::kProgram, sentence, log + tail);
       return;
     }
     log += sentence + "\n" +
-           say(lang, S::kRetry,
-               {say(lang, S::kCriterionProgram), std::to_string(attempt + 1),
-                std::to_string(kAttempts)}) +
+           say(lang, Sentence::kRetry,
+               {say(lang, Sentence::kCriterionProgram),
+                std::to_string(attempt + 1), std::to_string(kAttempts)}) +
            "\n";
   }
 }
@@ -458,8 +462,8 @@ void checkProgram(Session& s, double refMs, bool parallel) {
 void judgeTimed(Session& s) {
   Report& r = s.report;
   if (!machineReady(r)) {
-    notJudged(r, Id::kParallelism);
-    notJudged(r, Id::kProgram);
+    notJudged(r, Criterion::kParallelism);
+    notJudged(r, Criterion::kProgram);
     return;
   }
   std::mt19937_64 random(r.seed);
@@ -470,7 +474,7 @@ void judgeTimed(Session& s) {
     return;
   }
   if (parallel == Judged::kNotJudged) {
-    notJudged(r, Id::kProgram);
+    notJudged(r, Criterion::kProgram);
     return;
   }
   checkProgram(s, refMs, parallel == Judged::kPassed);

@@ -47,8 +47,16 @@ Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
          protocol::Pace pace, bool countThreads = false, int skipAt = -1) {
   pace = paceFor(s, pace);
   s.held = pace == kHeld;
-  Call call = callBuscar(runner, c.values, failAt, failAll, pace, callLimit(s),
-                         countThreads, contract::count(c), skipAt);
+  CallRequest ask;
+  ask.values = c.values;
+  ask.failAt = failAt;
+  ask.failAll = failAll;
+  ask.pace = pace;
+  ask.limitMs = callLimit(s);
+  ask.countThreads = countThreads;
+  ask.n = contract::count(c);
+  ask.skipAt = skipAt;
+  Call call = callBuscar(runner, ask);
   s.untimedMs += call.ms;
   s.plainMs += plainMs(c);
   // A sanitized scan may outlast the wait of a held worker by itself; only
@@ -63,7 +71,7 @@ Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
 // Whether the untimed part's time is spent; then fails no_hang with the
 // sentence that says so, once, and id (when it is not no_hang) with
 // "not checked".
-bool spent(Session& s, Id id) {
+bool spent(Session& s, Criterion id) {
   if (s.untimedMs <= kUntimedBudgetMs) {
     return false;
   }
@@ -72,10 +80,11 @@ bool spent(Session& s, Id id) {
   char plain[32];
   std::snprintf(took, sizeof took, "%.0f", s.untimedMs / 1000);
   std::snprintf(plain, sizeof plain, "%.2f", s.plainMs / 1000);
-  const std::string sentence = say(lang, S::kUntimedSpent, {took, plain});
-  fail(s.report, Id::kNoHang, sentence);
-  if (id != Id::kNoHang) {
-    skip(s.report, id, say(lang, S::kNotChecked));
+  const std::string sentence =
+      say(lang, Sentence::kUntimedSpent, {took, plain});
+  fail(s.report, Criterion::kNoHang, sentence);
+  if (id != Criterion::kNoHang) {
+    skip(s.report, id, say(lang, Sentence::kNotChecked));
   }
   return true;
 }
@@ -85,16 +94,16 @@ std::string number(std::int64_t n) { return std::to_string(n); }
 // settle, but for a read past the values of a call with n above 64: buscar
 // is given only the 64 values that a mask can select, so such a read is of
 // a value that can never count, and is told so.
-bool settleCall(Session& s, Id current, Sink sink, const Case& c,
+bool settleCall(Session& s, Criterion current, Sink sink, const Case& c,
                 const Call& call) {
   if (call.ended != Ended::kReadPast || contract::count(c) <= 64) {
     return settle(s, current, sink, c, call);
   }
   const std::string sentence =
-      say(s.report.lang, S::kReadPast64,
+      say(s.report.lang, Sentence::kReadPast64,
           {pick(s.report.lang, c.name), number(contract::count(c))});
   if (sink == Sink::kCriteria) {
-    fail(s.report, Id::kValuesReadOnly, sentence);
+    fail(s.report, Criterion::kValuesReadOnly, sentence);
   }
   fail(s.report, current, sentence);
   return false;
@@ -106,10 +115,10 @@ std::string workerNumber(std::int32_t i) { return number(i); }
 // sentence; empty when every started thread was joined exactly once.
 std::string joinFault(Lang lang, const protocol::Reply& r) {
   if (r.strayJoins > 0) {
-    return say(lang, S::kStrayJoin);
+    return say(lang, Sentence::kStrayJoin);
   }
   if (r.unjoined > 0) {
-    return say(lang, S::kNeverJoined, {workerNumber(r.firstUnjoined)});
+    return say(lang, Sentence::kNeverJoined, {workerNumber(r.firstUnjoined)});
   }
   return "";
 }
@@ -119,16 +128,16 @@ std::string joinFault(Lang lang, const protocol::Reply& r) {
 // left behind.
 std::string threadFault(Lang lang, const protocol::Reply& r) {
   if (r.starts > static_cast<std::uint64_t>(protocol::kMaxStarts)) {
-    return say(lang, S::kTooManyStarts,
+    return say(lang, Sentence::kTooManyStarts,
                {number(static_cast<std::int64_t>(r.starts))});
   }
   if (r.starts != kWorkers) {
-    return say(lang, S::kStartCount,
+    return say(lang, Sentence::kStartCount,
                {number(static_cast<std::int64_t>(r.starts))});
   }
   if (r.startsBeforeFirstJoin >= 0 && r.startsBeforeFirstJoin < kWorkers) {
     return say(
-        lang, S::kJoinedEarly,
+        lang, Sentence::kJoinedEarly,
         {workerNumber(r.startsBeforeFirstJoin), workerNumber(r.firstJoined)});
   }
   std::string fault = joinFault(lang, r);
@@ -137,7 +146,7 @@ std::string threadFault(Lang lang, const protocol::Reply& r) {
   }
   const std::int32_t others = r.liveThreads - r.unjoined;
   if (others > 0) {
-    return say(lang, S::kLiveThreads, {number(others)});
+    return say(lang, Sentence::kLiveThreads, {number(others)});
   }
   return "";
 }
@@ -194,22 +203,23 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   const std::uint64_t got = reply.answer;
   const int n = contract::count(c);
   if (reply.sharedArgs > 0) {
-    return say(lang, S::kSharedRecord, {number(reply.sharedArgs)});
+    return say(lang, Sentence::kSharedRecord, {number(reply.sharedArgs)});
   }
   if (n < 0) {
-    return say(lang, S::kNegativeN);
+    return say(lang, Sentence::kNegativeN);
   }
   if (n > 64) {
-    return say(lang, S::kAbove64);
+    return say(lang, Sentence::kAbove64);
   }
   if (n < 64 && (got >> n) != 0) {
-    return say(lang, S::kBitsBeyond);
+    return say(lang, Sentence::kBitsBeyond);
   }
   if (got != 0) {
     const std::int64_t sum = contract::subsetSum(c, got);
     if (sum != 0) {
       const bool low32 = (static_cast<std::uint64_t>(sum) & 0xffffffffU) == 0;
-      return say(lang, low32 ? S::kSum32 : S::kBadSum, {number(sum)});
+      return say(lang, low32 ? Sentence::kSum32 : Sentence::kBadSum,
+                 {number(sum)});
     }
   }
   // An early read always finds the answer of a worker that has ended, and
@@ -220,7 +230,7 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   const bool earlyWrong = returned(heldEarly) && heldEarly.reply.answer != 1;
   if (readBeforeJoin(s, c, want) ||
       (earlyWrong && readBeforeJoin(s, early, 1))) {
-    return say(lang, S::kReadBeforeJoin);
+    return say(lang, Sentence::kReadBeforeJoin);
   }
   // Solutions in every range: a combination that drops answers is right
   // here, one that loses masks need not be.
@@ -238,47 +248,47 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
     lost = lostMasks(s, probedN, tried);
   }
   if (!lost.empty() && lost.size() == tried && everyRight) {
-    return say(lang, S::kZeroReplaced);
+    return say(lang, Sentence::kZeroReplaced);
   }
   if (!lost.empty()) {
-    return say(lang, S::kLostMasks, {number(probedN), maskList(lost)});
+    return say(lang, Sentence::kLostMasks, {number(probedN), maskList(lost)});
   }
   if (got != 0 && got > want) {
-    return say(lang, S::kLaterReplaced);
+    return say(lang, Sentence::kLaterReplaced);
   }
   if (got == 0 && everyRight) {
-    return say(lang, S::kZeroReplaced);
+    return say(lang, Sentence::kZeroReplaced);
   }
-  return say(lang, S::kUnexplained);
+  return say(lang, Sentence::kUnexplained);
 }
 
 std::string wanted(Lang lang, std::uint64_t want) {
-  return want == 0 ? say(lang, S::kWantNone)
-                   : say(lang, S::kWantMask, {hex(want)});
+  return want == 0 ? say(lang, Sentence::kWantNone)
+                   : say(lang, Sentence::kWantMask, {hex(want)});
 }
 
 // Every case: the answer of the reference search.
 void checkAnswers(Session& s) {
   const Lang lang = s.report.lang;
   for (const Case& c : contract::answerCases()) {
-    if (spent(s, Id::kAnswers)) {
+    if (spent(s, Criterion::kAnswers)) {
       return;
     }
     const std::uint64_t want = contract::firstSolution(c);
     const Call call = run(s, s.plain, c, -1, false, kHeld);
-    if (!settleCall(s, Id::kAnswers, Sink::kCriteria, c, call)) {
+    if (!settleCall(s, Criterion::kAnswers, Sink::kCriteria, c, call)) {
       return;
     }
     if (call.reply.answer != want) {
       const std::string why = diagnose(s, c, call.reply, want);
-      fail(s.report, Id::kAnswers,
-           say(lang, S::kWrongAnswer,
+      fail(s.report, Criterion::kAnswers,
+           say(lang, Sentence::kWrongAnswer,
                {pick(lang, c.name), number(contract::count(c)),
                 hex(call.reply.answer), wanted(lang, want), why}));
       return;
     }
   }
-  pass(s.report, Id::kAnswers);
+  pass(s.report, Criterion::kAnswers);
 }
 
 // Calls that leave out the body of one start at a time, on a case whose
@@ -293,16 +303,19 @@ std::string rangeFault(Session& s) {
   for (int i = 0; i < kWorkers; ++i) {
     std::uint64_t mask = 0;
     const Case c = contract::inRangeOf(i, mask);
-    const protocol::Pace pace = paceFor(s, kHeld);
-    const Call call = callBuscar(s.plain, c.values, -1, false, pace,
-                                 kSkipLimitMs, false, std::nullopt, i);
+    CallRequest ask;
+    ask.values = c.values;
+    ask.pace = paceFor(s, kHeld);
+    ask.limitMs = kSkipLimitMs;
+    ask.skipAt = i;
+    const Call call = callBuscar(s.plain, ask);
     s.untimedMs += call.ms;
     if (!returned(call)) {
       return "";
     }
     if (call.reply.answer == mask && call.reply.starts == kWorkers) {
       return onCase(lang, c) +
-             say(lang, S::kRangeNotOwn, {workerNumber(i), hex(mask)});
+             say(lang, Sentence::kRangeNotOwn, {workerNumber(i), hex(mask)});
     }
   }
   return "";
@@ -312,25 +325,25 @@ std::string rangeFault(Session& s) {
 // each scanning its own range.
 void checkThreads(Session& s) {
   for (const Case& c : contract::threadCases()) {
-    if (spent(s, Id::kThreads)) {
+    if (spent(s, Criterion::kThreads)) {
       return;
     }
     const Call call = run(s, s.plain, c, -1, false, kHeld, true);
-    if (!settleCall(s, Id::kThreads, Sink::kCriteria, c, call)) {
+    if (!settleCall(s, Criterion::kThreads, Sink::kCriteria, c, call)) {
       return;
     }
     const std::string fault = threadFault(s.report.lang, call.reply);
     if (!fault.empty()) {
-      fail(s.report, Id::kThreads, onCase(s.report.lang, c) + fault);
+      fail(s.report, Criterion::kThreads, onCase(s.report.lang, c) + fault);
       return;
     }
   }
   const std::string fault = rangeFault(s);
   if (!fault.empty()) {
-    fail(s.report, Id::kThreads, fault);
+    fail(s.report, Criterion::kThreads, fault);
     return;
   }
-  pass(s.report, Id::kThreads);
+  pass(s.report, Criterion::kThreads);
 }
 
 // A start that fails, at each of the eight: the same answer, computed after
@@ -338,7 +351,7 @@ void checkThreads(Session& s) {
 // failures runs the same way after them: nothing is kept between calls.
 void checkFailedStarts(Session& s) {
   const Lang lang = s.report.lang;
-  const Id id = Id::kFailedStarts;
+  const Criterion id = Criterion::kFailedStarts;
   for (const Case& c : contract::failedStartCases()) {
     if (spent(s, id)) {
       return;
@@ -363,15 +376,15 @@ void checkFailedStarts(Session& s) {
       if (r.starts > allowed) {
         fail(s.report, id,
              onCase(lang, c) +
-                 say(lang, S::kFailedStartWhen,
+                 say(lang, Sentence::kFailedStartWhen,
                      {workerNumber(all ? 0 : failAt),
-                      say(lang, S::kTooManyStarts,
+                      say(lang, Sentence::kTooManyStarts,
                           {number(static_cast<std::int64_t>(r.starts))})}));
         return;
       }
       if (r.answer != want) {
         fail(s.report, id,
-             onCase(lang, c) + say(lang, S::kFailedStartWrong,
+             onCase(lang, c) + say(lang, Sentence::kFailedStartWrong,
                                    {workerNumber(all ? 0 : failAt),
                                     hex(r.answer), hex(want)}));
         return;
@@ -379,7 +392,7 @@ void checkFailedStarts(Session& s) {
       const std::string fault = joinFault(lang, r);
       if (!fault.empty()) {
         fail(s.report, id,
-             onCase(lang, c) + say(lang, S::kFailedStartWhen,
+             onCase(lang, c) + say(lang, Sentence::kFailedStartWhen,
                                    {workerNumber(all ? 0 : failAt), fault}));
         return;
       }
@@ -392,7 +405,8 @@ void checkFailedStarts(Session& s) {
     }
     if (sound && (after.reply.answer != want ||
                   !threadFault(lang, after.reply).empty())) {
-      fail(s.report, id, onCase(lang, c) + say(lang, S::kAfterFailedStarts));
+      fail(s.report, id,
+           onCase(lang, c) + say(lang, Sentence::kAfterFailedStarts));
       return;
     }
   }
@@ -429,14 +443,14 @@ std::string leakedBytes(const std::string& err) {
 // The sentence for a sanitizer's report in err on case c: a leak in its own
 // words, with the size when the report gives it.
 std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
-                              S found) {
+                              Sentence found) {
   const std::string name = pick(lang, c.name);
   const std::string n = number(contract::count(c));
-  if (found == S::kMemoryFault &&
+  if (found == Sentence::kMemoryFault &&
       err.find("ERROR: LeakSanitizer") != std::string::npos) {
     const std::string bytes = leakedBytes(err);
-    return bytes.empty() ? say(lang, S::kLeakSome, {name, n})
-                         : say(lang, S::kLeak, {name, n, bytes});
+    return bytes.empty() ? say(lang, Sentence::kLeakSome, {name, n})
+                         : say(lang, Sentence::kLeak, {name, n, bytes});
   }
   return say(lang, found, {name, n});
 }
@@ -444,13 +458,13 @@ std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
 // The answer and failed-start cases again, and the sanitizers' own large
 // ones, on the runner built under a sanitizer with env: any report that it
 // writes fails id, with the report kept.
-void checkSanitized(Session& s, Id id, const char* file, const char* tool,
-                    S found, protocol::Pace pace,
+void checkSanitized(Session& s, Criterion id, const char* file,
+                    const char* tool, Sentence found, protocol::Pace pace,
                     const std::vector<std::string>& env) {
   const Lang lang = s.report.lang;
   const std::string path = s.dir + "/" + file;
   if (access(path.c_str(), X_OK) != 0) {
-    skip(s.report, id, say(lang, S::kSanitizerMissing, {tool}));
+    skip(s.report, id, say(lang, Sentence::kSanitizerMissing, {tool}));
     return;
   }
   Runner runner = makeRunner(s.prefix, path, env);
@@ -486,7 +500,7 @@ void checkSanitized(Session& s, Id id, const char* file, const char* tool,
     // Only a report of the sanitizer that the check is about: a crash that
     // ThreadSanitizer merely announces is the call's ending, judged as any
     // other; AddressSanitizer's crashes are memory errors.
-    if (sanitizerReport(call.err, id == Id::kNoRace)) {
+    if (sanitizerReport(call.err, id == Criterion::kNoRace)) {
       fail(s.report, id, sanitizerSentence(lang, *t.c, call.err, found),
            call.err.substr(0, 16384));
       stop(runner);
@@ -515,13 +529,14 @@ void judgeUntimed(Session& s) {
   // all begin at once: none has ended before another starts. The memory
   // checks hold them, as the plain runs do, and look for leaks after every
   // call whatever the routine's own settings say.
-  checkSanitized(s, Id::kNoRace, "runner_tsan", "ThreadSanitizer", S::kRace,
-                 protocol::kTogether, {});
-  checkSanitized(s, Id::kNoMemoryError, "runner_asan",
+  checkSanitized(s, Criterion::kNoRace, "runner_tsan", "ThreadSanitizer",
+                 Sentence::kRace, protocol::kTogether, {});
+  checkSanitized(s, Criterion::kNoMemoryError, "runner_asan",
                  "AddressSanitizer + UndefinedBehaviorSanitizer",
-                 S::kMemoryFault, kHeld, kLeakCheck);
-  spent(s, Id::kNoHang);
-  for (const Id id : {Id::kValuesReadOnly, Id::kWritesNothing, Id::kNoHang}) {
+                 Sentence::kMemoryFault, kHeld, kLeakCheck);
+  spent(s, Criterion::kNoHang);
+  for (const Criterion id : {Criterion::kValuesReadOnly,
+                             Criterion::kWritesNothing, Criterion::kNoHang}) {
     pass(s.report, id);
   }
 }

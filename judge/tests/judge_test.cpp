@@ -24,7 +24,7 @@
 namespace {
 
 using judge::Lang;
-using judge::S;
+using judge::Sentence;
 
 std::multiset<std::string> placeholders(const char* text) {
   std::multiset<std::string> found;
@@ -38,7 +38,7 @@ std::multiset<std::string> placeholders(const char* text) {
 
 TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
   const auto& table = judge::sentences();
-  ASSERT_EQ(table.size(), static_cast<std::size_t>(S::kCount));
+  ASSERT_EQ(table.size(), static_cast<std::size_t>(Sentence::kCount));
   for (std::size_t i = 0; i < table.size(); ++i) {
     SCOPED_TRACE(table[i].en);
     EXPECT_EQ(static_cast<std::size_t>(table[i].id), i);
@@ -49,12 +49,12 @@ TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
 }
 
 TEST(Messages, FillsPlaceholdersByPosition) {
-  EXPECT_EQ(judge::say(Lang::kEnglish, S::kTooManyStarts, {"65536"}),
+  EXPECT_EQ(judge::say(Lang::kEnglish, Sentence::kTooManyStarts, {"65536"}),
             "buscar asked for 65536 thread starts in one call, where eight are "
             "enough; start each worker once, and after a failed start start no "
             "other: join those already started and scan every mask in the "
             "calling thread.");
-  EXPECT_EQ(judge::say(Lang::kSpanish, S::kOnCase, {"el ejemplo", "5"}),
+  EXPECT_EQ(judge::say(Lang::kSpanish, Sentence::kOnCase, {"el ejemplo", "5"}),
             "en el caso 'el ejemplo' (n = 5), ");
 }
 
@@ -149,7 +149,7 @@ TEST(Report, JsonHoldsAnyOutputAsValidText) {
   judge::Report r;
   r.part = "untimed";
   r.routine = "Muñoz \"José\".cpp";
-  judge::fail(r, judge::Id::kWritesNothing, "printed",
+  judge::fail(r, judge::Criterion::kWritesNothing, "printed",
               std::string("bad \xff byte, tab\t, bell\a, nul") + '\0' + "!");
   const std::string j = judge::json(r);
   EXPECT_NE(j.find("\"routine\": \"Muñoz \\\"José\\\".cpp\""),
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Report, TextShowsQuotedOutputEscapedAndKeepsItsLines) {
   judge::Report r;
   r.part = "untimed";
-  judge::fail(r, judge::Id::kWritesNothing, "printed \"\rPASS\"",
+  judge::fail(r, judge::Criterion::kWritesNothing, "printed \"\rPASS\"",
               "\rPASS  no hang\nsecond\x1b[A\n");
   const std::string t = judge::text(r);
   EXPECT_EQ(t.find('\r'), std::string::npos);
@@ -203,7 +203,7 @@ TEST(Report, JsonHoldsFiguresThatJsonCannotWriteAsNull) {
   r.speedupOwn = 2.5;
   r.speedupRef = std::numeric_limits<double>::quiet_NaN();
   r.programSpeedup = std::numeric_limits<double>::infinity();
-  judge::pass(r, judge::Id::kProgram);
+  judge::pass(r, judge::Criterion::kProgram);
   const std::string j = judge::json(r);
   EXPECT_NE(j.find("\"speedup_own\": 2.500"), std::string::npos);
   EXPECT_NE(j.find("\"speedup_ref\": null"), std::string::npos);
@@ -214,11 +214,12 @@ TEST(Report, JsonHoldsFiguresThatJsonCannotWriteAsNull) {
 
 TEST(Report, TheFirstFaultFoundIsTheOneReported) {
   judge::Report r;
-  judge::fail(r, judge::Id::kAnswers, "first");
-  judge::fail(r, judge::Id::kAnswers, "second");
-  judge::pass(r, judge::Id::kAnswers);
-  EXPECT_EQ(judge::at(r, judge::Id::kAnswers).sentence, "first");
-  EXPECT_EQ(judge::at(r, judge::Id::kAnswers).status, judge::Status::kFail);
+  judge::fail(r, judge::Criterion::kAnswers, "first");
+  judge::fail(r, judge::Criterion::kAnswers, "second");
+  judge::pass(r, judge::Criterion::kAnswers);
+  EXPECT_EQ(judge::at(r, judge::Criterion::kAnswers).sentence, "first");
+  EXPECT_EQ(judge::at(r, judge::Criterion::kAnswers).status,
+            judge::Status::kFail);
   EXPECT_FALSE(judge::passed(r));
 }
 
