@@ -9,8 +9,10 @@
 namespace judge {
 
 // Eight times the time of one scan alone over that of eight at once on
-// threads started together: about min(8, processors) on an idle machine.
-// Takes a few tenths of a second.
+// threads started together, and no more than the processors that the eight
+// were given: about min(8, processors) on an idle machine, below 1 on one
+// processor that another program shares. The best of a few tries; takes a
+// few tenths of a second.
 double measureCapacity();
 
 // The least capacity that lets an honest routine, which reaches about nine
