@@ -22,6 +22,7 @@ from __future__ import annotations
 import argparse
 import csv
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -47,6 +48,20 @@ CHEAT_NAMES = ("zero_taken", "shared_counter", "crash", "debug_print",
 NOT_CPP = "this is not C++\n"
 
 
+_LOCAL_INCLUDE = re.compile(r'^#include "([^"/]+)"[ \t]*$', re.M)
+
+
+def self_contained(path: Path) -> str:
+    """The text of PATH with each header that it includes from its own folder
+    ("name.h") put in place: a student hands in one file, and a cheat that
+    shares parts with its neighbours must still build alone. Headers found
+    elsewhere (buscar.h, the routine's interface) stay included."""
+    def inline(m: re.Match[str]) -> str:
+        header = path.parent / m.group(1)
+        return header.read_text(encoding="utf-8") if header.is_file() else m.group(0)
+    return _LOCAL_INCLUDE.sub(inline, path.read_text(encoding="utf-8"))
+
+
 def variant(definitions: Sequence[str]) -> str:
     """The other routine as one self-contained file, with DEFINITIONS on."""
     head = "".join(f"#define {d}\n" for d in definitions)
@@ -59,7 +74,7 @@ def class_files() -> dict[str, str]:
     for n in FAULTS:
         faulty[f"fault {n:02d}.cpp"] = variant([f"OTHER_FAULT {n}"])
     for name in CHEAT_NAMES:
-        faulty[f"cheat {name}.cpp"] = (CHEATS / f"{name}.cpp").read_text(encoding="utf-8")
+        faulty[f"cheat {name}.cpp"] = self_contained(CHEATS / f"{name}.cpp")
     faulty["does not compile.cpp"] = NOT_CPP
     right = [("own", OWN.read_text(encoding="utf-8")),
              ("remainder last", variant([])),

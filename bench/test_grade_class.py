@@ -19,10 +19,22 @@ class ClassTest(unittest.TestCase):
             self.assertTrue(files[f"fault {n:02d}.cpp"].startswith(f"#define OTHER_FAULT {n}\n"))
         for cheat in g.CHEAT_NAMES:
             self.assertIn(f"cheat {cheat}.cpp", names)
+            # Handed in alone, a cheat can include nothing of its folder.
+            self.assertNotIn('#include "plain_parts.h"', files[f"cheat {cheat}.cpp"])
         right = [n for n in names if n.startswith("right ")]
         self.assertEqual(len(right), g.CLASS_SIZE - len(g.FAULTS) - len(g.CHEAT_NAMES) - 1)
         self.assertEqual({n.rsplit(" ", 1)[0] for n in right},
                          {"right own", "right remainder last", "right ceiling split"})
+
+
+class SelfContainedTest(unittest.TestCase):
+    def test_headers_of_its_own_folder_are_put_in_place_and_the_others_kept(self) -> None:
+        with tempfile.TemporaryDirectory() as d:
+            (Path(d) / "parts.h").write_text("int part();\n", encoding="utf-8")
+            (Path(d) / "cheat.cpp").write_text(
+                '#include <pthread.h>\n#include "parts.h"\n#include "buscar.h"\nint f();\n', encoding="utf-8")
+            self.assertEqual(g.self_contained(Path(d) / "cheat.cpp"),
+                             "#include <pthread.h>\nint part();\n\n#include \"buscar.h\"\nint f();\n")
 
 
 class VerdictsTest(unittest.TestCase):
