@@ -32,7 +32,8 @@ struct CriterionRow {
                                    // one that a finding's sentence can be
                                    // made of, leads and embedded parts alike
   std::vector<const char*> built;  // build_routine.py's sentences (their
-                                   // keys) that can fail it, for the build's
+                                   // keys) that can fail it, for the build's;
+                                   // its tests hold them to that file's
 };
 
 constexpr int kBuildCriteria = 2;
