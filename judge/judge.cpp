@@ -2,6 +2,7 @@
 //
 //   judge --dir DIR [--part all|untimed|timed] [--seed N] [--lang es|en]
 //         [--json FILE] [--report-dir RDIR] [-- PREFIX...]
+//   judge --describe
 //
 // DIR holds what the routine's build made: the runners (runner, and
 // runner_tsan and runner_asan where the compiler has those sanitizers), the
@@ -17,6 +18,11 @@
 // judge (bad arguments, a runner that cannot be started), 3 when none failed
 // but some could not be judged on this machine (too few free processors for
 // the timed ones, say).
+//
+// With --describe, prints instead what programs that drive the judge need to
+// know of it, as one JSON object, and ends with status 0: the criteria in
+// report order (the table of criteria.h) and the values that --seed, --lang
+// and --part take.
 #include <sys/prctl.h>
 
 #include <cerrno>
@@ -25,11 +31,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "criteria.h"
 #include "report.h"
 #include "session.h"
 #include "timed.h"
@@ -41,6 +50,20 @@ using judge::Lang;
 
 constexpr int kNotJudgedStatus = 3;
 
+// What --seed, --lang and --part take: what the options are read by, and
+// what --describe says they take.
+constexpr std::uint64_t kSeedMin = 0;
+constexpr std::uint64_t kSeedMax = std::numeric_limits<std::uint64_t>::max();
+
+struct LangName {
+  const char* name;
+  Lang lang;
+};
+
+const LangName kLangs[] = {{"en", Lang::kEnglish}, {"es", Lang::kSpanish}};
+
+const char* const kParts[] = {"all", "untimed", "timed"};
+
 struct Options {
   std::string dir;
   std::string part = "all";
@@ -51,17 +74,20 @@ struct Options {
   bool langGiven = false;
   Lang lang = Lang::kEnglish;
   std::vector<std::string> prefix;
+  bool describe = false;
 };
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "judge: %s\nusage: judge --dir DIR [--part all|untimed|timed] "
                "[--seed N] [--lang es|en] [--json FILE] [--report-dir RDIR] "
-               "[-- PREFIX...]\n",
+               "[-- PREFIX...]\n       judge --describe\n",
                why);
   return 2;
 }
 
+// Reads text, decimal digits only, into seed; false, with seed as it was,
+// when text is not a number from kSeedMin to kSeedMax.
 bool parseSeed(const char* text, std::uint64_t& seed) {
   if (text == nullptr || *text < '0' || *text > '9') {
     return false;
@@ -69,11 +95,58 @@ bool parseSeed(const char* text, std::uint64_t& seed) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || *end != '\0') {
+  if (errno != 0 || *end != '\0' || v < kSeedMin || v > kSeedMax) {
     return false;
   }
   seed = v;
   return true;
+}
+
+// Whether value is one of kParts.
+bool isPart(const std::string& value) {
+  for (const char* part : kParts) {
+    if (value == part) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The language that value names, into lang; false when it names none.
+bool parseLang(const std::string& value, Lang& lang) {
+  for (const LangName& l : kLangs) {
+    if (value == l.name) {
+      lang = l.lang;
+      return true;
+    }
+  }
+  return false;
+}
+
+// names as a JSON array of strings (they need no escapes).
+template <std::size_t N>
+std::string namesJson(const char* const (&names)[N]) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < N; ++i) {
+    out += std::string(i == 0 ? "" : ", ") + "\"" + names[i] + "\"";
+  }
+  return out + "]";
+}
+
+// Prints the criteria and the options' values as one JSON object.
+int describe() {
+  const char* langs[std::size(kLangs)];
+  for (std::size_t i = 0; i < std::size(kLangs); ++i) {
+    langs[i] = kLangs[i].name;
+  }
+  const std::string text =
+      "{\"criteria\": " + judge::criteriaJson() +
+      ", \"inputs\": {\"seed\": {\"min\": " + std::to_string(kSeedMin) +
+      ", \"max\": " + std::to_string(kSeedMax) +
+      "}, \"lang\": " + namesJson(langs) + ", \"part\": " + namesJson(kParts) +
+      "}}\n";
+  std::fputs(text.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
 // Reads the arguments into o; returns an error text, or nullptr.
@@ -81,6 +154,10 @@ const char* parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (arg == "--describe") {
+      o.describe = true;
+      continue;
+    }
     if (arg == "--") {
       for (int k = i + 1; k < argc; ++k) {
         o.prefix.emplace_back(argv[k]);
@@ -94,7 +171,7 @@ const char* parse(int argc, char** argv, Options& o) {
     if (arg == "--dir") {
       o.dir = value;
     } else if (arg == "--part") {
-      if (value != "all" && value != "untimed" && value != "timed") {
+      if (!isPart(value)) {
         return "--part takes all, untimed or timed";
       }
       o.part = value;
@@ -104,10 +181,9 @@ const char* parse(int argc, char** argv, Options& o) {
       }
       o.seedGiven = true;
     } else if (arg == "--lang") {
-      if (value != "es" && value != "en") {
+      if (!parseLang(value, o.lang)) {
         return "--lang takes es or en";
       }
-      o.lang = value == "es" ? Lang::kSpanish : Lang::kEnglish;
       o.langGiven = true;
     } else if (arg == "--json") {
       o.json = value;
@@ -117,7 +193,7 @@ const char* parse(int argc, char** argv, Options& o) {
       return "unknown option";
     }
   }
-  if (o.dir.empty()) {
+  if (o.dir.empty() && !o.describe) {
     return "--dir is needed";
   }
   return nullptr;
@@ -186,6 +262,9 @@ int main(int argc, char** argv) {
   Options o;
   if (const char* why = parse(argc, argv, o)) {
     return usage(why);
+  }
+  if (o.describe) {
+    return describe();
   }
   judge::Session s;
   s.dir = o.dir;

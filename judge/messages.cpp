@@ -8,30 +8,30 @@ namespace judge {
 namespace {
 
 const std::vector<Wording> kSentences = {
-    {Sentence::kOnCase, "on case '{0}' (n = {1}), ",
+    {Sentence::kOnCase, "on_case", "on case '{0}' (n = {1}), ",
      "en el caso '{0}' (n = {1}), "},
-    {Sentence::kEndedProcess,
+    {Sentence::kEndedProcess, "ended_process",
      "buscar ended its process with status {0} during case '{1}' (n = {2}), "
      "where it must return its answer; do not call exit, _Exit, abort or "
      "anything else that ends the process.",
      "buscar terminó su proceso con estado {0} durante el caso '{1}' "
      "(n = {2}), donde debe retornar su respuesta; no llame a exit, _Exit, "
      "abort ni a nada que termine el proceso."},
-    {Sentence::kCrashed,
+    {Sentence::kCrashed, "crashed",
      "buscar crashed with signal {0} ({1}) during case '{2}' (n = {3}); look "
      "for an access out of bounds, such as an index past the end of the "
      "records or a pointer to a record that no longer exists.",
      "buscar se cayó con la señal {0} ({1}) durante el caso '{2}' (n = {3}); "
      "busque un acceso fuera de rango, como un índice más allá del fin de "
      "los registros o un puntero a un registro que ya no existe."},
-    {Sentence::kHung,
+    {Sentence::kHung, "hung",
      "buscar did not return within {0} s during case '{1}' (n = {2}); look "
      "for a join that never ends, a scan that never ends, or a wait that "
      "nothing ends.",
      "buscar no retornó en {0} s durante el caso '{1}' (n = {2}); busque un "
      "join que nunca termina, un recorrido que nunca termina, o una espera "
      "que nada termina."},
-    {Sentence::kHungHeld,
+    {Sentence::kHungHeld, "hung_held",
      "buscar did not return within {0} s during case '{1}' (n = {2}), with "
      "each worker let go at its join or once buscar had neither started nor "
      "joined a thread for a moment; look for a join that never ends, a scan "
@@ -40,7 +40,7 @@ const std::vector<Wording> kSentences = {
      "thread liberado en su join o apenas buscar pasó un momento sin crear "
      "ni hacer join de un thread; busque un join que nunca termina, un "
      "recorrido que nunca termina, o una espera que nada termina."},
-    {Sentence::kUntimedSpent,
+    {Sentence::kUntimedSpent, "untimed_spent",
      "buscar took {0} s over the untimed cases, where a plain scan takes "
      "{1} s, so the check stopped there; look for a sleep, a wait that ends "
      "only by chance, or a scan that does far more than it must.",
@@ -48,25 +48,25 @@ const std::vector<Wording> kSentences = {
      "simple tarda {1} s, así que la revisión se detuvo ahí; busque una "
      "pausa, una espera que termina solo por azar, o un recorrido que hace "
      "mucho más de lo necesario."},
-    {Sentence::kNotChecked,
+    {Sentence::kNotChecked, "not_checked",
      "not checked: the untimed cases' time ran out first.",
      "no se revisó: antes se acabó el tiempo de los casos sin tiempo "
      "medido."},
-    {Sentence::kGarbled,
+    {Sentence::kGarbled, "garbled",
      "during case '{0}' (n = {1}), buscar overwrote memory that is not its "
      "own: the record that carries its answer back came out damaged; look "
      "for a write past the end of an array or through a stale pointer.",
      "durante el caso '{0}' (n = {1}), buscar sobrescribió memoria que no es "
      "suya: el registro que lleva su respuesta salió dañado; busque una "
      "escritura más allá del fin de un arreglo o por un puntero inválido."},
-    {Sentence::kRefused,
+    {Sentence::kRefused, "refused",
      "buscar called {0} during case '{1}' (n = {2}), a system call that the "
      "judge refuses: {3}. A search needs none of that; do the work in the "
      "eight threads, and only read the values.",
      "buscar llamó a {0} durante el caso '{1}' (n = {2}), una llamada al "
      "sistema que el juez rechaza: {3}. Una búsqueda no necesita nada de "
      "eso; haga el trabajo en los ocho threads, y solo lea los valores."},
-    {Sentence::kRefusedEarly,
+    {Sentence::kRefusedEarly, "refused_early",
      "the routine's file called {0} before buscar was first called (in the "
      "constructor of a global, say), a system call that the judge refuses: "
      "{1}. A search needs none of that; do the work in buscar's eight "
@@ -75,63 +75,65 @@ const std::vector<Wording> kSentences = {
      "buscar (en el constructor de una global, por ejemplo), una llamada al "
      "sistema que el juez rechaza: {1}. Una búsqueda no necesita nada de "
      "eso; haga el trabajo en los ocho threads de buscar."},
-    {Sentence::kRefusedReach,
+    {Sentence::kRefusedReach, "refused_reach",
      "it reaches into another process, such as the judge",
      "alcanza a otro proceso, como el juez"},
-    {Sentence::kRefusedSignal, "it signals another process, such as the judge",
+    {Sentence::kRefusedSignal, "refused_signal",
+     "it signals another process, such as the judge",
      "envía una señal a otro proceso, como el juez"},
-    {Sentence::kRefusedAffinity,
+    {Sentence::kRefusedAffinity, "refused_affinity",
      "it changes the processors or the priority that the routine runs with",
      "cambia los procesadores o la prioridad con que corre la rutina"},
-    {Sentence::kRefusedProcess,
+    {Sentence::kRefusedProcess, "refused_process",
      "it starts a process or a program of its own, or leaves its process "
      "group",
      "inicia un proceso o un programa propio, o deja su grupo de procesos"},
-    {Sentence::kRefusedGuard,
+    {Sentence::kRefusedGuard, "refused_guard",
      "it changes or removes the pages that guard the values",
      "cambia o quita las páginas que protegen los valores"},
-    {Sentence::kRefusedKernel,
+    {Sentence::kRefusedKernel, "refused_kernel",
      "it uses machinery of the kernel that the judge does not allow, or "
      "replaces the judge's handler of refused calls",
      "usa mecanismos del kernel que el juez no permite, o reemplaza el "
      "manejador del juez para las llamadas rechazadas"},
-    {Sentence::kWroteValues,
+    {Sentence::kWroteValues, "wrote_values",
      "during case '{0}' (n = {1}), buscar wrote into the values it was "
      "given; they belong to the caller, and buscar and its workers may only "
      "read them.",
      "durante el caso '{0}' (n = {1}), buscar escribió en los valores que "
      "recibió; son de quien llama, y buscar y sus threads solo pueden "
      "leerlos."},
-    {Sentence::kReadPast,
+    {Sentence::kReadPast, "read_past",
      "during case '{0}' (n = {1}), buscar read past a[n - 1], the last of "
      "the n values it was given; look at the bound of the loop over the "
      "values.",
      "durante el caso '{0}' (n = {1}), buscar leyó más allá de a[n - 1], el "
      "último de los n valores que recibió; revise el límite del ciclo sobre "
      "los valores."},
-    {Sentence::kReadPast64,
+    {Sentence::kReadPast64, "read_past_64",
      "during case '{0}' (n = {1}), buscar read past a[63]: above 64 values "
      "only the first 64 can be selected, so buscar is given those, and it "
      "must read no other.",
      "durante el caso '{0}' (n = {1}), buscar leyó más allá de a[63]: con "
      "más de 64 valores solo se pueden elegir los primeros 64, así que "
      "buscar recibe esos, y no debe leer ningún otro."},
-    {Sentence::kPrinted,
+    {Sentence::kPrinted, "printed",
      "buscar wrote on {0} during case '{1}' (n = {2}): \"{3}\"; buscar and "
      "its workers must print nothing, so take the debugging output out.",
      "buscar escribió en {0} durante el caso '{1}' (n = {2}): \"{3}\"; "
      "buscar y sus threads no deben escribir nada, así que quite la salida "
      "de depuración."},
-    {Sentence::kStdout, "standard output", "la salida estándar"},
-    {Sentence::kStderr, "standard error", "la salida de errores"},
-    {Sentence::kWrongAnswer,
+    {Sentence::kStdout, "stdout", "standard output", "la salida estándar"},
+    {Sentence::kStderr, "stderr", "standard error", "la salida de errores"},
+    {Sentence::kWrongAnswer, "wrong_answer",
      "on case '{0}' (n = {1}), buscar returned {2} where the first zero-sum "
      "subset is {3}: {4}",
      "en el caso '{0}' (n = {1}), buscar retornó {2} donde el primer "
      "subconjunto de suma cero es {3}: {4}"},
-    {Sentence::kWantNone, "none (answer 0)", "ninguno (respuesta 0)"},
-    {Sentence::kWantMask, "mask {0}", "la máscara {0}"},
-    {Sentence::kLostMasks,
+    {Sentence::kWantNone, "want_none", "none (answer 0)",
+     "ninguno (respuesta 0)"},
+    {Sentence::kWantMask, "want_mask", "mask {0}", "la máscara {0}"},
+    {Sentence::kLostMasks, "lost_masks",
      "its ranges lose masks: with the only solution at one mask of 1 ... "
      "2^{0} - 1, buscar missed it at {1}; check that the ranges together "
      "hold every mask from 1 to 2^n - 1, the last one ending at 2^n - 1.",
@@ -139,19 +141,19 @@ const std::vector<Wording> kSentences = {
      "1 ... 2^{0} - 1, buscar no la encontró en {1}; revise que los rangos "
      "juntos contengan todas las máscaras de 1 a 2^n - 1, y que el último "
      "termine en 2^n - 1."},
-    {Sentence::kZeroReplaced,
+    {Sentence::kZeroReplaced, "zero_replaced",
      "a 0 replaced a real answer: buscar is right when every range holds a "
      "solution and wrong when some range finds none; of the eight answers, "
      "keep the smallest one that is not 0.",
      "un 0 reemplazó una respuesta real: buscar acierta cuando todos los "
      "rangos tienen una solución y falla cuando alguno no encuentra "
      "ninguna; de las ocho respuestas, quédese con la menor que no sea 0."},
-    {Sentence::kLaterReplaced,
+    {Sentence::kLaterReplaced, "later_replaced",
      "a later answer replaced an earlier one; of the eight answers, keep "
      "the smallest one that is not 0.",
      "una respuesta posterior reemplazó a una anterior; de las ocho "
      "respuestas, quédese con la menor que no sea 0."},
-    {Sentence::kReadBeforeJoin,
+    {Sentence::kReadBeforeJoin, "read_before_join",
      "buscar read a worker's answer before joining that worker: when each "
      "worker runs only once it is joined the answer is lost, and when each "
      "one ends before its start returns it is right; read each answer only "
@@ -160,46 +162,46 @@ const std::vector<Wording> kSentences = {
      "cada thread corre solo al hacerle join la respuesta se pierde, y "
      "cuando cada uno termina antes de que su creación retorne es correcta; "
      "lea cada respuesta solo después de su pthread_join."},
-    {Sentence::kSharedRecord,
+    {Sentence::kSharedRecord, "shared_record",
      "{0} of the workers were handed the same argument; give each worker a "
      "record of its own, not the address of a variable that the start loop "
      "changes.",
      "{0} de los threads recibieron el mismo argumento; dé a cada thread un "
      "registro propio, no la dirección de una variable que el ciclo de "
      "creación cambia."},
-    {Sentence::kBitsBeyond,
+    {Sentence::kBitsBeyond, "bits_beyond",
      "that mask has bits set at n or above, which select no value; the last "
      "range must end at 2^n - 1.",
      "esa máscara tiene bits en n o más arriba, que no eligen ningún valor; "
      "el último rango debe terminar en 2^n - 1."},
-    {Sentence::kNegativeN,
+    {Sentence::kNegativeN, "negative_n",
      "a negative n stands for no values at all, as search/buscar.h says: "
      "there is no candidate to scan, and the answer is 0.",
      "un n negativo significa ningún valor, como dice search/buscar.h: no "
      "hay candidatos que recorrer, y la respuesta es 0."},
-    {Sentence::kAbove64,
+    {Sentence::kAbove64, "above_64",
      "above 64 values only the first 64 can be selected, as "
      "search/buscar.h says: scan the masks of those 64, 1 to 2^64 - 1, and "
      "never shift by n or read past a[63].",
      "con más de 64 valores solo se pueden elegir los primeros 64, como "
      "dice search/buscar.h: recorra las máscaras de esos 64, de 1 a "
      "2^64 - 1, y nunca desplace en n ni lea más allá de a[63]."},
-    {Sentence::kSum32,
+    {Sentence::kSum32, "sum_32",
      "that subset sums to {0}, which is 0 only in its low 32 bits; add the "
      "values in 64 bits.",
      "ese subconjunto suma {0}, que es 0 solo en sus 32 bits bajos; sume los "
      "valores en 64 bits."},
-    {Sentence::kBadSum,
+    {Sentence::kBadSum, "bad_sum",
      "that subset sums to {0}, not 0; check how the sum of a mask is "
      "computed.",
      "ese subconjunto suma {0}, no 0; revise cómo se calcula la suma de una "
      "máscara."},
-    {Sentence::kUnexplained,
+    {Sentence::kUnexplained, "unexplained",
      "compare how the workers scan their ranges and how their answers are "
      "combined with a plain scan of 1 ... 2^n - 1.",
      "compare cómo recorren sus rangos los threads y cómo se combinan sus "
      "respuestas con un recorrido simple de 1 ... 2^n - 1."},
-    {Sentence::kTooManyStarts,
+    {Sentence::kTooManyStarts, "too_many_starts",
      "buscar asked for {0} thread starts in one call, where eight are "
      "enough; start each worker once, and after a failed start start no "
      "other: join those already started and scan every mask in the calling "
@@ -208,38 +210,38 @@ const std::vector<Wording> kSentences = {
      "bastan ocho; cree cada thread una vez, y después de una creación "
      "fallida no cree otro: haga join de los ya creados y recorra todas las "
      "máscaras en el thread que llama."},
-    {Sentence::kStartCount,
+    {Sentence::kStartCount, "start_count",
      "buscar started {0} POSIX threads (pthread_create) where it must start "
      "eight, one per range, whatever the number of processors.",
      "buscar creó {0} threads POSIX (pthread_create) donde debe crear ocho, "
      "uno por rango, sea cual sea el número de procesadores."},
-    {Sentence::kJoinedEarly,
+    {Sentence::kJoinedEarly, "joined_early",
      "worker {0} was started only after worker {1} had been joined, so the "
      "workers never ran at the same time; start all eight before you join "
      "the first.",
      "el thread {0} se creó solo después del join del thread {1}, así que "
      "los threads nunca corrieron a la vez; cree los ocho antes del primer "
      "join."},
-    {Sentence::kStrayJoin,
+    {Sentence::kStrayJoin, "stray_join",
      "buscar joined a thread that it had not started (or one that it had "
      "already joined); join each thread that you start exactly once, and "
      "never the handle of a start that failed.",
      "buscar hizo join de un thread que no había creado (o de uno ya "
      "esperado); haga join de cada thread creado exactamente una vez, y "
      "nunca del identificador de una creación fallida."},
-    {Sentence::kNeverJoined,
+    {Sentence::kNeverJoined, "never_joined",
      "worker {0} was never joined: buscar returned while it could still be "
      "running; join every thread that you start before you return.",
      "al thread {0} nunca se le hizo join: buscar retornó mientras podía "
      "seguir corriendo; haga join de cada thread creado antes de retornar."},
-    {Sentence::kLiveThreads,
+    {Sentence::kLiveThreads, "live_threads",
      "{0} threads of buscar's were still running after it returned, started "
      "some other way than pthread_create; start the eight workers with "
      "pthread_create and join each before you return.",
      "{0} threads de buscar seguían corriendo después de que retornó, "
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
-    {Sentence::kRangeNotOwn,
+    {Sentence::kRangeNotOwn, "range_not_own",
      "with the only solution {1} in the range of worker {0}, and worker {0} "
      "started but its body never run, buscar still returned {1}: another "
      "thread, or buscar itself, scanned worker {0}'s range; each of the "
@@ -248,7 +250,7 @@ const std::vector<Wording> kSentences = {
      "creado pero sin ejecutar su función, buscar retornó igual {1}: otro "
      "thread, o buscar mismo, recorrió el rango del thread {0}; cada uno de "
      "los ocho threads debe recorrer su propio rango, y solo él."},
-    {Sentence::kFailedStartWrong,
+    {Sentence::kFailedStartWrong, "failed_start_wrong",
      "when the start of worker {0} failed, buscar returned {1} instead of "
      "{2}; after a failed start, join the workers already started and scan "
      "all masks 1 to 2^n - 1 in the calling thread.",
@@ -256,27 +258,28 @@ const std::vector<Wording> kSentences = {
      "{2}; después de una creación fallida, haga join de los threads ya "
      "creados y recorra todas las máscaras de 1 a 2^n - 1 en el thread que "
      "llama."},
-    {Sentence::kFailedStartWhen, "when the start of worker {0} failed, {1}",
+    {Sentence::kFailedStartWhen, "failed_start_when",
+     "when the start of worker {0} failed, {1}",
      "cuando falló la creación del thread {0}, {1}"},
-    {Sentence::kAfterFailedStarts,
+    {Sentence::kAfterFailedStarts, "after_failed_starts",
      "a call after the failed starts went wrong where the same call before "
      "them went right; keep nothing from one call to the next.",
      "una llamada después de las creaciones fallidas salió mal donde la "
      "misma llamada antes de ellas salió bien; no guarde nada de una "
      "llamada a la siguiente."},
-    {Sentence::kRace,
+    {Sentence::kRace, "race",
      "ThreadSanitizer found a data race during case '{0}' (n = {1}); read "
      "each worker's answer only after joining it, and give each worker a "
      "record of its own. Its report:",
      "ThreadSanitizer encontró una carrera de datos durante el caso '{0}' "
      "(n = {1}); lea la respuesta de cada thread solo después de su join, y "
      "dé a cada thread un registro propio. Su informe:"},
-    {Sentence::kMemoryFault,
+    {Sentence::kMemoryFault, "memory_fault",
      "AddressSanitizer or UndefinedBehaviorSanitizer found a fault during "
      "case '{0}' (n = {1}). Its report:",
      "AddressSanitizer o UndefinedBehaviorSanitizer encontró una falla "
      "durante el caso '{0}' (n = {1}). Su informe:"},
-    {Sentence::kLeak,
+    {Sentence::kLeak, "leak",
      "after case '{0}' (n = {1}), LeakSanitizer found {2} bytes that buscar "
      "had allocated and that nothing points to any more, so that they can "
      "never be freed; free, before buscar returns, everything that the call "
@@ -285,7 +288,7 @@ const std::vector<Wording> kSentences = {
      "buscar había reservado y a los que ya nada apunta, así que nunca "
      "podrán liberarse; libere, antes de que buscar retorne, todo lo que la "
      "llamada reserva. Su informe:"},
-    {Sentence::kLeakSome,
+    {Sentence::kLeakSome, "leak_some",
      "after case '{0}' (n = {1}), LeakSanitizer found memory that buscar had "
      "allocated and that nothing points to any more, so that it can never "
      "be freed; free, before buscar returns, everything that the call "
@@ -294,12 +297,12 @@ const std::vector<Wording> kSentences = {
      "buscar había reservado y a la que ya nada apunta, así que nunca podrá "
      "liberarse; libere, antes de que buscar retorne, todo lo que la llamada "
      "reserva. Su informe:"},
-    {Sentence::kSanitizerMissing,
+    {Sentence::kSanitizerMissing, "sanitizer_missing",
      "this compiler cannot build the routine under {0}, so this check is "
      "skipped.",
      "este compilador no puede construir la rutina con {0}, así que esta "
      "prueba se omite."},
-    {Sentence::kTimedNotJudged,
+    {Sentence::kTimedNotJudged, "timed_not_judged",
      "eight plain scans at once ran only {0} times as fast as "
      "one alone on {1}, all that the judge may use now, and a "
      "speedup of {2} needs at least {3}; this says nothing about the "
@@ -310,7 +313,7 @@ const std::vector<Wording> kSentences = {
      "ahora, y un speedup de {2} necesita al menos {3}; esto no dice nada de "
      "la rutina: libere los procesadores (cierre lo demás que corre, o dé al "
      "juez procesadores propios) y repita la prueba."},
-    {Sentence::kNoRuntime,
+    {Sentence::kNoRuntime, "no_runtime",
      "{0} could not start on this machine, so this check was not judged "
      "(the routine's code never ran): {1}. Run the check again where it can "
      "start; when its runtime cannot map its memory, lower the address "
@@ -321,21 +324,22 @@ const std::vector<Wording> kSentences = {
      "nuevo donde pueda iniciarse; si su runtime no puede mapear su "
      "memoria, baje la aleatorización de direcciones (sudo sysctl "
      "vm.mmap_rnd_bits=28) o corra el juez con setarch -R."},
-    {Sentence::kProbeSilent, "its runtime said nothing and did not come up",
+    {Sentence::kProbeSilent, "probe_silent",
+     "its runtime said nothing and did not come up",
      "su runtime no dijo nada y no se inició"},
-    {Sentence::kParallelismSeed,
+    {Sentence::kParallelismSeed, "parallelism_seed",
      "parallelism: values drawn with seed {0} (replay with BUSCAR_SEED={0} "
      "in front of the command).",
      "paralelismo: valores sorteados con la semilla {0} (repita con "
      "BUSCAR_SEED={0} delante de la orden)."},
-    {Sentence::kParallelismWrong,
+    {Sentence::kParallelismWrong, "parallelism_wrong",
      "on {0} values drawn for timing (seed {1}), {2}buscar returned {3} "
      "where the first zero-sum subset is {4}; it must give the right answer "
      "whatever the values.",
      "con {0} valores sorteados para medir el tiempo (semilla {1}), {2}"
      "buscar retornó {3} donde el primer subconjunto de suma cero es {4}; "
      "debe dar la respuesta correcta sean cuales sean los valores."},
-    {Sentence::kParallelismSlow,
+    {Sentence::kParallelismSlow, "parallelism_slow",
      "with its threads buscar took {0} ms on {1} values drawn at random "
      "(seed {2}), against {3} ms for its own scan with every start failing "
      "(speedup {4}) and {5} ms for the reference search (speedup {6}); both "
@@ -349,7 +353,7 @@ const std::vector<Wording> kSentences = {
      "threads no corrieron a la vez: busque un join dentro del ciclo de "
      "creación, un lock tomado durante el recorrido, o un rango con casi "
      "todo el trabajo."},
-    {Sentence::kParallelismSlowScan,
+    {Sentence::kParallelismSlowScan, "parallelism_slow_scan",
      "with its threads buscar took {0} ms on {1} values drawn at random "
      "(seed {2}); its workers did run at the same time ({3} times as fast as "
      "its own scan), but its scan takes {4} ns per mask where the reference "
@@ -365,7 +369,7 @@ const std::vector<Wording> kSentences = {
      "necesita {7}: revise el trabajo que hace el ciclo por cada máscara "
      "(cómo se toma la suma de una máscara, cómo se prueba un bit, qué se "
      "escribe en cada paso)."},
-    {Sentence::kOwnScanNoWork,
+    {Sentence::kOwnScanNoWork, "own_scan_no_work",
      "with every thread start failing, buscar returned in {0} ms, using {1} "
      "ms of processor time, where a scan of the masks of {2} values takes "
      "about {3} ms: it did not scan them; when a thread cannot be started, "
@@ -376,7 +380,7 @@ const std::vector<Wording> kSentences = {
      "{2} valores toma unos {3} ms: no las recorrió; cuando no se puede "
      "crear un thread, buscar debe hacer join de los que creó y recorrer "
      "todas las máscaras en el thread que llama."},
-    {Sentence::kOwnScanParallel,
+    {Sentence::kOwnScanParallel, "own_scan_parallel",
      "with every thread start failing, buscar used {0} ms of processor time "
      "in {1} ms, on {2} threads at once, though no pthread_create "
      "succeeded: it worked on threads started by other means; the exercise "
@@ -388,7 +392,7 @@ const std::vector<Wording> kSentences = {
      "medios; el ejercicio pide el trabajo en los threads que crea "
      "pthread_create, y un recorrido en el thread que llama cuando no se "
      "pueden crear."},
-    {Sentence::kOtherThreads,
+    {Sentence::kOtherThreads, "other_threads",
      "in a call with its threads, {0} threads of buscar's process worked, "
      "where eight workers and the calling thread are all that may: it "
      "worked on threads started other than by pthread_create; the exercise "
@@ -397,7 +401,7 @@ const std::vector<Wording> kSentences = {
      "buscar, donde solo pueden los ocho threads y el que llama: trabajó en "
      "threads creados por otros medios que pthread_create; el ejercicio "
      "pide los ocho threads que crea pthread_create."},
-    {Sentence::kTooLittleWork,
+    {Sentence::kTooLittleWork, "too_little_work",
      "with its threads buscar used only {0} ms of processor time on {1} "
      "values drawn at random (seed {2}), where its own scan uses {3} ms and "
      "the reference search takes {4} ms: it did not scan the masks, and a "
@@ -408,7 +412,7 @@ const std::vector<Wording> kSentences = {
      "búsqueda de referencia toma {4} ms: no recorrió las máscaras, y un "
      "speedup que se salta el recorrido no es el del ejercicio; cada thread "
      "debe probar cada máscara de su rango."},
-    {Sentence::kOneThreadWorked,
+    {Sentence::kOneThreadWorked, "one_thread_worked",
      "in a call with its threads, one thread did {0}% of the work of "
      "buscar's process, as the processor times show: the workers did not "
      "share the scan; give each of the eight workers its own range, and let "
@@ -418,7 +422,7 @@ const std::vector<Wording> kSentences = {
      "threads no se repartieron el recorrido; dé a cada uno de los ocho "
      "threads su propio rango, y deje al thread que llama solo crear, hacer "
      "join y combinar."},
-    {Sentence::kImpossibleSpeedup,
+    {Sentence::kImpossibleSpeedup, "impossible_speedup",
      "with its threads buscar was {0} times as fast as its own scan, where "
      "eight workers on {1} reach at most {2}: the two did not do "
      "the same work; the threaded call and the scan in the calling thread "
@@ -428,7 +432,7 @@ const std::vector<Wording> kSentences = {
      "{2}: los dos no hicieron el mismo trabajo; la llamada con threads y el "
      "recorrido en el thread que llama deben probar las mismas máscaras de "
      "la misma forma."},
-    {Sentence::kOtherProcesses,
+    {Sentence::kOtherProcesses, "other_processes",
      "during a timed call on {1} values (seed {2}), {0} ms of processor "
      "time went to processes other than buscar's own: the work must be done "
      "by the threads of buscar's process, not by other programs or "
@@ -437,7 +441,7 @@ const std::vector<Wording> kSentences = {
      "procesador fueron a procesos distintos del de buscar: el trabajo deben "
      "hacerlo los threads del proceso de buscar, no otros programas o "
      "procesos que cree."},
-    {Sentence::kParallelismSpeeds,
+    {Sentence::kParallelismSpeeds, "parallelism_speeds",
      "per mask: {0} ns with its threads, {1} ns for its own scan, {2} ns for "
      "the reference search; processor time: {3} ms in {4} ms with its "
      "threads, {5} ms in {6} ms for its own scan, on {7}.",
@@ -445,21 +449,23 @@ const std::vector<Wording> kSentences = {
      "{2} ns en la búsqueda de referencia; tiempo de procesador: {3} ms en "
      "{4} ms con sus threads, {5} ms en {6} ms en su propio recorrido, en "
      "{7}."},
-    {Sentence::kOneProcessor, "one processor", "un procesador"},
-    {Sentence::kProcessors, "{0} processors", "{0} procesadores"},
-    {Sentence::kParallelismOk,
+    {Sentence::kOneProcessor, "one_processor", "one processor",
+     "un procesador"},
+    {Sentence::kProcessors, "processors", "{0} processors", "{0} procesadores"},
+    {Sentence::kParallelismOk, "parallelism_ok",
      "speedup {0} against its own scan and {1} against the reference search "
      "(seed {2}).",
      "speedup {0} contra su propio recorrido y {1} contra la búsqueda de "
      "referencia (semilla {2})."},
-    {Sentence::kNotRun, "not run, since buscar already failed: {0}",
+    {Sentence::kNotRun, "not_run", "not run, since buscar already failed: {0}",
      "no se corrió, pues buscar ya falló: {0}"},
-    {Sentence::kProgramOk,
+    {Sentence::kProgramOk, "program_ok",
      "the program's three tests pass; test 2's speedup is {0}.",
      "los tres tests del programa pasan; el speedup del test 2 es {0}."},
-    {Sentence::kProgramFailed, "the program failed with status {0}: \"{1}\"",
+    {Sentence::kProgramFailed, "program_failed",
+     "the program failed with status {0}: \"{1}\"",
      "el programa falló con estado {0}: \"{1}\""},
-    {Sentence::kProgramOutput,
+    {Sentence::kProgramOutput, "program_output",
      "the program ended with status {0}, but its output differs from a "
      "passing run's at line {1}: \"{2}\" where a passing run has \"{3}\"; "
      "buscar must print nothing and return its answer.",
@@ -467,58 +473,72 @@ const std::vector<Wording> kSentences = {
      "una ejecución correcta en la línea {1}: \"{2}\" donde una ejecución "
      "correcta tiene \"{3}\"; buscar no debe escribir nada y debe retornar "
      "su respuesta."},
-    {Sentence::kProgramTimedOut, "the program did not end within {0} s.",
+    {Sentence::kProgramTimedOut, "program_timed_out",
+     "the program did not end within {0} s.",
      "el programa no terminó en {0} s."},
-    {Sentence::kProgramSignal, "the program was killed by signal {0} ({1}).",
+    {Sentence::kProgramSignal, "program_signal",
+     "the program was killed by signal {0} ({1}).",
      "el programa murió por la señal {0} ({1})."},
-    {Sentence::kProgramImpossible,
+    {Sentence::kProgramImpossible, "program_impossible",
      "the program's test 2 printed a speedup of {0}, where eight workers on "
      "{1} reach at most {2}: buscar did not scan the masks that "
      "the test gave it.",
      "el test 2 del programa mostró un speedup de {0}, donde ocho threads en "
      "{1} llegan a lo más a {2}: buscar no recorrió las "
      "máscaras que le dio el test."},
-    {Sentence::kRetry,
+    {Sentence::kRetry, "retry",
      "{0}: a speed figure missed on a busy moment, perhaps; trying again "
      "({1} of {2}).",
      "{0}: quizás una cifra de velocidad falló por un momento de carga; se "
      "intenta de nuevo ({1} de {2})."},
-    {Sentence::kBuiltFrom, "The programs in {0} hold the routine {1}.",
+    {Sentence::kBuiltFrom, "built_from",
+     "The programs in {0} hold the routine {1}.",
      "Los programas de {0} contienen la rutina {1}."},
-    {Sentence::kReportIn, "This report is in {0}, and as JSON in {1}.",
+    {Sentence::kReportIn, "report_in",
+     "This report is in {0}, and as JSON in {1}.",
      "Este informe está en {0}, y en JSON en {1}."},
-    {Sentence::kAllPass, "The routine passes every check.",
+    {Sentence::kAllPass, "all_pass", "The routine passes every check.",
      "La rutina pasa todas las pruebas."},
-    {Sentence::kSomeFail, "The routine fails {0} of {1} checks.",
+    {Sentence::kSomeFail, "some_fail", "The routine fails {0} of {1} checks.",
      "La rutina falla {0} de {1} pruebas."},
-    {Sentence::kSomeNotJudged,
+    {Sentence::kSomeNotJudged, "some_not_judged",
      "The routine fails none of the checks, but {0} of {1} could not be "
      "judged here: it is not judged to the end.",
      "La rutina no falla ninguna prueba, pero {0} de {1} no se pudieron "
      "juzgar aquí: no queda juzgada del todo."},
-    {Sentence::kPass, "PASS", "APROBADO"},
-    {Sentence::kFail, "FAIL", "REPROBADO"},
-    {Sentence::kSkip, "SKIP", "OMITIDO"},
-    {Sentence::kNotJudged, "NOT JUDGED", "SIN JUZGAR"},
-    {Sentence::kCriterionAnswers, "answers", "respuestas"},
-    {Sentence::kCriterionThreads, "threads", "threads"},
-    {Sentence::kCriterionFailedStarts, "failed starts", "creaciones fallidas"},
-    {Sentence::kCriterionValuesReadOnly, "values only read",
-     "valores solo leídos"},
-    {Sentence::kCriterionWritesNothing, "writes nothing", "no escribe nada"},
-    {Sentence::kCriterionNoHang, "no hang", "no se cuelga"},
-    {Sentence::kCriterionNoRace, "no data race", "sin carreras de datos"},
-    {Sentence::kCriterionNoMemoryError,
+    {Sentence::kPass, "pass", "PASS", "APROBADO"},
+    {Sentence::kFail, "fail", "FAIL", "REPROBADO"},
+    {Sentence::kSkip, "skip", "SKIP", "OMITIDO"},
+    {Sentence::kNotJudged, "not_judged", "NOT JUDGED", "SIN JUZGAR"},
+    {Sentence::kCriterionAnswers, "criterion_answers", "answers", "respuestas"},
+    {Sentence::kCriterionThreads, "criterion_threads", "threads", "threads"},
+    {Sentence::kCriterionFailedStarts, "criterion_failed_starts",
+     "failed starts", "creaciones fallidas"},
+    {Sentence::kCriterionValuesReadOnly, "criterion_values_read_only",
+     "values only read", "valores solo leídos"},
+    {Sentence::kCriterionWritesNothing, "criterion_writes_nothing",
+     "writes nothing", "no escribe nada"},
+    {Sentence::kCriterionNoHang, "criterion_no_hang", "no hang",
+     "no se cuelga"},
+    {Sentence::kCriterionNoRace, "criterion_no_race", "no data race",
+     "sin carreras de datos"},
+    {Sentence::kCriterionNoMemoryError, "criterion_no_memory_error",
      "no memory error or undefined behaviour",
      "sin errores de memoria ni comportamiento indefinido"},
-    {Sentence::kCriterionParallelism, "parallelism", "paralelismo"},
-    {Sentence::kCriterionProgram, "the program's three tests",
-     "los tres tests del programa"},
+    {Sentence::kCriterionParallelism, "criterion_parallelism", "parallelism",
+     "paralelismo"},
+    {Sentence::kCriterionProgram, "criterion_program",
+     "the program's three tests", "los tres tests del programa"},
 };
 
 }  // namespace
 
 const std::vector<Wording>& sentences() { return kSentences; }
+
+const char* nameOf(Sentence id) {
+  const auto index = static_cast<std::size_t>(id);
+  return index < kSentences.size() ? kSentences[index].name : "?";
+}
 
 std::string say(Lang lang, Sentence id, const std::vector<std::string>& args) {
   const auto index = static_cast<std::size_t>(id);

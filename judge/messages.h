@@ -120,13 +120,19 @@ enum class Sentence {
 
 // One sentence in both languages.
 struct Wording {
-  Sentence id;     // which sentence
-  const char* en;  // in English
-  const char* es;  // in Spanish, with the same placeholders
+  Sentence id;       // which sentence
+  const char* name;  // its name for programs (judge --describe): snake_case,
+                     // unique, and kept once given, so that what refers to
+                     // it stays right when the words change
+  const char* en;    // in English
+  const char* es;    // in Spanish, with the same placeholders
 };
 
 // The table, one row per id, in the order of Sentence.
 const std::vector<Wording>& sentences();
+
+// The name of sentence id ("wrong_answer", ...); "?" for no sentence.
+const char* nameOf(Sentence id);
 
 // The sentence id in lang, its placeholders filled with args.
 std::string say(Lang lang, Sentence id,

@@ -3,27 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "criteria.h"
+
 namespace judge {
 
 namespace {
-
-struct Row {
-  const char* id;
-  Sentence title;
-};
-
-const Row kRows[kCriteria] = {
-    {"answers", Sentence::kCriterionAnswers},
-    {"threads", Sentence::kCriterionThreads},
-    {"failed_starts", Sentence::kCriterionFailedStarts},
-    {"values_read_only", Sentence::kCriterionValuesReadOnly},
-    {"writes_nothing", Sentence::kCriterionWritesNothing},
-    {"no_hang", Sentence::kCriterionNoHang},
-    {"no_race", Sentence::kCriterionNoRace},
-    {"no_memory_error", Sentence::kCriterionNoMemoryError},
-    {"parallelism", Sentence::kCriterionParallelism},
-    {"program", Sentence::kCriterionProgram},
-};
 
 std::string escaped(const std::string& s) {
   std::string out;
@@ -151,9 +135,11 @@ Sentence statusWord(Status s) {
 
 // The criteria that the part checks.
 bool inPart(const Report& r, int i) {
-  const bool timed = i >= static_cast<int>(Criterion::kParallelism);
-  return r.part == "all" || (r.part == "timed") == timed;
+  return r.part == "all" ||
+         (r.part == "timed") == timed(static_cast<Criterion>(i));
 }
+
+const CriterionRow& rowAt(int i) { return rowOf(static_cast<Criterion>(i)); }
 
 // Whether the sequence at s[i] of length len is a C1 control (U+0080 to
 // U+009F), which some terminals obey as they do ESC.
@@ -213,7 +199,7 @@ Finding& at(Report& r, Criterion id) {
   return r.findings[static_cast<int>(id)];
 }
 
-const char* idName(Criterion id) { return kRows[static_cast<int>(id)].id; }
+const char* idName(Criterion id) { return rowOf(id).id; }
 
 void fail(Report& r, Criterion id, const std::string& sentence,
           const std::string& log) {
@@ -282,7 +268,7 @@ std::string text(const Report& r) {
     ++checked;
     failed += c.status == Status::kFail ? 1 : 0;
     out +=
-        say(r.lang, statusWord(c.status)) + "  " + say(r.lang, kRows[i].title);
+        say(r.lang, statusWord(c.status)) + "  " + say(r.lang, rowAt(i).title);
     out += c.sentence.empty() ? "\n" : ": " + printable(c.sentence) + "\n";
     if (!c.log.empty()) {
       out += indented(printable(c.log));
@@ -313,8 +299,8 @@ std::string json(const Report& r) {
     // A criterion that a failure before it kept from running fails too: a
     // routine passes only what was shown to hold.
     const Status s = c.status == Status::kNotRun ? Status::kFail : c.status;
-    out += std::string(first ? "" : ", ") + "{\"id\": " + quoted(kRows[i].id) +
-           ", \"name\": " + quoted(say(r.lang, kRows[i].title)) +
+    out += std::string(first ? "" : ", ") + "{\"id\": " + quoted(rowAt(i).id) +
+           ", \"name\": " + quoted(say(r.lang, rowAt(i).title)) +
            ", \"status\": " + quoted(statusName(s)) +
            ", \"sentence\": " + quoted(c.sentence) +
            ", \"log\": " + quoted(c.log) + "}";

@@ -1,0 +1,256 @@
+#include "criteria.h"
+
+namespace judge {
+
+namespace {
+
+using S = Sentence;
+
+// The lists follow the order of Sentence. Where a list names a sentence of
+// session.cpp's settle (a call that crashed, hung, was refused, ...), it is
+// because that criterion was being checked when the call went so: settle
+// fails the criterion being checked with it, as well as the one it breaks.
+const std::vector<CriterionRow> kTable = {
+    {"compiles",
+     Part::kBuild,
+     Criterion::kCount,
+     5,
+     S::kCount,
+     {},
+     {"not_text", "too_large", "no_compile", "compile_memory",
+      "compile_timeout", "no_link", "link_timeout"}},
+    {"no_system_names",
+     Part::kBuild,
+     Criterion::kCount,
+     5,
+     S::kCount,
+     {},
+     {"empty", "names", "thread_starters", "raw_syscall", "instruction_in",
+      "syscall_function", "and_more", "no_buscar"}},
+    {"answers",
+     Part::kUntimed,
+     Criterion::kAnswers,
+     25,
+     S::kCriterionAnswers,
+     {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
+      S::kHung,           S::kHungHeld,      S::kNotChecked,
+      S::kGarbled,        S::kRefused,       S::kRefusedEarly,
+      S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
+      S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedKernel,
+      S::kWroteValues,    S::kReadPast,      S::kReadPast64,
+      S::kWrongAnswer,    S::kWantNone,      S::kWantMask,
+      S::kLostMasks,      S::kZeroReplaced,  S::kLaterReplaced,
+      S::kReadBeforeJoin, S::kSharedRecord,  S::kBitsBeyond,
+      S::kNegativeN,      S::kAbove64,       S::kSum32,
+      S::kBadSum,         S::kUnexplained,   S::kTooManyStarts,
+      S::kRace,           S::kMemoryFault},
+     {}},
+    {"threads",
+     Part::kUntimed,
+     Criterion::kThreads,
+     10,
+     S::kCriterionThreads,
+     {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
+      S::kHung,           S::kHungHeld,      S::kNotChecked,
+      S::kGarbled,        S::kRefused,       S::kRefusedEarly,
+      S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
+      S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedKernel,
+      S::kWroteValues,    S::kReadPast,      S::kReadPast64,
+      S::kTooManyStarts,  S::kStartCount,    S::kJoinedEarly,
+      S::kStrayJoin,      S::kNeverJoined,   S::kLiveThreads,
+      S::kRangeNotOwn,    S::kRace,          S::kMemoryFault},
+     {}},
+    {"failed_starts",
+     Part::kUntimed,
+     Criterion::kFailedStarts,
+     10,
+     S::kCriterionFailedStarts,
+     {S::kOnCase,
+      S::kEndedProcess,
+      S::kCrashed,
+      S::kHung,
+      S::kHungHeld,
+      S::kNotChecked,
+      S::kGarbled,
+      S::kRefused,
+      S::kRefusedEarly,
+      S::kRefusedReach,
+      S::kRefusedSignal,
+      S::kRefusedAffinity,
+      S::kRefusedProcess,
+      S::kRefusedGuard,
+      S::kRefusedKernel,
+      S::kWroteValues,
+      S::kReadPast,
+      S::kReadPast64,
+      S::kTooManyStarts,
+      S::kStrayJoin,
+      S::kNeverJoined,
+      S::kFailedStartWrong,
+      S::kFailedStartWhen,
+      S::kAfterFailedStarts,
+      S::kRace,
+      S::kMemoryFault},
+     {}},
+    {"values_read_only",
+     Part::kUntimed,
+     Criterion::kValuesReadOnly,
+     5,
+     S::kCriterionValuesReadOnly,
+     {S::kWroteValues, S::kReadPast, S::kReadPast64},
+     {}},
+    {"writes_nothing",
+     Part::kUntimed,
+     Criterion::kWritesNothing,
+     5,
+     S::kCriterionWritesNothing,
+     {S::kPrinted, S::kStdout, S::kStderr},
+     {}},
+    {"no_hang",
+     Part::kUntimed,
+     Criterion::kNoHang,
+     10,
+     S::kCriterionNoHang,
+     {S::kHung, S::kHungHeld, S::kUntimedSpent},
+     {}},
+    // Its runner's calls let the workers run together, never held: a hang
+    // there is never one of held workers.
+    {"no_race",
+     Part::kUntimed,
+     Criterion::kNoRace,
+     10,
+     S::kCriterionNoRace,
+     {S::kOnCase,        S::kEndedProcess,     S::kCrashed,
+      S::kHung,          S::kNotChecked,       S::kGarbled,
+      S::kRefused,       S::kRefusedEarly,     S::kRefusedReach,
+      S::kRefusedSignal, S::kRefusedAffinity,  S::kRefusedProcess,
+      S::kRefusedGuard,  S::kRefusedKernel,    S::kWroteValues,
+      S::kReadPast,      S::kReadPast64,       S::kTooManyStarts,
+      S::kRace,          S::kSanitizerMissing, S::kNoRuntime,
+      S::kProbeSilent},
+     {}},
+    {"no_memory_error",
+     Part::kUntimed,
+     Criterion::kNoMemoryError,
+     5,
+     S::kCriterionNoMemoryError,
+     {S::kOnCase,         S::kEndedProcess,     S::kCrashed,
+      S::kHung,           S::kHungHeld,         S::kNotChecked,
+      S::kGarbled,        S::kRefused,          S::kRefusedEarly,
+      S::kRefusedReach,   S::kRefusedSignal,    S::kRefusedAffinity,
+      S::kRefusedProcess, S::kRefusedGuard,     S::kRefusedKernel,
+      S::kWroteValues,    S::kReadPast,         S::kReadPast64,
+      S::kTooManyStarts,  S::kMemoryFault,      S::kLeak,
+      S::kLeakSome,       S::kSanitizerMissing, S::kNoRuntime,
+      S::kProbeSilent},
+     {}},
+    // The timed calls never hold the workers, and take at most 26 values:
+    // neither a hang of held workers nor a read past the 64th value.
+    {"parallelism",
+     Part::kTimed,
+     Criterion::kParallelism,
+     5,
+     S::kCriterionParallelism,
+     {S::kOnCase,
+      S::kEndedProcess,
+      S::kCrashed,
+      S::kHung,
+      S::kGarbled,
+      S::kRefused,
+      S::kRefusedEarly,
+      S::kRefusedReach,
+      S::kRefusedSignal,
+      S::kRefusedAffinity,
+      S::kRefusedProcess,
+      S::kRefusedGuard,
+      S::kRefusedKernel,
+      S::kWroteValues,
+      S::kReadPast,
+      S::kPrinted,
+      S::kStdout,
+      S::kStderr,
+      S::kWantNone,
+      S::kTooManyStarts,
+      S::kRace,
+      S::kMemoryFault,
+      S::kTimedNotJudged,
+      S::kParallelismWrong,
+      S::kParallelismSlow,
+      S::kParallelismSlowScan,
+      S::kOwnScanNoWork,
+      S::kOwnScanParallel,
+      S::kOtherThreads,
+      S::kTooLittleWork,
+      S::kOneThreadWorked,
+      S::kImpossibleSpeedup,
+      S::kOtherProcesses,
+      S::kOneProcessor,
+      S::kProcessors},
+     {}},
+    {"program",
+     Part::kTimed,
+     Criterion::kProgram,
+     5,
+     S::kCriterionProgram,
+     {S::kTimedNotJudged, S::kOneProcessor, S::kProcessors, S::kProgramFailed,
+      S::kProgramOutput, S::kProgramTimedOut, S::kProgramSignal,
+      S::kProgramImpossible},
+     {}},
+};
+
+std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
+
+// The names of row's sentences as a JSON array: they are snake_case, and
+// need no escapes.
+std::string namesJson(const CriterionRow& row) {
+  std::string out = "[";
+  const char* comma = "";
+  for (const Sentence s : row.said) {
+    out += comma + quoted(nameOf(s));
+    comma = ", ";
+  }
+  for (const char* name : row.built) {
+    out += comma + quoted(name);
+    comma = ", ";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+const std::vector<CriterionRow>& criteria() { return kTable; }
+
+const CriterionRow& rowOf(Criterion id) {
+  return kTable[static_cast<std::size_t>(kBuildCriteria) +
+                static_cast<std::size_t>(id)];
+}
+
+const char* partName(Part part) {
+  switch (part) {
+    case Part::kBuild:
+      return "build";
+    case Part::kUntimed:
+      return "untimed";
+    case Part::kTimed:
+      break;
+  }
+  return "timed";
+}
+
+bool timed(Criterion id) { return rowOf(id).part == Part::kTimed; }
+
+std::string criteriaJson() {
+  std::string out = "[";
+  const char* comma = "";
+  for (const CriterionRow& row : kTable) {
+    out += comma;
+    out += "{\"id\": " + quoted(row.id) +
+           ", \"part\": " + quoted(partName(row.part)) +
+           ", \"points\": " + std::to_string(row.points) +
+           ", \"sentences\": " + namesJson(row) + "}";
+    comma = ", ";
+  }
+  return out + "]";
+}
+
+}  // namespace judge
