@@ -11,9 +11,35 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from grader.judge_table import Table, parse_table
+
 ROOT = Path(__file__).resolve().parents[2]
 FAKE_KIT = Path(__file__).resolve().parent / "fake_kit"
+FAKE_SLURM = Path(__file__).resolve().parent / "fake_slurm"   # sbatch, squeue, sinfo, scancel
 GRADE = ROOT / "grade"
+# The project's kit, once `cmake --workflow --preset grader` has built it.
+KIT = ROOT / "build" / "grader" / "judge"
+
+
+def fake_table() -> Table:
+    """The fake judge's table of criteria and inputs (its --describe)."""
+    return parse_table(json.loads((FAKE_KIT / "describe.json").read_text(encoding="utf-8")))
+
+
+CRITERIA = fake_table().ids
+
+
+def real_kit_missing() -> str | None:
+    """Why the tests cannot use the project's built kit; None when they can."""
+    if not ((KIT / "judge").is_file() and (KIT / "kit.json").is_file()):
+        return "the kit is not built (build/grader/judge/judge)"
+    return None
+
+
+def real_describe() -> subprocess.CompletedProcess:
+    """The built judge's answer to --describe."""
+    return subprocess.run([str(KIT / "judge"), "--describe"], capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, timeout=60)
 
 
 def make_class(folder: Path, files: dict[str, str | bytes]) -> Path:

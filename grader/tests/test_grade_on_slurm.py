@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from grader.points import CRITERIA
+from grader.tests.gradelib import CRITERIA
 from grader.tests.gradelib import ROOT, fake_env, graded, make_class, run_grade, summary
 
 KIT = ROOT / "build" / "grader" / "judge"
