@@ -28,13 +28,25 @@ def read_text(path: Path) -> str:
         return ""
 
 
-def report_problems(data: dict[str, Any], part: str, schema: dict[str, Any], table: Table) -> list[str]:
+def read_report(path: Path, part: str, schema: dict[str, Any], table: Table
+                ) -> tuple[dict[str, Any] | None, list[str]]:
+    """Contract: the judge's report of PART in PATH and []; or None and what
+    is wrong with it (nothing to say when there is no readable JSON there)."""
+    try:
+        data = json.loads(path.read_text(encoding="utf-8"))
+    except (OSError, ValueError):
+        return None, []
+    problems = report_problems(data, part, schema, table)
+    return (None, problems) if problems else (data, [])
+
+
+def report_problems(data: object, part: str, schema: dict[str, Any], table: Table) -> list[str]:
     """Contract: what is wrong with DATA as the judge's report of PART: its
     breaches of SCHEMA, then a part other than PART, a criterion that the
     table does not give PART, or one reported twice; [] when it is sound."""
     broken = errors(schema, data)
-    if broken:
-        return broken
+    if broken or not isinstance(data, dict):
+        return broken or ["$: not an object"]
     if data["part"] != part:
         return [f"$.part: {data['part']!r}, where {part!r} was asked"]
     allowed = set(table.ids_of(part) if part in JUDGE_PARTS else table.ids_of(*JUDGE_PARTS))

@@ -78,7 +78,7 @@ def _object(schema: dict, value: dict, where: str, out: list[str]) -> None:
         if name in props:
             _check(props[name], member, f"{where}.{name}", out)
         elif schema.get("additionalProperties", True) is False:
-            out.append(f"{where}: '{_short(name)}' is not expected")
+            out.append(f"{where}: {_short(name)} is not expected")
 
 
 def _short(value: Any) -> str:

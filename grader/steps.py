@@ -21,7 +21,7 @@ from pathlib import Path
 from typing import Any
 
 from grader import procs, results, sandbox
-from grader.judge_report import read_json, read_text, report_problems
+from grader.judge_report import read_json, read_report, read_text
 from grader.judge_table import Table
 from grader.kit import ROOT, Kit
 from grader.messages import t
@@ -158,15 +158,15 @@ class Grader:
         st.steps[part] = round(done.seconds, 1)
         st.steps[f"{part}_cpus"] = len(cpus) if cpus is not None else len(os.sched_getaffinity(0))
         st.logs.append((f"judge ({part})", read_text(log)))
-        return self._report(st, part, done, read_json(out))
+        return self._report(st, part, done, out)
 
-    def _report(self, st: State, part: str, done: procs.Finished, data: dict[str, Any] | None) -> bool:
-        """Keep DATA as the report of PART when the judge ended as it may and
-        DATA holds to the schema and the table; else say why in ST."""
+    def _report(self, st: State, part: str, done: procs.Finished, out: Path) -> bool:
+        """Keep the JSON in OUT as the report of PART when the judge ended as it
+        may and the report holds to the schema and the table; else say why in ST."""
         if done.timed_out:
             st.error = t(self.lang, "judge_timeout", seconds=int(JUDGE_TIMEOUT))
             return False
-        problems = report_problems(data, part, self.setup.schema, self.setup.table) if data else []
+        data, problems = read_report(out, part, self.setup.schema, self.setup.table)
         if done.status not in (0, 1, JUDGE_NOT_JUDGED) or data is None or problems:
             if problems:   # for the instructor's record: the student sees "the judge failed"
                 st.logs.append((f"judge ({part})", "\n".join(["report.schema.json:", *problems])))

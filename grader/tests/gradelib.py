@@ -29,17 +29,23 @@ def fake_table() -> Table:
 CRITERIA = fake_table().ids
 
 
-def real_kit_missing() -> str | None:
-    """Why the tests cannot use the project's built kit; None when they can."""
-    if not ((KIT / "judge").is_file() and (KIT / "kit.json").is_file()):
-        return "the kit is not built (build/grader/judge/judge)"
-    return None
-
-
 def real_describe() -> subprocess.CompletedProcess:
     """The built judge's answer to --describe."""
     return subprocess.run([str(KIT / "judge"), "--describe"], capture_output=True, text=True,
                           stdin=subprocess.DEVNULL, timeout=60)
+
+
+def real_kit_missing() -> str | None:
+    """Why the tests cannot use the project's built kit; None when they can.
+    A judge built before it answered --describe refuses the option as
+    unknown: that build is no kit for this grader (any other failure of
+    --describe is for the tests to report)."""
+    if not ((KIT / "judge").is_file() and (KIT / "kit.json").is_file()):
+        return "the kit is not built (build/grader/judge/judge)"
+    done = real_describe()
+    if done.returncode == 2 and "unknown" in done.stderr:
+        return "the built judge predates --describe: rebuild the kit (cmake --workflow --preset grader)"
+    return None
 
 
 def make_class(folder: Path, files: dict[str, str | bytes]) -> Path:

@@ -79,8 +79,6 @@ class AgainstTheRealJudge(unittest.TestCase):
         if why:
             self.skipTest(why)
         done = real_describe()
-        if done.returncode == 2 and "unknown" in done.stderr:
-            self.skipTest("the built judge predates --describe: rebuild the kit")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.real = json.loads(done.stdout)
 
