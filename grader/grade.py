@@ -15,6 +15,7 @@ import argparse
 import os
 import signal
 import sys
+import time
 from typing import Callable, Sequence
 
 from grader import procs, results
@@ -97,11 +98,26 @@ def _say_removed(g: Grader) -> None:
                 _say(results.shown(t(g.lang, "note_removed", name=old.get("routine", d.name))))
 
 
+def _written(g: Grader, todo: list[Routine], verdicts: dict[str, results.Verdict], since: float) -> None:
+    """Into VERDICTS, those of TODO whose results this run wrote (after SINCE)
+    but a signal cut off before they were returned: the summary then says
+    what RESULTS holds."""
+    for r in todo:
+        try:
+            fresh = r.safe not in verdicts and (g.out / r.safe / "results.json").stat().st_mtime >= since
+        except OSError:
+            continue
+        v = results.load_verdict(g.out, r.safe) if fresh else None
+        if v is not None and v.get("sha256") == r.sha256 and v.get("judge_id") == g.jid:
+            verdicts[r.safe] = v
+
+
 def _ordered(g: Grader, verdicts: dict[str, results.Verdict]) -> list[results.Verdict]:
     return [verdicts.get(r.safe) or results.pending(r.name, r.safe) for r in g.klass.routines]
 
 
 def _grade_class(opts: argparse.Namespace) -> int:
+    since = time.time()
     s = setup(opts, _say)
     if not s.use_sandbox:
         print(t(opts.lang, "warn_no_sandbox"), file=sys.stderr, flush=True)
@@ -120,6 +136,7 @@ def _grade_class(opts: argparse.Namespace) -> int:
         _run(opts, g, [r for r in todo if r.problem is None], verdicts, summary)
     except Interrupted as e:
         procs.stop_all()
+        _written(g, todo, verdicts, since)
         summary()
         _say(t(g.lang, "interrupted", done=len(verdicts), total=len(s.klass.routines)))
         return 128 + e.signum

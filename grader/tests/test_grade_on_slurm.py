@@ -16,10 +16,10 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from grader.tests.gradelib import CRITERIA
+from grader.tests.gradelib import (CRITERIA, ROOT, fake_env, graded, make_class, real_kit_missing, run_grade,
+                                   summary)
 
 NO_KIT = real_kit_missing()
-from grader.tests.gradelib import ROOT, fake_env, graded, make_class, real_kit_missing, run_grade, summary
 
 
 CLUSTER_SH = ROOT / "grader" / "slurm" / "cluster.sh"
