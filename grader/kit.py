@@ -107,17 +107,22 @@ def judge_id(kit: Kit) -> str:
     return h.hexdigest()[:16]
 
 
-def describe(kit: Kit, log: Path, lang: str) -> Table:
-    """The table that KIT's judge gives of itself (judge --describe, its
-    output kept in LOG). UsageError, saying why, when it gives none usable."""
+def describe(kit: Kit, work: Path, lang: str) -> Table:
+    """The table that KIT's judge gives of itself (judge --describe). Its
+    output goes to a file in WORK of this process's own (the Slurm tasks of
+    one class share WORK), kept only when it is no table: UsageError then,
+    saying why and where that output is."""
+    log = work / f"describe-{os.getpid()}.log"
     log.unlink(missing_ok=True)
     done = procs.run([str(kit.judge), "--describe"], log=log, timeout=DESCRIBE_TIMEOUT, cwd=ROOT)
     try:
         if done.timed_out or done.status != 0:
             raise TableError(f"status {done.status}" + (", timed out" if done.timed_out else ""))
-        return parse_table(json.loads(log.read_text(encoding="utf-8")))
+        table = parse_table(json.loads(log.read_text(encoding="utf-8")))
     except (OSError, ValueError) as e:   # TableError, bad JSON, bad UTF-8
         raise UsageError(t(lang, "usage_judge_describe", judge=kit.judge, reason=e, log=log)) from None
+    log.unlink(missing_ok=True)
+    return table
 
 
 def report_schema(kit: Kit, lang: str) -> dict[str, Any]:

@@ -112,7 +112,7 @@ def setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     work = opts.out.resolve() / ".work"
     kit = find_kit(lang)
     ensure_kit(kit, work / "kit-build.log", lang, say)
-    table = describe(kit, work / "describe.log", lang)
+    table = describe(kit, work, lang)
     inputs.settle(opts, table.inputs)
     schema = report_schema(kit, lang)
     points = load_points(opts, table, say)
