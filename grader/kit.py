@@ -114,12 +114,12 @@ def describe(kit: Kit, work: Path, lang: str) -> Table:
     saying why and where that output is."""
     log = work / f"describe-{os.getpid()}.log"
     log.unlink(missing_ok=True)
-    done = procs.run([str(kit.judge), "--describe"], log=log, timeout=DESCRIBE_TIMEOUT, cwd=ROOT)
     try:
+        done = procs.run([str(kit.judge), "--describe"], log=log, timeout=DESCRIBE_TIMEOUT, cwd=ROOT)
         if done.timed_out or done.status != 0:
             raise TableError(f"status {done.status}" + (", timed out" if done.timed_out else ""))
         table = parse_table(json.loads(log.read_text(encoding="utf-8")))
-    except (OSError, ValueError) as e:   # TableError, bad JSON, bad UTF-8
+    except (OSError, ValueError) as e:   # not a program, TableError, bad JSON, bad UTF-8
         raise UsageError(t(lang, "usage_judge_describe", judge=kit.judge, reason=e, log=log)) from None
     log.unlink(missing_ok=True)
     return table

@@ -102,7 +102,18 @@ def load_points(opts: argparse.Namespace, table: Table, say: Callable[[str], Non
 
 def setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     """Everything checked before any grading: submissions, results folder,
-    sandbox, kit, the values the judge takes too, points. Raises UsageError."""
+    sandbox, kit, the values the judge takes too, points. Raises UsageError,
+    also for a path that the system cannot even look at (a name too long,
+    a loop of links), whichever option or variable gave it."""
+    try:
+        return _setup(opts, say)
+    except OSError as e:
+        where = e.filename if e.filename is not None else "?"
+        raise UsageError(t(opts.lang, "usage_path", path=results.shown(str(where)),
+                           reason=reason(e, opts.lang))) from None
+
+
+def _setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     lang = opts.lang
     klass = load_class(opts)
     check_results(opts.out, lang)

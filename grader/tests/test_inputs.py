@@ -39,8 +39,10 @@ class Refused(TempCase):
         self.subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
         (self.tmp / "bin.ini").write_bytes(b"\xff\xfe[points]\n")
         self.kits = self.tmp / "kits"
-        for name, judge in (("silent", "#!/bin/sh\nexit 0\n"), ("junk", "#!/bin/sh\necho '{\"criteria\": 3}'\n"),
-                            ("fails", "#!/bin/sh\nexit 2\n"), ("short", None)):
+        judges = [("silent", "#!/bin/sh\nexit 0\n"), ("not_a_program", "garbage\n"),
+                  ("junk", "#!/bin/sh\necho '{\"criteria\": 3}'\n"), ("fails", "#!/bin/sh\nexit 2\n"),
+                  ("short", None)]   # short: no report.schema.json
+        for name, judge in judges:
             kit = self.kits / name
             shutil.copytree(FAKE_KIT, kit)
             if judge is None:
@@ -83,8 +85,10 @@ class Refused(TempCase):
             (["--points", str(self.tmp)], {}, "it is a folder", "es una carpeta"),
             (["--points", "x" * 5000], {}, "Bad points file", "Archivo de puntos inválido"),
             (["--only", ""], {}, "--only : no routine", "--only : no hay ninguna rutina"),
+            (["--out", "x" * 5000], {}, "Cannot use the path xxx", "No se puede usar la ruta xxx"),
             (["--one", "--routine-index", "5"], {}, "--routine-index 5: the class has 1", "la clase tiene 1"),
             (["--one", "--routine-index", "²"], {}, "argument --routine-index: '²'", "argumento --routine-index"),
+            ([], kit("not_a_program"), "(judge --describe): status 127", "(judge --describe): status 127"),
             ([], kit("silent"), "gave no table of its criteria", "no dio la tabla de sus criterios"),
             ([], kit("junk"), "$.criteria: 3 is not of type array", "$.criteria: 3 is not of type array"),
             ([], kit("fails"), "(judge --describe): status 2", "(judge --describe): status 2"),
