@@ -11,11 +11,10 @@ from __future__ import annotations
 
 import html
 import urllib.parse
-from typing import Any
+from typing import Any, Sequence
 
 from grader import results
 from grader.messages import t
-from grader.points import CRITERIA
 
 SPEEDUP_LIMIT = 1.5
 BINS = 10
@@ -121,7 +120,7 @@ def histogram(scores: list[float], total: float) -> list[int]:
 
 
 def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
-    total = sum(points[c] for c in CRITERIA)
+    total = sum(points.values())
     scores = [results.score(v, points)[0] for v in _graded(verdicts)]
     bins = histogram(scores, total)
     w, h, left, bottom, top = 560, 210, 30, 40, 20
@@ -146,21 +145,21 @@ def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: 
             *out]
 
 
-def criterion_rates(verdicts: list[results.Verdict]) -> list[tuple[str, int, int]]:
+def criterion_rates(verdicts: list[results.Verdict], criteria: Sequence[str]) -> list[tuple[str, int, int]]:
     """(criterion, routines that passed or skipped it, routines graded), the
     least passed first, ties in the order of the report. A criterion not
-    judged is not passed."""
+    judged is not passed. CRITERIA are the judge's, in its order."""
     graded = _graded(verdicts)
     rows = []
-    for c in CRITERIA:
+    for c in criteria:
         passes = sum(1 for v in graded
                      if results.earns(results.statuses(v).get(c, "fail")))
         rows.append((c, passes, len(graded)))
-    return sorted(rows, key=lambda r: (r[1] - r[2], CRITERIA.index(r[0])))
+    return sorted(rows, key=lambda r: (r[1] - r[2], list(criteria).index(r[0])))
 
 
-def _criteria(verdicts: list[results.Verdict], lang: str) -> list[str]:
-    rows = criterion_rates(verdicts)
+def _criteria(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
+    rows = criterion_rates(verdicts, list(points))
     label_w, bar_w, row_h = 300, 300, 22
     h = row_h * len(rows) + 10
     out = [f'<svg id="criteria-chart" width="{label_w + bar_w + 90}" height="{h}" role="img">']
@@ -230,7 +229,7 @@ def feedback_href(v: results.Verdict) -> str:
 def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
     cols = ([("routine", "text", t(lang, "table_routine"), ""), ("state", "text", t(lang, "table_state"), ""),
              ("score", "num", t(lang, "table_score"), "")]
-            + [(c, "text", results.criterion_name(c, lang), "crit") for c in CRITERIA]
+            + [(c, "text", results.criterion_name(c, lang), "crit") for c in points]
             + [("speedup_own", "num", t(lang, "col_speedup_own"), ""),
                ("speedup_ref", "num", t(lang, "col_speedup_ref"), ""),
                ("program_speedup", "num", t(lang, "col_program_speedup"), ""),
@@ -250,7 +249,7 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str)
         got = "" if st == "pending" else results.fmt_points(results.score(v, points)[0])
         cells.append(f'<td class="num" data-v="{got}">{got}</td>')
         crit = results.statuses(v)
-        for c in CRITERIA:
+        for c in points:
             s = crit.get(c, "") if st != "pending" else ""
             word = t(lang, "result_" + s) if s else ""
             cells.append(f'<td class="{s}" data-v="{s}" title="{_e(word)}">{_MARK[s]}</td>')
@@ -270,7 +269,7 @@ def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang
     the table, sortable, each routine linked to its page."""
     title = t(lang, "html_summary_title")
     body = [f'<h1>{_e(title)}</h1>', *_counts(verdicts, lang), *_histogram(verdicts, points, lang),
-            *_criteria(verdicts, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang)]
+            *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang)]
     return _page(lang, title, body, _SORT_SCRIPT)
 
 

@@ -1,20 +1,16 @@
-# The criteria and their points. The order of CRITERIA is the order of every
-# report. The defaults live in points.default.ini, next to this file, so that
-# the file an instructor copies is the one the grader reads.
+# The criteria's points. Which criteria there are, their order (the order of
+# every report) and their default points are the judge's (its table, judge
+# --describe); a points file only changes some of the numbers.
+# points.default.ini, next to this file, is the copy an instructor starts
+# from: the tests hold it to the judge's table.
 from __future__ import annotations
 
 import configparser
 import math
 from pathlib import Path
 
+from grader.judge_table import Table
 from grader.messages import DEFAULT_LANG, t
-
-BUILD_CRITERIA = ("compiles", "no_system_names")
-JUDGE_CRITERIA = ("answers", "threads", "failed_starts", "values_read_only",
-                  "writes_nothing", "no_hang", "no_race", "no_memory_error",
-                  "parallelism", "program")
-TIMED_CRITERIA = ("parallelism", "program")
-CRITERIA = BUILD_CRITERIA + JUDGE_CRITERIA
 
 DEFAULT_FILE = Path(__file__).with_name("points.default.ini")
 
@@ -26,10 +22,10 @@ class PointsError(Exception):
 KEPT_NAME = "points.ini"   # in RESULTS: the points of the last run, used when --points is not given
 
 
-def _parse(text: str, where: str, lang: str) -> dict[str, float]:
+def parse(text: str, where: str, known: tuple[str, ...], lang: str = DEFAULT_LANG) -> dict[str, float]:
     """The [points] section of TEXT as {criterion: points}; raises PointsError
-    on a syntax error, a missing section, an unknown criterion, or a value that
-    is not a finite number >= 0. Its reasons are in LANG."""
+    on a syntax error, a missing section, a criterion not in KNOWN, or a value
+    that is not a finite number >= 0. Its reasons are in LANG."""
     cp = configparser.ConfigParser(interpolation=None)
     try:
         cp.read_string(text, source=where)
@@ -51,8 +47,8 @@ def _parse(text: str, where: str, lang: str) -> dict[str, float]:
         raise PointsError(t(lang, "points_unknown_section", section=extra[0]))
     out: dict[str, float] = {}
     for key, raw in cp.items("points"):
-        if key not in CRITERIA:
-            raise PointsError(t(lang, "points_unknown_criterion", name=key, known=", ".join(CRITERIA)))
+        if key not in known:
+            raise PointsError(t(lang, "points_unknown_criterion", name=key, known=", ".join(known)))
         try:
             value = float(raw)
         except ValueError:
@@ -63,14 +59,11 @@ def _parse(text: str, where: str, lang: str) -> dict[str, float]:
     return out
 
 
-def load(path: Path | None, lang: str = DEFAULT_LANG) -> dict[str, float]:
-    """Points for every criterion: the defaults, overridden by PATH's [points]
-    section when PATH is given. Raises PointsError when PATH (or, a broken
-    install, the defaults file) cannot be read or parsed."""
-    points = _parse(DEFAULT_FILE.read_text(encoding="utf-8"), str(DEFAULT_FILE), lang)
-    missing = [c for c in CRITERIA if c not in points]
-    if missing:
-        raise PointsError(t(lang, "points_defaults_lack", name=missing[0]))
+def load(table: Table, path: Path | None, lang: str = DEFAULT_LANG) -> dict[str, float]:
+    """Points for every criterion of TABLE, in its order: its defaults,
+    overridden by PATH's [points] section when PATH is given. Raises
+    PointsError when PATH cannot be read or parsed."""
+    points = table.defaults()
     if path is not None:
         try:
             text = path.read_text(encoding="utf-8")
@@ -80,12 +73,12 @@ def load(path: Path | None, lang: str = DEFAULT_LANG) -> dict[str, float]:
             raise PointsError(t(lang, "points_is_folder")) from None
         except UnicodeDecodeError:
             raise PointsError(t(lang, "points_not_utf8")) from None
-        except OSError as e:
-            raise PointsError(e.strerror or str(e)) from None
-        points.update(_parse(text, str(path), lang))
+        except (OSError, ValueError) as e:
+            raise PointsError(getattr(e, "strerror", None) or str(e)) from None
+        points.update(parse(text, str(path), table.ids, lang))
     return points
 
 
 def dump(points: dict[str, float]) -> str:
     """POINTS as a points file that load() reads back the same."""
-    return "[points]\n" + "".join(f"{c} = {points[c]:g}\n" for c in CRITERIA)
+    return "[points]\n" + "".join(f"{c} = {points[c]:g}\n" for c in points)

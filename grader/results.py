@@ -7,7 +7,7 @@
 # A verdict record is a JSON-ready dict:
 #   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
 #   criteria: [{id, status: pass|fail|skip|not_judged, sentence: str|None, log: str (optional,
-#              the supporting text its student may see)}] in CRITERIA order,
+#              the supporting text its student may see)}] in the judge's order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
 #   execution_time (seconds, float),
 #   error (why grading did not finish, or None), seed (the judge's, or None),
@@ -33,7 +33,6 @@ from typing import Any, Iterable
 
 from grader import pages
 from grader.messages import t
-from grader.points import CRITERIA
 
 Verdict = dict[str, Any]
 
@@ -114,7 +113,7 @@ def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
 def score(v: Verdict, points: dict[str, float]) -> tuple[float, float]:
     """(points earned, points possible) for V."""
     got = sum(criterion_score(c, points) for c in v["criteria"])
-    return got, sum(points[c] for c in CRITERIA)
+    return got, sum(points.values())
 
 
 def fmt_points(x: float) -> str:
@@ -281,23 +280,26 @@ def report(v: Verdict, points: dict[str, float], lang: str,
     return clean("\n".join(lines) + "\n")
 
 
-SUMMARY_COLUMNS = (["routine", "passed", "score"] + list(CRITERIA)
-                   + ["speedup_own", "speedup_ref", "program_speedup", "first_failure"])
+def summary_columns(points: dict[str, float]) -> list[str]:
+    """The summary's columns: the criteria are those of POINTS (the judge's,
+    in its order)."""
+    return (["routine", "passed", "score"] + list(points)
+            + ["speedup_own", "speedup_ref", "program_speedup", "first_failure"])
 
 
 def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list[str]]:
-    """One row per routine, in SUMMARY_COLUMNS' order. A pending routine's
+    """One row per routine, in summary_columns()' order. A pending routine's
     row says 'pending' where the others say yes or no, and holds nothing
     else."""
     rows = []
     for v in verdicts:
         if is_pending(v):
-            rows.append([v["routine"], "pending", ""] + [""] * (len(SUMMARY_COLUMNS) - 3))
+            rows.append([v["routine"], "pending", ""] + [""] * (len(summary_columns(points)) - 3))
             continue
         st = statuses(v)
         got, _ = score(v, points)
         rows.append([v["routine"], "yes" if passed(v) else "no", fmt_points(got)]
-                    + [st.get(c, "fail") for c in CRITERIA]
+                    + [st.get(c, "fail") for c in points]
                     + [fmt_speedup(v.get("speedup_own")), fmt_speedup(v.get("speedup_ref")),
                        fmt_speedup(v.get("program_speedup")), first_failure(v)])
     return rows
@@ -311,7 +313,7 @@ def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
     buf = io.StringIO()
     buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")
-    w.writerow(SUMMARY_COLUMNS)
+    w.writerow(summary_columns(points))
     for row in summary_rows(verdicts, points):
         w.writerow([clean(x) for x in row])
     return buf.getvalue()
@@ -324,9 +326,12 @@ def _md_cell(x: str) -> str:
 def counts(verdicts: list[Verdict]) -> dict[str, Any]:
     """The class in numbers: routines, passed, failed (graded to the end),
     incomplete (not graded to the end), pending, and the failures of each
-    criterion."""
+    criterion (those its verdicts hold)."""
     by = [state(v) for v in verdicts]
-    per = {c: sum(1 for v in verdicts if statuses(v).get(c) == "fail") for c in CRITERIA}
+    per: dict[str, int] = {}
+    for v in verdicts:
+        for c, status in statuses(v).items():
+            per[c] = per.get(c, 0) + (status == "fail")
     return {"routines": len(verdicts), "passed": by.count("pass"), "failed": by.count("fail"),
             "incomplete": by.count("incomplete"), "pending": by.count("pending"), "failures": per}
 
@@ -340,9 +345,9 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "e
     out += [f"- {t(lang, 'count_' + k)}: {n[k]}" for k in ("routines", "passed", "failed", "incomplete", "pending")]
     out += [f"- {t(lang, 'md_points_possible')}: {fmt_points(total)}", "",
             f"| {t(lang, 'md_criterion')} | {t(lang, 'md_points')} | {t(lang, 'md_failures')} |", "|---|---|---|"]
-    out += [f"| {c} | {fmt_points(points[c])} | {n['failures'][c]} |" for c in CRITERIA]
-    out += ["", "| " + " | ".join(SUMMARY_COLUMNS) + " |",
-            "|" + "---|" * len(SUMMARY_COLUMNS)]
+    out += [f"| {c} | {fmt_points(points[c])} | {n['failures'].get(c, 0)} |" for c in points]
+    out += ["", "| " + " | ".join(summary_columns(points)) + " |",
+            "|" + "---|" * len(summary_columns(points))]
     out += ["| " + " | ".join(_md_cell(x) for x in row) + " |" for row in summary_rows(verdicts, points)]
     return "\n".join(out) + "\n"
 
@@ -354,12 +359,12 @@ def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str 
     """A plain aligned table for the terminal: routine, passed, score, the
     criteria (ok/FAIL/skip), the speedups."""
     head = [t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")] \
-        + list(CRITERIA) + ["sp_own", "sp_ref", "sp_prog"]
+        + list(points) + ["sp_own", "sp_ref", "sp_prog"]
     word = {"pass": t(lang, "table_yes"), "fail": t(lang, "table_no"),
             "incomplete": t(lang, "table_error"), "pending": t(lang, "table_pending")}
     rows = [[r[0], word[state(v)], r[2]]
-            + [_SHORT.get(x, x) for x in r[3:3 + len(CRITERIA)]]
-            + r[3 + len(CRITERIA):6 + len(CRITERIA)]
+            + [_SHORT.get(x, x) for x in r[3:3 + len(points)]]
+            + r[3 + len(points):6 + len(points)]
             for v, r in zip(verdicts, summary_rows(verdicts, points))]
     rows = [[shown(x).replace("\n", " ") for x in r] for r in rows]
     widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]

@@ -120,7 +120,7 @@ class Scheduler:
 T = TypeVar("T")
 
 
-class Runner(Generic[T]):
+class PartPool(Generic[T]):
     """Runs every item's untimed part, then (when it asks for one) its timed
     part, in threads, as the Scheduler decides.
 

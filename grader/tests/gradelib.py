@@ -11,9 +11,41 @@ import tempfile
 import unittest
 from pathlib import Path
 
+from grader.judge_table import Table, parse_table
+
 ROOT = Path(__file__).resolve().parents[2]
 FAKE_KIT = Path(__file__).resolve().parent / "fake_kit"
+FAKE_SLURM = Path(__file__).resolve().parent / "fake_slurm"   # sbatch, squeue, sinfo, scancel
 GRADE = ROOT / "grade"
+# The project's kit, once `cmake --workflow --preset grader` has built it.
+KIT = ROOT / "build" / "grader" / "judge"
+
+
+def fake_table() -> Table:
+    """The fake judge's table of criteria and inputs (its --describe)."""
+    return parse_table(json.loads((FAKE_KIT / "describe.json").read_text(encoding="utf-8")))
+
+
+CRITERIA = fake_table().ids
+
+
+def real_describe() -> subprocess.CompletedProcess:
+    """The built judge's answer to --describe."""
+    return subprocess.run([str(KIT / "judge"), "--describe"], capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, timeout=60)
+
+
+def real_kit_missing() -> str | None:
+    """Why the tests cannot use the project's built kit; None when they can.
+    A judge built before it answered --describe refuses the option as
+    unknown: that build is no kit for this grader (any other failure of
+    --describe is for the tests to report)."""
+    if not ((KIT / "judge").is_file() and (KIT / "kit.json").is_file()):
+        return "the kit is not built (build/grader/judge/judge)"
+    done = real_describe()
+    if done.returncode == 2 and "unknown" in done.stderr:
+        return "the built judge predates --describe: rebuild the kit (cmake --workflow --preset grader)"
+    return None
 
 
 def make_class(folder: Path, files: dict[str, str | bytes]) -> Path:

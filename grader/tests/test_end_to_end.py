@@ -2,7 +2,8 @@
 # judge/build_routine.py): the project's own routine passes, another correct
 # routine passes, one with a syntax error gets "does not compile" with the
 # compiler's first error. In the sandbox when bubblewrap works here. Skipped
-# when the kit has not been built (cmake --preset grader && cmake --build
+# when the kit has not been built, or was built before its judge answered
+# --describe (cmake --preset grader && cmake --build
 # --preset grader).
 from __future__ import annotations
 
@@ -13,13 +14,13 @@ import sys
 import unittest
 
 from grader import sandbox
-from grader.tests.gradelib import GRADE, ROOT, TempCase, summary
+from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summary
 
-KIT = ROOT / "build" / "grader" / "judge"
+NO_KIT = real_kit_missing()
 
 
-@unittest.skipUnless((KIT / "judge").is_file() and (KIT / "kit.json").is_file(),
-                     "the kit is not built (build/grader/judge/judge)")
+
+@unittest.skipIf(NO_KIT, NO_KIT or "")
 class RealJudge(TempCase):
     def test_small_class(self) -> None:
         subs = self.tmp / "class"

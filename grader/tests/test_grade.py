@@ -14,15 +14,13 @@ import signal
 import subprocess
 import sys
 import time
-import types
 import unittest
 from pathlib import Path
 from unittest import mock
 
-from grader import grade, sandbox
-from grader.points import CRITERIA
-from grader.tests.gradelib import (FAKE_KIT, ROOT, TempCase, fake_env, grade_argv, graded, make_class,
-                                   records, run_grade, summary)
+from grader import grade, sandbox, slurm_run
+from grader.tests.gradelib import (CRITERIA, FAKE_KIT, FAKE_SLURM, ROOT, TempCase, fake_env, grade_argv,
+                                   graded, make_class, records, run_grade, summary)
 
 GOOD = "// a routine\n"
 
@@ -376,70 +374,63 @@ class Sandboxed(TempCase):
 
 
 class Slurm(TempCase):
-    """--slurm with a stand-in for grader/slurm.py that runs each task here."""
+    """--slurm with stand-ins for sbatch, squeue and sinfo (grader/tests/fake_slurm) that
+    run each task here: the grader and its Slurm code run whole, as processes."""
 
-    def fake_module(self, lose: set[int], node_cpus: int | None = None) -> types.ModuleType:
-        m = types.ModuleType("grader.slurm")
-        seen: dict = {}
+    def grade(self, argv: list[str], log: Path, lose: tuple[int, ...] = (),
+              node_cpus: int | None = None) -> tuple[subprocess.CompletedProcess, list[list[str]]]:
+        """./grade ARGV... with the fake Slurm; its result and the calls of sbatch and sinfo."""
+        here = self.tmp / f"slurm-{log.name}"
+        here.mkdir()
+        (here / "lose").write_text(" ".join(map(str, sorted(lose))))
+        if node_cpus is not None:
+            (here / "node_cpus").write_text(str(node_cpus))
+        env = dict(fake_env(log), FAKE_SLURM_DIR=str(here),
+                   PATH=f"{FAKE_SLURM}{os.pathsep}{os.environ.get('PATH', '')}")
+        done = subprocess.run([sys.executable, str(ROOT / "grade"), *argv], capture_output=True, text=True,
+                              env=env, timeout=300, stdin=subprocess.DEVNULL)
+        calls = [json.loads(line) for line in (here / "calls.jsonl").read_text().splitlines()]
+        return done, calls
 
-        def largest_node_cpus(partition):
-            seen.update(asked_partition=partition)
-            return node_cpus
-
-        def run_array(tasks, *, cpus_per_task, exclusive, partition, account, time_limit, state_dir,
-                      on_done=None, **_):
-            seen.update(tasks=tasks, cpus=cpus_per_task, exclusive=exclusive, partition=partition)
-            out = []
-            for i, argv in enumerate(tasks):
-                status = 0 if i in lose else subprocess.run(argv, cwd=ROOT, capture_output=True).returncode
-                out.append(status)
-                if on_done:
-                    on_done(i, status)
-            return out
-
-        m.run_array = run_array  # type: ignore[attr-defined]
-        m.largest_node_cpus = largest_node_cpus  # type: ignore[attr-defined]
-        m.seen = seen  # type: ignore[attr-defined]
-        return m
+    @staticmethod
+    def submitted(calls: list[list[str]]) -> tuple[list[str], list[list[str]]]:
+        """The sbatch call's argv and the tasks it submitted."""
+        argv = next(c for c in calls if c[0] == "sbatch")
+        tasks = Path(argv[-2]).read_text().splitlines()
+        return argv, [json.loads(line) for line in tasks]
 
     def test_one_task_per_routine(self) -> None:
         subs = make_class(self.tmp / "subs", {"a b.cpp": GOOD, "c.cpp": "// fake: fail=program\n",
                                               "d.cpp": GOOD, "e/x.cpp": b"\0"})
         out = self.tmp / "out"
-        fake = self.fake_module(lose={2})
-        argv = [str(subs), "--out", str(out), "--no-sandbox", "--slurm", "--partition", "p", "--exclusive"]
-        with mock.patch.dict(sys.modules, {"grader.slurm": fake}), \
-                mock.patch.dict(os.environ, fake_env(self.tmp / "log")), \
-                contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
-            status = grade.main(argv)
-        self.assertEqual(status, 1)                       # the lost task's routine is not graded
-        self.assertEqual(len(fake.seen["tasks"]), 3)      # the invalid one is graded here
-        self.assertTrue(all("--one" in t for t in fake.seen["tasks"]))
-        self.assertEqual((fake.seen["exclusive"], fake.seen["partition"]), (True, "p"))
-        self.assertEqual((fake.seen["cpus"], fake.seen["asked_partition"]), (grade.SLURM_CPUS, "p"))
+        argv = [str(subs), "--out", str(out), "--no-sandbox", "--slurm", "--partition", "p", "--exclusive",
+                "--lang", "en"]
+        done, calls = self.grade(argv, self.tmp / "log", lose=(2,))
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)   # the lost task's routine
+        self.assertNotIn("Traceback", done.stderr)
+        self.assertIn("Submitted to Slurm: job 4242, 3 tasks.", done.stdout)
+        sbatch, tasks = self.submitted(calls)
+        self.assertEqual(len(tasks), 3)                   # the invalid one is graded here
+        self.assertTrue(all("--one" in t for t in tasks))
+        self.assertTrue({"--exclusive", "--partition=p", f"--cpus-per-task={slurm_run.SLURM_CPUS}"} <= set(sbatch))
+        self.assertIn(["sinfo", "-h", "-o", "%c", "-p", "p"], calls)
         rows = summary(out)
         self.assertEqual([rows[n]["passed"] for n in ("a b", "c", "d", "e")], ["yes", "no", "no", "no"])
         self.assertIn("Slurm", rows["d"]["first_failure"])
         # The next run submits only the routine that was lost.
-        fake = self.fake_module(lose=set())
-        with mock.patch.dict(sys.modules, {"grader.slurm": fake}), \
-                mock.patch.dict(os.environ, fake_env(self.tmp / "log2")), \
-                contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
-            self.assertEqual(grade.main(argv), 0)
-        self.assertEqual(len(fake.seen["tasks"]), 1)
+        done, calls = self.grade(argv, self.tmp / "log2")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertEqual(len(self.submitted(calls)[1]), 1)
         self.assertEqual(graded(self.tmp / "log2"), {"d.cpp"})
         self.assertEqual(summary(out)["d"]["passed"], "yes")
 
     def test_nodes_smaller_than_a_timed_part_give_what_they_have(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
-        for node_cpus, want in ((2, 2), (64, grade.SLURM_CPUS)):
-            fake = self.fake_module(lose=set(), node_cpus=node_cpus)
+        for node_cpus, want in ((2, 2), (64, slurm_run.SLURM_CPUS)):
             argv = [str(subs), "--out", str(self.tmp / f"out{node_cpus}"), "--no-sandbox", "--slurm"]
-            with mock.patch.dict(sys.modules, {"grader.slurm": fake}), \
-                    mock.patch.dict(os.environ, fake_env(self.tmp / "log")), \
-                    contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()):
-                self.assertEqual(grade.main(argv), 0)
-            self.assertEqual(fake.seen["cpus"], want)
+            done, calls = self.grade(argv, self.tmp / f"log{node_cpus}", node_cpus=node_cpus)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertIn(f"--cpus-per-task={want}", self.submitted(calls)[0])
 
 
 if __name__ == "__main__":

@@ -16,10 +16,11 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from grader.points import CRITERIA
-from grader.tests.gradelib import ROOT, fake_env, graded, make_class, run_grade, summary
+from grader.tests.gradelib import (CRITERIA, ROOT, fake_env, graded, make_class, real_kit_missing, run_grade,
+                                   summary)
 
-KIT = ROOT / "build" / "grader" / "judge"
+NO_KIT = real_kit_missing()
+
 
 CLUSTER_SH = ROOT / "grader" / "slurm" / "cluster.sh"
 SBIN = ":/usr/sbin:/sbin"
@@ -94,8 +95,7 @@ class OnSlurm(unittest.TestCase):
         self.assertEqual(again.returncode, 1)
         self.assertEqual(graded(tmp / "log2"), {"err.cpp"})
 
-    @unittest.skipUnless((KIT / "judge").is_file() and (KIT / "kit.json").is_file(),
-                         "the kit is not built (build/grader/judge/judge)")
+    @unittest.skipIf(NO_KIT, NO_KIT or "")
     def test_real_judge_gives_the_same_verdicts_as_on_this_machine(self) -> None:
         tmp = Path(tempfile.mkdtemp(prefix="clase real ", dir=self.state))
         other = (ROOT / "tests" / "routines" / "other_buscar.cpp").read_text(encoding="utf-8")

@@ -8,7 +8,7 @@ import unittest
 from pathlib import Path
 
 from grader.messages import LANGS, MESSAGES
-from grader.points import CRITERIA
+from grader.tests.gradelib import CRITERIA
 
 GRADER = Path(__file__).resolve().parents[1]
 

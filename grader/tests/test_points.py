@@ -1,18 +1,35 @@
-# The points file: defaults for every criterion, partial overrides, and a
-# clear reason for every file that cannot be used.
+# The points file: defaults for every criterion of the judge's table, partial
+# overrides, and a clear reason for every file that cannot be used; the
+# instructor's copy (points.default.ini) and the fake kit's table held to the
+# real judge's table.
 from __future__ import annotations
 
+import json
 import unittest
+from pathlib import Path
 
-from grader.points import dump, CRITERIA, PointsError, load
-from grader.tests.gradelib import TempCase
+from grader import points
+from grader.judge_table import parse_table
+from grader.points import DEFAULT_FILE, PointsError, dump, parse
+from grader.tests.gradelib import CRITERIA, FAKE_KIT, TempCase, fake_table, real_describe, real_kit_missing
+
+
+def load(path: Path | None, lang: str = "es") -> dict[str, float]:
+    """The points in force with the fake judge's table."""
+    return points.load(fake_table(), path, lang)
+
+
+def default_file() -> dict[str, float]:
+    return parse(DEFAULT_FILE.read_text(encoding="utf-8"), str(DEFAULT_FILE), fake_table().ids)
 
 
 class Points(TempCase):
     def test_defaults_cover_every_criterion(self) -> None:
         p = load(None)
-        self.assertEqual(set(p), set(CRITERIA))
+        self.assertEqual(list(p), list(CRITERIA))
         self.assertEqual(sum(p.values()), 100)
+        # The instructor's copy says what the table says, in its order.
+        self.assertEqual(list(default_file().items()), list(p.items()))
 
     def test_override_keeps_the_rest(self) -> None:
         f = self.tmp / "p.ini"
@@ -52,6 +69,26 @@ class Points(TempCase):
         p = dict(load(None), answers=12.5, program=0)
         f.write_text(dump(p))
         self.assertEqual(load(f), p)
+
+
+class AgainstTheRealJudge(unittest.TestCase):
+    """The fake kit and points.default.ini against what the built judge says."""
+
+    def setUp(self) -> None:
+        why = real_kit_missing()
+        if why:
+            self.skipTest(why)
+        done = real_describe()
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.real = json.loads(done.stdout)
+
+    def test_the_fake_judge_tells_the_real_table(self) -> None:
+        fake = json.loads((FAKE_KIT / "describe.json").read_text(encoding="utf-8"))
+        self.assertEqual(fake, self.real)
+
+    def test_the_points_file_holds_the_real_defaults(self) -> None:
+        self.assertEqual(list(default_file().items()), list(parse_table(self.real).defaults().items()))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -10,8 +10,8 @@ import unittest
 import xml.etree.ElementTree as ET
 
 from grader import results
-from grader.points import CRITERIA, load
-from grader.tests.gradelib import TempCase
+from grader.points import load
+from grader.tests.gradelib import CRITERIA, TempCase, fake_table
 
 
 def verdict(name: str = "Muñoz Pérez, José", fails: dict[str, str] | None = None,
@@ -33,7 +33,7 @@ CLASS = [verdict(), verdict("racy | one", fails={"no_race": RACE, "program": "Sl
 
 class Summary(unittest.TestCase):
     def setUp(self) -> None:
-        self.points = load(None)
+        self.points = load(fake_table(), None)
 
     def test_csv(self) -> None:
         text = results.summary_csv(CLASS + [results.pending("later", "later")], self.points)
@@ -43,7 +43,7 @@ class Summary(unittest.TestCase):
         self.assertEqual(rows[3]["passed"], "pending")
         self.assertEqual({rows[3][c] for c in CRITERIA} | {rows[3]["score"]}, {""})
         rows = rows[:3]
-        self.assertEqual(list(rows[0]), results.SUMMARY_COLUMNS)
+        self.assertEqual(list(rows[0]), results.summary_columns(self.points))
         self.assertEqual([r["passed"] for r in rows], ["yes", "no", "no"])
         self.assertEqual(rows[0]["score"], "100")
         self.assertEqual(rows[1]["score"], str(100 - 10 - 5))      # skip keeps its points
@@ -61,7 +61,7 @@ class Summary(unittest.TestCase):
         self.assertIn("| no_race | 10 | 1 |", md)
         row = next(l for l in md.splitlines() if l.startswith("| racy"))
         self.assertTrue(row.startswith("| racy \\| one |"))
-        ncols = len(results.SUMMARY_COLUMNS)
+        ncols = len(results.summary_columns(self.points))
         for line in md.splitlines()[-3:]:
             self.assertEqual(line.replace("\\|", "").count("|"), ncols + 1)
 
@@ -94,7 +94,7 @@ class Summary(unittest.TestCase):
 class PerRoutine(TempCase):
     def setUp(self) -> None:
         super().setUp()
-        self.points = load(None)
+        self.points = load(fake_table(), None)
 
     def test_gradescope(self) -> None:
         v = dict(CLASS[1], seed=77, speedup_ref=1.7)

@@ -1,7 +1,7 @@
 # Fairness of the schedule: a timed part never shares a processor with
 # anything running at the same moment (with fewer than 4 processors it runs
 # with nothing else at all), untimed parts never exceed --jobs, and every part
-# runs. Checked on the plan's simulation, on real processes the Runner starts
+# runs. Checked on the plan's simulation, on real processes the PartPool starts
 # (their own record of their affinity), and on the grader with the fake kit.
 from __future__ import annotations
 
@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 
 from grader import procs
-from grader.schedule import Plan, Runner, make_plan, simulate
+from grader.schedule import Plan, PartPool, make_plan, simulate
 from grader.tests.gradelib import TempCase, make_class, records, run_grade
 
 Interval = tuple[float, float, str, "tuple[int, ...] | None"]
@@ -90,7 +90,7 @@ PROBE = ("import os, sys, time; t = time.time(); time.sleep(float(sys.argv[2]));
 
 
 class RealProcesses(TempCase):
-    """The Runner starting real pinned processes that record where they ran."""
+    """The PartPool starting real pinned processes that record where they ran."""
 
     def test_recorded_affinity_is_fair(self) -> None:
         mine = sorted(os.sched_getaffinity(0))
@@ -110,7 +110,7 @@ class RealProcesses(TempCase):
                 handed.append((kind, got))
 
             with self.subTest(cpus=cpus):
-                Runner(plan, lambda i, c: part("untimed", i, c) or i % 3 != 0,
+                PartPool(plan, lambda i, c: part("untimed", i, c) or i % 3 != 0,
                        lambda i, c: part("timed", i, c), lambda i: None, lambda: None).run(list(range(9)))
                 self.assertEqual(unfair(plan, log), [])
                 self.assertEqual(sum(1 for k, _ in handed if k == "timed"), 6)

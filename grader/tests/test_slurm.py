@@ -16,9 +16,9 @@ import time
 import unittest
 from pathlib import Path
 
-from grader import slurm
+from grader import slurm_array
 
-CLUSTER_SH = slurm.PROJECT_ROOT / "grader" / "slurm" / "cluster.sh"
+CLUSTER_SH = slurm_array.PROJECT_ROOT / "grader" / "slurm" / "cluster.sh"
 PROGRAMS = ("slurmctld", "slurmd", "sbatch", "squeue", "scancel", "munged")
 # Every tool of a task ends in a second or two; these are only the bounds of a hang.
 HANG = 60.0
@@ -133,7 +133,7 @@ class ClusterTest(unittest.TestCase):
                         on_done=lambda i, s: self.done.append((i, s)),
                         queue_seconds=1.0, grace_seconds=2.0)
         settings.update(options)
-        return slurm.run_array(tasks, **settings)
+        return slurm_array.run_array(tasks, **settings)
 
     def test_statuses_quoting_processors_and_folder(self) -> None:
         cpus = 2 if self.node_cpus >= 2 else 1
@@ -151,10 +151,10 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(statuses, [0, 3, 0])
         self.assertEqual(sorted(self.done), [(0, 0), (1, 3), (2, 0)])
         self.assertEqual(target.read_text(encoding="utf-8"), text)
-        out, _ = slurm.log_paths(self.state_dir, 2)
+        out, _ = slurm_array.log_paths(self.state_dir, 2)
         seen = json.loads(out.read_text(encoding="utf-8"))
         self.assertEqual(len(seen["cpus"]), cpus)
-        self.assertEqual(Path(seen["cwd"]), slurm.PROJECT_ROOT)
+        self.assertEqual(Path(seen["cwd"]), slurm_array.PROJECT_ROOT)
 
     def test_exclusive_and_options_reach_slurm(self) -> None:
         # A task of its own node sees all of the node's processors; the options the grader
@@ -165,7 +165,7 @@ class ClusterTest(unittest.TestCase):
                                   time_limit="7", sbatch_options=["--nice=5"],
                                   on_submit=jobs.append)
         self.assertEqual(statuses, [0])
-        out, _ = slurm.log_paths(self.state_dir, 0)
+        out, _ = slurm_array.log_paths(self.state_dir, 0)
         self.assertEqual(int(out.read_text()), self.node_cpus)
         self.assertEqual(len(jobs), 1)
         self.assertEqual((self.state_dir / "job").read_text().strip(), jobs[0])
@@ -186,9 +186,9 @@ class ClusterTest(unittest.TestCase):
         cases = [
             (["sh", "-c", "kill -KILL $$"], -signal.SIGKILL),
             # What Slurm does at the time limit: the whole task, batch script too, is killed.
-            (["bash", "-c", cancel_self], slurm.LOST),
+            (["bash", "-c", cancel_self], slurm_array.LOST),
             # ... even when the task catches the signal and exits 0 at once.
-            ([sys.executable, "-c", catch_term], slurm.LOST),
+            ([sys.executable, "-c", catch_term], slurm_array.LOST),
             (["/no/such/program", "x"], 127),
             (["true"], 0),
         ]
@@ -197,18 +197,18 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(sorted(self.done), list(enumerate(statuses)))
 
     def test_sbatch_refusal_is_a_slurm_error_with_its_message(self) -> None:
-        with self.assertRaisesRegex(slurm.SlurmError, "(?i)partition"):
+        with self.assertRaisesRegex(slurm_array.SlurmError, "(?i)partition"):
             self.run_array([["true"]], partition="no-such-partition")
         self.assertEqual(self.done, [])
 
     def test_interrupt_cancels_the_job(self) -> None:
         program = (
-            "import sys\nfrom pathlib import Path\nfrom grader import slurm\n"
-            "slurm.run_array([['sleep', '120'], ['sleep', '120']], cpus_per_task=1,"
+            "import sys\nfrom pathlib import Path\nfrom grader import slurm_array\n"
+            "slurm_array.run_array([['sleep', '120'], ['sleep', '120']], cpus_per_task=1,"
             " exclusive=False, partition=None, account=None, time_limit=None,"
             " state_dir=Path(sys.argv[1]), on_submit=lambda job: print(job, flush=True))\n")
         grader = subprocess.Popen([sys.executable, "-c", program, str(self.state_dir)],
-                                  cwd=slurm.PROJECT_ROOT, stdout=subprocess.PIPE,
+                                  cwd=slurm_array.PROJECT_ROOT, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, text=True)
         try:
             job = grader.stdout.readline().strip()
@@ -246,9 +246,9 @@ class NoSlurmTest(unittest.TestCase):
             try:
                 options = dict(cpus_per_task=1, exclusive=False, partition=None, account=None,
                                time_limit=None, state_dir=Path(empty) / "state")
-                self.assertEqual(slurm.run_array([], **options), [])
-                with self.assertRaisesRegex(slurm.SlurmError, "sbatch is not on PATH"):
-                    slurm.run_array([["true"]], **options)
+                self.assertEqual(slurm_array.run_array([], **options), [])
+                with self.assertRaisesRegex(slurm_array.SlurmError, "sbatch is not on PATH"):
+                    slurm_array.run_array([["true"]], **options)
             finally:
                 os.environ["PATH"] = old_path
 

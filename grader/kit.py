@@ -1,0 +1,136 @@
+# The judge's kit: where it lives, building it when it is the project's own,
+# the fingerprint that tells one judge from another, and what it says of
+# itself (its table of criteria and inputs, the schema of its reports).
+#
+# Where the kit lives: build/grader/judge/{judge,kit.json}, with
+# judge/build_routine.py and judge/report.schema.json from the project. The
+# environment variable BUSCAR_GRADER_KIT, when set, names a folder holding all
+# four (judge, kit.json, build_routine.py, report.schema.json) instead; the
+# tests use it to put a fake judge in, and the grader then never builds the
+# kit itself.
+from __future__ import annotations
+
+import hashlib
+import json
+import os
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Any, Callable
+
+from grader import procs
+from grader.judge_table import Table, TableError, parse_table
+from grader.messages import t
+from grader.usage import UsageError
+
+ROOT = Path(__file__).resolve().parent.parent
+KIT_ENV = "BUSCAR_GRADER_KIT"
+KIT_DIR = ROOT / "build" / "grader" / "judge"
+KIT_BUILD_TIMEOUT = 3600.0
+DESCRIBE_TIMEOUT = 60.0
+
+
+@dataclass(frozen=True)
+class Kit:
+    judge: Path
+    kit_json: Path
+    build_script: Path
+    report_schema: Path
+    folder: Path          # made readable in the sandbox when outside the project
+    own: bool             # the grader may build it (not a BUSCAR_GRADER_KIT folder)
+
+
+def find_kit(lang: str) -> Kit:
+    """The kit the environment names (BUSCAR_GRADER_KIT), else the project's.
+    UsageError when the folder named cannot even be looked up."""
+    other = os.environ.get(KIT_ENV)
+    if not other:
+        return Kit(KIT_DIR / "judge", KIT_DIR / "kit.json", ROOT / "judge" / "build_routine.py",
+                   ROOT / "judge" / "report.schema.json", KIT_DIR, own=True)
+    try:
+        d = Path(other).resolve()
+    except (OSError, RuntimeError, ValueError) as e:   # a loop of links, a name too long
+        raise UsageError(t(lang, "usage_kit_folder", name=KIT_ENV, path=other, reason=e)) from None
+    return Kit(d / "judge", d / "kit.json", d / "build_routine.py", d / "report.schema.json", d, own=False)
+
+
+def kit_ready(kit: Kit) -> bool:
+    try:
+        return kit.judge.is_file() and os.access(kit.judge, os.X_OK) and kit.kit_json.is_file() \
+            and kit.build_script.is_file() and kit.report_schema.is_file()
+    except (OSError, ValueError):
+        return False
+
+
+def ensure_kit(kit: Kit, log: Path, lang: str, say: Callable[[str], None]) -> None:
+    """Make sure KIT is there: build the project's with its CMake preset when
+    a piece is missing (output to LOG). Raises UsageError when it cannot."""
+    if kit_ready(kit):
+        return
+    if kit.own:
+        say(t(lang, "note_building_judge"))
+        for argv in (["cmake", "--preset", "grader"], ["cmake", "--build", "--preset", "grader"]):
+            done = procs.run(argv, log=log, timeout=KIT_BUILD_TIMEOUT, cwd=ROOT)
+            if done.status != 0:
+                break
+    if not kit_ready(kit):
+        raise UsageError(t(lang, "usage_judge_build", log=log))
+
+
+def _kit_files(data: Any) -> list[Path]:
+    """The existing files that kit.json's DATA names (objects, libraries),
+    anywhere in it: a rebuilt runner object changes the verdicts even when
+    kit.json reads the same."""
+    if isinstance(data, dict):
+        return [p for v in data.values() for p in _kit_files(v)]
+    if isinstance(data, list):
+        return [p for v in data for p in _kit_files(v)]
+    if isinstance(data, str) and data.startswith("/") and len(data) < 4096:
+        p = Path(data)
+        try:
+            return [p] if p.is_file() else []
+        except OSError:
+            return []
+    return []
+
+
+def judge_id(kit: Kit) -> str:
+    """A fingerprint of the judge, the kit (kit.json and the files it names)
+    and the build script: a verdict made by another judge is graded again."""
+    h = hashlib.sha256()
+    files = [kit.judge, kit.kit_json, kit.build_script]
+    try:
+        files += sorted(set(_kit_files(json.loads(kit.kit_json.read_text(encoding="utf-8")))))
+    except ValueError:
+        pass
+    for p in files:
+        h.update(str(p).encode() + b"\0" + hashlib.sha256(p.read_bytes()).digest())
+    return h.hexdigest()[:16]
+
+
+def describe(kit: Kit, work: Path, lang: str) -> Table:
+    """The table that KIT's judge gives of itself (judge --describe). Its
+    output goes to a file in WORK of this process's own (the Slurm tasks of
+    one class share WORK), kept only when it is no table: UsageError then,
+    saying why and where that output is."""
+    log = work / f"describe-{os.getpid()}.log"
+    log.unlink(missing_ok=True)
+    try:
+        done = procs.run([str(kit.judge), "--describe"], log=log, timeout=DESCRIBE_TIMEOUT, cwd=ROOT)
+        if done.timed_out or done.status != 0:
+            raise TableError(f"status {done.status}" + (", timed out" if done.timed_out else ""))
+        table = parse_table(json.loads(log.read_text(encoding="utf-8")))
+    except (OSError, ValueError) as e:   # not a program, TableError, bad JSON, bad UTF-8
+        raise UsageError(t(lang, "usage_judge_describe", judge=kit.judge, reason=e, log=log)) from None
+    log.unlink(missing_ok=True)
+    return table
+
+
+def report_schema(kit: Kit, lang: str) -> dict[str, Any]:
+    """The schema that KIT's judge reports hold to; UsageError when it cannot be read."""
+    try:
+        schema = json.loads(kit.report_schema.read_text(encoding="utf-8"))
+        if not isinstance(schema, dict):
+            raise ValueError("not a JSON object")
+    except (OSError, ValueError) as e:
+        raise UsageError(t(lang, "usage_kit_schema", path=kit.report_schema, reason=e)) from None
+    return schema

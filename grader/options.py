@@ -1,0 +1,106 @@
+# The grader's command line, parsed in the grading language: argparse's own
+# complaints come from the grader's table of sentences too. Values that the
+# judge takes as well (the seed) are only read here; they are held to the
+# judge's own rules once its table is known (grader/inputs.py).
+from __future__ import annotations
+
+import argparse
+import re
+import sys
+from pathlib import Path
+from typing import Any, Sequence
+
+from grader.messages import DEFAULT_LANG, LANGS, t
+
+
+def lang_of(argv: Sequence[str]) -> str:
+    """The --lang that ARGV asks for, read before parsing so that the parser's
+    own messages speak it; the default when it is missing or unknown."""
+    for i, arg in enumerate(argv):
+        value = argv[i + 1] if arg == "--lang" and i + 1 < len(argv) else \
+            arg[len("--lang="):] if arg.startswith("--lang=") else None
+        if value in LANGS:
+            return value
+    return DEFAULT_LANG
+
+
+# argparse's own messages, and the sentence of each in the grader's table.
+_ARGPARSE = [
+    (re.compile(r"the following arguments are required: (?P<args>.*)"), "argparse_required"),
+    (re.compile(r"unrecognized arguments: (?P<args>.*)"), "argparse_unrecognized"),
+    (re.compile(r"argument (?P<arg>\S+): invalid choice: (?P<value>.*) \(choose from (?P<choices>.*)\)"),
+     "argparse_choice"),
+    (re.compile(r"argument (?P<arg>\S+): invalid \w+ value: (?P<value>.*)"), "argparse_invalid"),
+    (re.compile(r"argument (?P<arg>\S+): expected one argument"), "argparse_expected"),
+    (re.compile(r"ambiguous option: (?P<arg>\S+) could match (?P<choices>.*)"), "argparse_ambiguous"),
+]
+
+
+class _Parser(argparse.ArgumentParser):
+    """argparse speaking the grading language: its usage line, headings and
+    errors come from the grader's table of sentences."""
+
+    def __init__(self, lang: str) -> None:
+        prefix = t(lang, "argparse_usage")
+
+        class Formatter(argparse.HelpFormatter):
+            def add_usage(self, usage: Any, actions: Any, groups: Any, prefix_: Any = None) -> None:
+                super().add_usage(usage, actions, groups, prefix if prefix_ is None else prefix_)
+
+        super().__init__(prog="grade", description=t(lang, "help_description"), add_help=False,
+                         formatter_class=Formatter)
+        self.lang = lang
+        self._positionals.title = t(lang, "argparse_positionals")
+        self._optionals.title = t(lang, "argparse_options")
+
+    def error(self, message: str) -> Any:
+        for pattern, key in _ARGPARSE:
+            m = pattern.fullmatch(message)
+            if m:
+                message = t(self.lang, key, **m.groupdict())
+                break
+        self.print_usage(sys.stderr)
+        self.exit(2, f"{self.prog}: {message}\n")
+
+
+def _add_options(p: _Parser, lang: str) -> None:
+    h = lambda key: t(lang, key)
+    p.add_argument("submissions", type=Path, metavar="SUBMISSIONS", help=h("help_submissions"))
+    p.add_argument("-h", "--help", action="help", help=h("help_help"))
+    p.add_argument("--out", type=Path, required=True, metavar="RESULTS", help=h("help_out"))
+    p.add_argument("--jobs", type=int, default=None, metavar="N", help=h("help_jobs"))
+    p.add_argument("--points", default=None, metavar="FILE", help=h("help_points"))
+    p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG, help=h("help_lang"))
+    p.add_argument("--again", action="store_true", help=h("help_again"))
+    p.add_argument("--only", action="append", default=[], metavar="NAME", help=h("help_only"))
+    p.add_argument("--no-sandbox", action="store_true", help=h("help_no_sandbox"))
+    # Text: whether it is a seed is the judge's to say (grader/inputs.py).
+    p.add_argument("--seed", default=None, metavar="N", help=h("help_seed"))
+    p.add_argument("--slurm", action="store_true", help=h("help_slurm"))
+    p.add_argument("--partition", default=None, metavar="P", help=h("help_partition"))
+    p.add_argument("--account", default=None, metavar="A", help=h("help_account"))
+    p.add_argument("--time-limit", default=None, metavar="T", help=h("help_time_limit"))
+    p.add_argument("--exclusive", action="store_true", help=h("help_exclusive"))
+    # The mode of a Slurm task: grade the routine at this index, nothing else.
+    p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
+    p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)
+
+
+def parse_args(argv: Sequence[str]) -> argparse.Namespace:
+    """The options of ARGV; exits with status 2 and the reason on bad usage.
+    The seed stays text (seed_text) until grader/inputs.py settles it."""
+    lang = lang_of(argv)
+    p = _Parser(lang)
+    _add_options(p, lang)
+    a = p.parse_args(list(argv))
+    if a.jobs is not None and a.jobs < 1:
+        p.error(t(lang, "usage_jobs", value=a.jobs))
+    if a.one and a.routine_index is None:
+        p.error(t(lang, "usage_one_needs_index"))
+    if a.again and a.only:
+        p.error(t(lang, "usage_again_and_only"))
+    # "default": the defaults, whatever the results folder keeps.
+    a.default_points = a.points == "default"
+    a.points = None if a.points is None or a.default_points else Path(a.points)
+    a.seed_text, a.seed = a.seed, None
+    return a
