@@ -26,10 +26,10 @@ def seed_ok(text: str, inputs: Inputs) -> bool:
 
 def _seed_given(opts: argparse.Namespace) -> tuple[str, str] | None:
     """(where, text) of the seed asked for: --seed, else BUSCAR_SEED when it
-    holds more than blanks; None when neither does."""
+    is set and not empty, as the judge takes them; None when neither is."""
     if opts.seed_text is not None:
         return "--seed ", opts.seed_text
-    env = os.environ.get(SEED_ENV, "").strip()
+    env = os.environ.get(SEED_ENV, "")
     return (SEED_ENV + "=", env) if env else None
 
 

@@ -196,6 +196,16 @@ const char* parse(int argc, char** argv, Options& o) {
   if (o.dir.empty() && !o.describe) {
     return "--dir is needed";
   }
+  // Read before any thread is started. A seed that is set but cannot be
+  // taken is refused, not replaced by a drawn one: whoever set it wants
+  // that run replayed, and the grader refuses the same.
+  const char* env = std::getenv("BUSCAR_SEED");  // NOLINT(concurrency-mt-unsafe)
+  if (!o.seedGiven && env != nullptr && *env != '\0') {
+    if (!parseSeed(env, o.seed)) {
+      return "BUSCAR_SEED takes a number from 0 to 2^64 - 1";
+    }
+    o.seedGiven = true;
+  }
   return nullptr;
 }
 
@@ -206,16 +216,10 @@ std::string routineOf(const std::string& dir) {
   return line.empty() ? "?" : line;
 }
 
-// The seed of this run: given, from BUSCAR_SEED, or drawn.
+// The seed of this run: given (by --seed or BUSCAR_SEED), or drawn.
 std::uint64_t seedOf(const Options& o) {
   if (o.seedGiven) {
     return o.seed;
-  }
-  std::uint64_t seed = 0;
-  // Read before any thread is started.
-  if (parseSeed(std::getenv("BUSCAR_SEED"),  // NOLINT(concurrency-mt-unsafe)
-                seed)) {
-    return seed;
   }
   std::random_device device;
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();

@@ -77,6 +77,9 @@ class Refused(TempCase):
             ([], {"BUSCAR_SEED": "-1"}, "BUSCAR_SEED=-1: ", "BUSCAR_SEED=-1: "),
             ([], {"BUSCAR_SEED": "abc"}, "BUSCAR_SEED=abc: ", "BUSCAR_SEED=abc: "),
             ([], {"BUSCAR_SEED": "99999999999999999999"}, seed_en, seed_es),
+            # As the judge takes it: set and not empty, it is the seed, blanks and all.
+            ([], {"BUSCAR_SEED": " 12 "}, "BUSCAR_SEED= 12 : ", "BUSCAR_SEED= 12 : "),
+            ([], {"BUSCAR_SEED": "   "}, seed_en, seed_es),
             (["--seed", "x"], {"BUSCAR_SEED": "7"}, "--seed x: ", "--seed x: "),   # the option first
             (["--jobs", "²"], {}, "argument --jobs: '²' is not a valid value", "argumento --jobs: '²' no es"),
             (["--jobs", "-3"], {}, "--jobs -3: it must be", "--jobs -3: debe ser"),
@@ -131,8 +134,8 @@ class Taken(TempCase):
     def test_seeds_that_are_taken(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
         cases = [(["--seed", "0"], {}, "0"), (["--seed", SEED_MAX], {}, SEED_MAX),
-                 (["--seed", "007"], {}, "7"), ([], {"BUSCAR_SEED": " 12 "}, "12"),
-                 ([], {"BUSCAR_SEED": "   "}, None), (["--seed", "3"], {"BUSCAR_SEED": "x"}, "3"),
+                 (["--seed", "007"], {}, "7"), ([], {"BUSCAR_SEED": "12"}, "12"),
+                 ([], {"BUSCAR_SEED": ""}, None), (["--seed", "3"], {"BUSCAR_SEED": "x"}, "3"),
                  ([], {"LANG": "\udcff", "LC_ALL": "xx_YY.bogus", "SLURM_CONF": "/nonexistent"}, None)]
         for i, (extra, env, want) in enumerate(cases):
             with self.subTest(options=extra, env=env):

@@ -43,11 +43,16 @@ def loads(text: str) -> Any:
     return json.loads(text, parse_constant=no_constant)
 
 
-def run_judge(*args: str, cpu: Optional[int] = None) -> subprocess.CompletedProcess[str]:
-    """The judge run with ARGS, on the one processor CPU when it is given."""
+def run_judge(*args: str, cpu: Optional[int] = None,
+              seed_env: Optional[str] = None) -> subprocess.CompletedProcess[str]:
+    """The judge run with ARGS, on the one processor CPU when it is given,
+    with BUSCAR_SEED set to SEED_ENV when that is given (and unset else)."""
     pin = None if cpu is None else (lambda: os.sched_setaffinity(0, {cpu}))
+    env = {k: v for k, v in os.environ.items() if k != "BUSCAR_SEED"}
+    if seed_env is not None:
+        env["BUSCAR_SEED"] = seed_env
     return subprocess.run([JUDGE, *args], capture_output=True, text=True, timeout=240,
-                          preexec_fn=pin)
+                          preexec_fn=pin, env=env)
 
 
 def describe() -> dict[str, Any]:
@@ -121,6 +126,18 @@ class Describe(unittest.TestCase):
                 if not taken:
                     self.assertIn(f"judge: {option} takes", done.stderr)
                     self.assertEqual(done.stdout, "")
+
+    def test_buscar_seed_is_held_to_the_rule_of_seed(self) -> None:
+        # Set and not empty, it is the seed: one that --seed would refuse is
+        # refused, as the grader refuses it, never swapped for a drawn one.
+        hi = self.out["inputs"]["seed"]["max"]
+        for value, taken in (("", True), ("0", True), (str(hi), True), (str(hi + 1), False),
+                             ("-1", False), (" 12 ", False), ("\u00b2", False), ("12x", False)):
+            with self.subTest(value=value):
+                done = run_judge("--describe", seed_env=value)
+                self.assertEqual(done.returncode, 0 if taken else 2, done.stderr)
+                if not taken:
+                    self.assertIn("judge: BUSCAR_SEED takes a number", done.stderr)
 
 
 class Reports(unittest.TestCase):
