@@ -201,11 +201,11 @@ def _wait_unreaped(pid: int, timeout: Optional[float]) -> bool:
             left = None if deadline is None else deadline - time.monotonic()
             if left is not None and left <= 0:
                 return False
-            step = 0.05 if left is None else min(left, 0.05)
             if fd >= 0:
-                select.select([fd], [], [], None if left is None else left)
+                # Readable once the process has ended; reaping is left to us.
+                select.select([fd], [], [], left)
             else:
-                time.sleep(step)
+                time.sleep(0.05 if left is None else min(left, 0.05))
     finally:
         if fd >= 0:
             os.close(fd)
