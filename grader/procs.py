@@ -33,9 +33,9 @@ class Stopped(Exception):
 def pinned(argv: Sequence[str], cpus: Sequence[int] | None) -> list[str]:
     """ARGV run on CPUS only (taskset; children inherit it), or ARGV as it is
     when CPUS is None. Either way the child gets SIGKILL when its parent dies
-    (setpriv --pdeathsig): run()'s keeper, which dies with the grader, so that
-    a grader killed without warning (kill -9) leaves no judge behind to write
-    into a folder a rerun is using."""
+    (setpriv --pdeathsig): run()'s keeper, which itself ends the child and all
+    below it when the grader dies, so that a grader killed without warning
+    (kill -9) leaves no judge behind to write into a folder a rerun is using."""
     out = ["setpriv", "--pdeathsig", "KILL"]
     if cpus is not None:
         out += ["taskset", "-c", ",".join(str(c) for c in sorted(cpus))]

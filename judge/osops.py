@@ -20,11 +20,11 @@ init). `run(..., reaper=True)` puts a keeper between the caller and the
 command: this file run as a program (`osops.py --reap PID -- ARGV...`), a
 subreaper (PR_SET_CHILD_SUBREAPER), so that every orphan of the command is
 handed to it instead of init. The keeper:
-  * dies with the thread that started it (PR_SET_PDEATHSIG = SIGKILL);
   * passes SIGTERM, SIGINT and SIGHUP on to the command's group as SIGTERM,
     and lets it stop by itself;
   * on END_SIGNAL (SIGUSR1), kills the command's group and everything below
-    the keeper at once;
+    the keeper at once; it gets END_SIGNAL too when the thread that started
+    it dies (PR_SET_PDEATHSIG), kill -9 of its process included;
   * when the command ends, kills whatever it left, reaps it all, and exits
     as the command did: with its status, or killed by the same signal.
 
@@ -437,7 +437,9 @@ def keep(parent: int, argv: Sequence[str]) -> int:
     """The keeper (see the module's docstring): runs argv as its child, as
     long as parent (the pid of the process that started the keeper) lives,
     and never returns."""
-    _prctl(_PR_SET_PDEATHSIG, int(signal.SIGKILL))
+    # The parent's death ends everything at once, as END_SIGNAL does: even a
+    # parent killed without warning (kill -9) leaves nothing running.
+    _prctl(_PR_SET_PDEATHSIG, int(END_SIGNAL))
     if os.getppid() != parent:
         os._exit(128 + signal.SIGKILL)
     become_subreaper()

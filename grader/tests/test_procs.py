@@ -66,9 +66,11 @@ DRIVER = textwrap.dedent("""
             got.update(stopped=True)
     worker = threading.Thread(target=go)
     worker.start()
-    if how == "stop":
+    if how in ("stop", "kill -9"):
         while not os.path.exists(pids):
             time.sleep(0.01)
+        if how == "kill -9":
+            os.kill(os.getpid(), 9)
         procs.stop_all()
     worker.join()
     print(json.dumps(got))
@@ -117,18 +119,28 @@ def command(pid: int) -> list[str]:
 
 class FakeJudge(TempCase):
     def test_nothing_the_judge_started_outlives_its_run(self) -> None:
-        # (how the run ends, what run() must give)
+        # (how the run ends, what run() must give; None: the grader is
+        # killed with SIGKILL and gives nothing)
         cases = [("exit", {"status": 0, "timed_out": False}),
                  ("timeout", {"status": -signal.SIGKILL, "timed_out": True}),
-                 ("stop", {"stopped": True})]
+                 ("stop", {"stopped": True}),
+                 ("kill -9", None)]
         for how, want in cases:
             with self.subTest(how=how):
-                pids = self.tmp / f"pids-{how}"
+                pids = self.tmp / f"pids-{how.replace(' ', '')}"
                 done = subprocess.run([sys.executable, "-c", DRIVER, str(ROOT), how, str(pids),
                                        FAKE_JUDGE], capture_output=True, text=True, timeout=300)
-                self.assertEqual(done.returncode, 0, done.stderr)
-                self.assertEqual(json.loads(done.stdout), want)
                 left = [int(p) for p in pids.read_text().split()]
+                if want is None:
+                    self.assertEqual(done.returncode, -signal.SIGKILL, done.stderr)
+                    # Nothing waits for the keeper's sweep: it ends them after
+                    # the grader has gone.
+                    deadline = time.monotonic() + 60
+                    while any(running(p) for p in left) and time.monotonic() < deadline:
+                        time.sleep(0.05)
+                else:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(json.loads(done.stdout), want)
                 try:
                     self.assertEqual([p for p in left if running(p)], [],
                                      "the runner (a group of its own) or the daemon (a session of its own)")
