@@ -9,7 +9,7 @@ from pathlib import Path
 from typing import Any
 
 from grader.judge_table import JUDGE_PARTS, Table
-from grader.schema_check import errors
+from judge.schema_check import errors
 
 
 def read_json(path: Path) -> dict[str, Any] | None:

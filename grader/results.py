@@ -24,15 +24,14 @@ from __future__ import annotations
 import csv
 import io
 import json
-import os
 import re
-import tempfile
 import xml.etree.ElementTree as ET
 from pathlib import Path
 from typing import Any, Iterable
 
 from grader import pages
 from grader.messages import t
+from judge import osops
 
 Verdict = dict[str, Any]
 
@@ -374,27 +373,10 @@ def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str 
 
 def atomic_write(path: Path, data: bytes) -> None:
     """Replace PATH by DATA so that a crash at any moment leaves either the
-    old file or the new one, whole: a temporary file in the same folder,
-    fsync, rename, fsync of the folder."""
+    old file or the new one, whole (see judge/osops.py); its folder is made
+    when missing."""
     path.parent.mkdir(parents=True, exist_ok=True)
-    fd, tmp = tempfile.mkstemp(dir=path.parent, prefix=".tmp-", suffix="-" + path.name[:40])
-    try:
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(tmp, path)
-    except BaseException:
-        try:
-            os.unlink(tmp)
-        except OSError:
-            pass
-        raise
-    dfd = os.open(path.parent, os.O_RDONLY)
-    try:
-        os.fsync(dfd)
-    finally:
-        os.close(dfd)
+    osops.atomic_write(path, data)
 
 
 def write_routine(results: Path, v: Verdict, points: dict[str, float], lang: str,

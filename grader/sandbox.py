@@ -363,9 +363,14 @@ import shutil  # noqa: E402
 import subprocess  # noqa: E402
 import tempfile  # noqa: E402
 import threading  # noqa: E402
-from dataclasses import dataclass, field  # noqa: E402
+from dataclasses import dataclass  # noqa: E402
 from pathlib import Path  # noqa: E402
-from typing import IO, Mapping, Sequence  # noqa: E402
+from typing import Mapping, Sequence  # noqa: E402
+
+if not __package__:
+    # Run as a program (--check): the project's folder is not on the path yet.
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
+from judge import osops  # noqa: E402
 
 INSTALL_MESSAGE = (
     "bubblewrap (the `bwrap` program) is needed to run untrusted code and is missing or "
@@ -749,39 +754,11 @@ class CompletedRun:
         return None
 
 
-@dataclass
-class _Capture:
-    """Bytes read from one pipe, the first `limit` of them kept."""
-
-    limit: int
-    chunks: list[bytes] = field(default_factory=list)
-    kept: int = 0
-    truncated: bool = False
-
-    def drain(self, pipe: IO[bytes]) -> None:
-        """Reads `pipe` to its end, keeping up to `limit` bytes and discarding the rest."""
-        while True:
-            chunk = pipe.read1(65536)  # type: ignore[attr-defined]
-            if not chunk:
-                break
-            room = self.limit - self.kept
-            if len(chunk) > room:
-                self.truncated = True
-                chunk = chunk[:max(room, 0)]
-            if chunk:
-                self.chunks.append(chunk)
-                self.kept += len(chunk)
-        pipe.close()
-
-    def data(self) -> bytes:
-        return b"".join(self.chunks)
-
-
 def run(argv: Sequence[str], timeout: float, *, input: bytes | None = None,
         cwd: Path | None = None, pass_fds: Sequence[int] = (),
         env: Mapping[str, str] | None = None, max_output: int = 8 * MIB) -> CompletedRun:
     """Runs `argv` in a process group of its own, killing the whole group after `timeout`
-    seconds of wall time.
+    seconds of wall time, and with it, when it ends, whatever it left (see judge/osops.py).
 
     stdin gets `input` (or /dev/null); stdout and stderr are captured, max_output bytes
     each (more is read and dropped, so the command never blocks on a full pipe).
@@ -789,61 +766,14 @@ def run(argv: Sequence[str], timeout: float, *, input: bytes | None = None,
     the environment when given. When argv starts with a prefix(), the group's SIGKILL
     reaches the watchdog and bwrap, and with them every process of the sandbox.
     """
-    start = time.monotonic()
-    stdin = subprocess.PIPE if input is not None else subprocess.DEVNULL
-    proc = subprocess.Popen(list(argv), stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd,
-                            pass_fds=tuple(pass_fds), env=None if env is None else dict(env),
-                            start_new_session=True)
-    out, err = _Capture(max_output), _Capture(max_output)
-    readers = [threading.Thread(target=out.drain, args=(proc.stdout,), daemon=True),
-               threading.Thread(target=err.drain, args=(proc.stderr,), daemon=True)]
-    for reader in readers:
-        reader.start()
-    if input is not None:
-        threading.Thread(target=_feed, args=(proc.stdin, input), daemon=True).start()
-    timed_out = False
-    try:
-        proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        timed_out = True
-    finally:
-        _kill_group(proc.pid)
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        pass
-    for reader in readers:
-        # A process that left the group may still hold a pipe; do not wait for it forever.
-        reader.join(timeout=5)
-    rc = proc.returncode
+    done = osops.run(list(argv), timeout, input=input, cwd=None if cwd is None else str(cwd),
+                     pass_fds=pass_fds, env=env, cap=max_output)
+    rc = done.returncode
     return CompletedRun(returncode=rc, signal=-rc if rc is not None and rc < 0 else None,
-                        timed_out=timed_out, stdout=out.data(), stderr=err.data(),
-                        stdout_truncated=out.truncated, stderr_truncated=err.truncated,
-                        wall_seconds=time.monotonic() - start)
-
-
-def _feed(pipe: IO[bytes] | None, data: bytes) -> None:
-    """Writes `data` to the child's stdin and closes it; a child that stops reading is fine."""
-    if pipe is None:
-        return
-    try:
-        pipe.write(data)
-    except (BrokenPipeError, OSError):
-        pass
-    finally:
-        try:
-            pipe.close()
-        except OSError:
-            pass
-
-
-def _kill_group(pgid: int) -> None:
-    """SIGKILLs process group `pgid` (which run() made equal to the child's pid); a group
-    already gone is fine."""
-    try:
-        os.killpg(pgid, signal.SIGKILL)
-    except (ProcessLookupError, PermissionError):
-        pass
+                        timed_out=done.timed_out, stdout=done.stdout, stderr=done.stderr,
+                        stdout_truncated=done.stdout_dropped > 0,
+                        stderr_truncated=done.stderr_dropped > 0,
+                        wall_seconds=done.seconds)
 
 
 def main(args: Sequence[str]) -> int:

@@ -85,12 +85,15 @@ import re
 import resource
 import shlex
 import shutil
-import signal
 import stat
 import subprocess
 import sys
-import threading
 from typing import Iterable, NoReturn, Optional, Sequence
+
+# The kit folder carries osops.py beside this file; found there even when
+# Python is told not to look in the script's folder (-I, -P).
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import osops  # noqa: E402
 
 EXIT_BUILT = 0
 EXIT_USAGE = 2
@@ -414,52 +417,20 @@ def run(argv: Sequence[str], cwd: str, env: dict[str, str],
     """Runs argv with standard input empty, its standard output and error
     merged. Keeps the first cap bytes of what it prints (all when cap is None;
     the rest is read and dropped, so that it never blocks on a full pipe) and
-    ends it, with every process it started, after timeout seconds. Never
-    raises for the command's own failure; a command that cannot be started
-    gives returncode 127."""
+    ends it, with every process it started, after timeout seconds (and what
+    it left running when it ends by itself). Never raises for the command's
+    own failure; a command that cannot be started gives returncode 127."""
     try:
-        proc = subprocess.Popen(list(argv), cwd=cwd, env=env,
-                                stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT,
-                                start_new_session=True,
-                                preexec_fn=limit_resources)
+        child = osops.start(argv, stdout=osops.PIPE, stderr=osops.STDOUT,
+                            cap=cap, cwd=cwd, env=env,
+                            preexec_fn=limit_resources)
     except OSError as e:
         return RunResult(127, f"cannot run {argv[0]}: {e.strerror}\n")
-    kept = bytearray()
-    dropped = [0]
-
-    def drain() -> None:
-        assert proc.stdout is not None
-        while True:
-            chunk = proc.stdout.read(65536)
-            if not chunk:
-                return
-            room = len(chunk) if cap is None else max(cap - len(kept), 0)
-            kept.extend(chunk[:room])
-            dropped[0] += len(chunk) - min(room, len(chunk))
-
-    reader = threading.Thread(target=drain, daemon=True)
-    reader.start()
-    try:
-        returncode: Optional[int] = proc.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        returncode = None
-        try:
-            os.killpg(proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        proc.wait()
-    # A grandchild that left its own session may hold the pipe: do not wait
-    # for it beyond a moment.
-    reader.join(timeout=5)
-    if not reader.is_alive():
-        assert proc.stdout is not None
-        proc.stdout.close()
-    output = decode(bytes(kept))
-    if dropped[0]:
-        output += f"\n[... {dropped[0]} more bytes not kept]\n"
-    return RunResult(returncode, output)
+    done = child.finish(timeout)
+    output = decode(done.stdout)
+    if done.stdout_dropped:
+        output += f"\n[... {done.stdout_dropped} more bytes not kept]\n"
+    return RunResult(None if done.timed_out else done.returncode, output)
 
 
 def first_error(output: str, tiers: Sequence[str]) -> str:
@@ -1024,14 +995,9 @@ def clear_outputs(kit: Kit, workdir: str) -> None:
 
 
 def write_atomically(path: str, text: str) -> None:
-    """Writes text to path through a temporary file in the same folder and a
-    rename, so that a reader sees the old file or the whole new one."""
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-        f.flush()
-        os.fsync(f.fileno())
-    os.replace(tmp, path)
+    """Writes text to path so that a reader sees the old file or the whole
+    new one (see osops.atomic_write)."""
+    osops.atomic_write(path, text.encode("utf-8"), mode=0o644)
 
 
 class Parser(argparse.ArgumentParser):

@@ -10,7 +10,7 @@ import json
 import unittest
 
 from grader.judge_table import TableError, parse_table
-from grader.schema_check import errors
+from judge.schema_check import errors
 from grader.tests.gradelib import FAKE_KIT, ROOT, TempCase, make_class, run_grade, summary
 
 SCHEMA = json.loads((ROOT / "judge" / "report.schema.json").read_text(encoding="utf-8"))
