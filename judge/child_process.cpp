@@ -298,7 +298,7 @@ struct Exec {
   if (!placeFds(s) || (e.folder[0] != '\0' && chdir(e.folder) != 0)) {
     _exit(127);
   }
-  sigprocmask(SIG_SETMASK, &e.mask, nullptr);
+  pthread_sigmask(SIG_SETMASK, &e.mask, nullptr);
   execve(e.path, e.argv, e.envp);
   _exit(127);
 }
