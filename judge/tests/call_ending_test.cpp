@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "protocol.h"
@@ -46,6 +47,9 @@ struct Row {
   int wantStatus;
   bool keepsReply;
 };
+
+// Names the case in a failure's message.
+void PrintTo(const Row& c, std::ostream* os) { *os << c.name; }
 
 judge::Exchange exchangeOf(const Row& row) {
   judge::Exchange x{};
