@@ -62,14 +62,8 @@ bool isLive(pid_t pid) {
   return false;
 }
 
-// The number that text begins with (at most nine digits); -1 for none.
-long leadingNumber(const char* text) {
-  long value = -1;
-  for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
-  }
-  return value;
-}
+// More than any process id: an id this long is no id.
+constexpr long kNoId = 1000000000;
 
 // Calls visit with every id that the file at path lists, separated by
 // anything but digits. System calls alone: safe in a signal handler.
@@ -86,14 +80,17 @@ void forEachListed(const char* path, Visit& visit) {
     for (ssize_t i = 0; i < got; ++i) {
       const char c = buffer[i];
       if (c >= '0' && c <= '9') {
-        value = value < 0 || value > 99999999 ? c - '0' : value * 10 + c - '0';
+        const long sofar = value < 0 ? 0 : value;
+        value = sofar < kNoId / 10 ? sofar * 10 + (c - '0') : kNoId;
       } else if (value >= 0) {
-        visit(static_cast<pid_t>(value));
+        if (value < kNoId) {
+          visit(static_cast<pid_t>(value));
+        }
         value = -1;
       }
     }
   }
-  if (value >= 0) {
+  if (value >= 0 && value < kNoId) {
     visit(static_cast<pid_t>(value));
   }
   close(fd);
@@ -128,8 +125,8 @@ void forEachChildOfOurs(Visit visit) {
       std::memcpy(&length, entry + offsetof(dirent64, d_reclen), sizeof length);
       const char* name = entry + offsetof(dirent64, d_name);
       at += length > 0 ? length : got;
-      if (leadingNumber(name) < 0) {
-        continue;
+      if (name[0] < '0' || name[0] > '9') {
+        continue;  // . and ..
       }
       char path[96];
       std::size_t end = append(path, 0, sizeof path, "/proc/self/task/");
@@ -303,21 +300,57 @@ struct Exec {
   _exit(127);
 }
 
-// The child's environment: s.env, its folder as TMPDIR, then the judge's.
+// Whether "NAME=value" entry sets a name that one of set[0 .. count) sets.
+bool setBy(const char* entry, const std::vector<std::string>& set,
+           std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& e = set[i];
+    const std::size_t name = e.find('=');
+    if (name != std::string::npos &&
+        std::strncmp(entry, e.c_str(), name + 1) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The child's environment: s.env, its folder as TMPDIR, then what else the
+// judge's holds; each name once, so that every reader sees the first.
 std::vector<std::string> environmentOf(const ChildStart& s,
                                        const std::string& folder) {
   std::vector<std::string> env = s.env;
   if (!folder.empty()) {
     env.push_back("TMPDIR=" + folder);
   }
+  const std::size_t given = env.size();
   for (char** e = environ; *e != nullptr; ++e) {
-    if (folder.empty() || std::strncmp(*e, "TMPDIR=", 7) != 0) {
+    if (!setBy(*e, env, given)) {
       env.emplace_back(*e);
     }
   }
   return env;
 }
 
+// What exec needs, all made before the fork: the child may not allocate.
+struct Prepared {
+  std::vector<std::string> command;
+  std::vector<std::string> env;
+  std::string path;  // the program's, found
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+};
+
+// Fills p for s, run in folder ("" for the judge's).
+void prepare(const ChildStart& s, const std::string& folder, Prepared& p) {
+  p.command = s.command;
+  p.env = environmentOf(s, folder);
+  p.path = resolved(p.command[0]);
+  p.argv = pointers(p.command);
+  p.envp = pointers(p.env);
+}
+
+// Whether the calling thread is the process's first, whose end is the
+// process's.
 bool onMainThread() { return syscall(SYS_gettid) == getpid(); }
 
 // The signals that end the judge's children; blocked around a fork, so
@@ -360,6 +393,10 @@ bool reapEnded() {
   }
 }
 
+// SIGINT's and SIGTERM's handler: kills every child, and looks again until
+// all have been reaped (or for ten seconds at most: PR_SET_PDEATHSIG ends
+// the rest), then ends the judge with 128 + sig. Async-signal-safe calls
+// alone, on whichever thread the signal came to.
 extern "C" void onStopSignal(int sig) {
   if (stopping.exchange(true)) {
     return;  // another thread is at it already
@@ -375,6 +412,8 @@ extern "C" void onStopSignal(int sig) {
   _exit(128 + sig);
 }
 
+// Has sig end the judge and its children, unless the judge was started
+// with sig ignored (by a shell, for a job in the background, say).
 void catchStop(int sig) {
   struct sigaction now {};
   if (sigaction(sig, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) {
@@ -414,25 +453,21 @@ Child startChild(const ChildStart& s) {
   if (!s.besideOf.empty()) {
     c.folder = freshFolder(s.besideOf);
   }
-  std::vector<std::string> command = s.command;
-  std::vector<std::string> env = environmentOf(s, c.folder);
-  const std::string path = resolved(command[0]);
-  std::vector<char*> argv = pointers(command);
-  std::vector<char*> envp = pointers(env);
-  Exec e{path.c_str(),     argv.data(), envp.data(),
-         c.folder.c_str(), getpid(),    {}};
+  Prepared p;
+  prepare(s, c.folder, p);
+  Exec e{p.path.c_str(),   p.argv.data(), p.envp.data(),
+         c.folder.c_str(), getpid(),      {}};
   const sigset_t stop = stopSignals();
   pthread_sigmask(SIG_BLOCK, &stop, &e.mask);
-  const pid_t pid = fork();
-  if (pid == 0) {
+  c.pid = fork();
+  if (c.pid == 0) {
     becomeChild(s, e);
   }
-  if (pid > 0) {
+  if (c.pid > 0) {
     // Set from both sides, so that a kill of the group right after this
     // return reaches it.
-    setpgid(pid, pid);
-    remember(pid);
-    c.pid = pid;
+    setpgid(c.pid, c.pid);
+    remember(c.pid);
   }
   pthread_sigmask(SIG_SETMASK, &e.mask, nullptr);
   if (c.pid < 0) {

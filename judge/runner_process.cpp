@@ -249,6 +249,24 @@ int settle(Runner& r, After after, Call& c) {
   return 0;
 }
 
+// The course program's output (out and err, closed after) until it closes
+// or d passes, then its end; what it left running is killed, its folder
+// removed.
+void collect(Child& child, int out, int err, const Deadline& d,
+             ProgramRun& run) {
+  run.timedOut = !readUntilClosed(out, err, run.out, run.err, d);
+  if (run.timedOut) {
+    killGroup(child.pid);
+  }
+  close(out);
+  close(err);
+  const int status = reapWithin(child.pid, run.timedOut ? 5000 : d.limitMs);
+  run.ms = msSince(d.start);
+  endChild(child.pid, child.folder);
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 }  // namespace
 
 Runner makeRunner(const std::vector<std::string>& prefix,
@@ -321,23 +339,13 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
   Child child = startChild(s);
   close(out[1]);
   close(err[1]);
-  if (child.pid >= 0) {
-    run.started = true;
-    run.timedOut = !readUntilClosed(out[0], err[0], run.out, run.err, d);
-    if (run.timedOut) {
-      killGroup(child.pid);
-    }
-  }
-  close(out[0]);
-  close(err[0]);
+  run.started = child.pid >= 0;
   if (!run.started) {
+    close(out[0]);
+    close(err[0]);
     return run;
   }
-  const int status = reapWithin(child.pid, run.timedOut ? 5000 : limitMs);
-  run.ms = msSince(d.start);
-  endChild(child.pid, child.folder);  // what it left behind
-  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  collect(child, out[0], err[0], d, run);
   return run;
 }
 

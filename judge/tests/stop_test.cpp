@@ -41,7 +41,7 @@ pid_t startJudge() {
     signal(SIGTERM, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
     execl(JUDGE_PATH, "judge", "--dir", JUDGED_DIR, "--part", "untimed",
           "--lang", "en", static_cast<char*>(nullptr));
     _exit(127);
