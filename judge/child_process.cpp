@@ -281,6 +281,7 @@ struct Exec {
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void becomeChild(const ChildStart& s, const Exec& e) {
   setpgid(0, 0);
+  uncatch(SIGHUP);
   uncatch(SIGINT);
   uncatch(SIGTERM);
   // Dies with the judge's thread that started it; the judge may have died
@@ -358,6 +359,7 @@ bool onMainThread() { return syscall(SYS_gettid) == getpid(); }
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
+  sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
   return set;
@@ -393,8 +395,8 @@ bool reapEnded() {
   }
 }
 
-// SIGINT's and SIGTERM's handler: kills every child, and looks again until
-// all have been reaped (or for ten seconds at most: PR_SET_PDEATHSIG ends
+// The handler of SIGHUP, SIGINT and SIGTERM: kills every child, and looks again
+// until all have been reaped (or for ten seconds at most: PR_SET_PDEATHSIG ends
 // the rest), then ends the judge with 128 + sig. Async-signal-safe calls
 // alone, on whichever thread the signal came to.
 extern "C" void onStopSignal(int sig) {
@@ -571,6 +573,7 @@ void killOrphans() {
 bool becomeSubreaper() { return prctl(PR_SET_CHILD_SUBREAPER, 1) == 0; }
 
 void stopChildrenOnSignals() {
+  catchStop(SIGHUP);
   catchStop(SIGINT);
   catchStop(SIGTERM);
 }

@@ -6,8 +6,8 @@
 // PR_SET_PDEATHSIG when the *thread* that forked the child ends, not the
 // process, so children are started from the process's main thread alone,
 // whose end is the process's. The children started here and not yet reaped
-// are kept in a fixed table that a signal handler may read, so that SIGINT
-// and SIGTERM end them all (stopChildrenOnSignals); processes that they
+// are kept in a fixed table that a signal handler may read, so that SIGHUP,
+// SIGINT and SIGTERM end them all (stopChildrenOnSignals); processes that they
 // leave behind in other groups or sessions come to the judge when it is a
 // child subreaper (becomeSubreaper), and are killed by killOrphans and by
 // that handler alike.
@@ -102,9 +102,10 @@ void killOrphans();
 // False where the system does not let it (an emulator, say).
 bool becomeSubreaper();
 
-// From now on SIGINT and SIGTERM kill every child (their groups, and every
-// orphan) and end the judge with status 128 + the signal. A signal that the
-// judge was started ignoring stays ignored. Call once, before any thread.
+// From now on SIGHUP (a closed terminal), SIGINT and SIGTERM kill every child
+// (their groups, and every orphan) and end the judge with status 128 + the
+// signal. A signal that the judge was started ignoring stays ignored. Call
+// once, before any thread.
 void stopChildrenOnSignals();
 
 // path from the root, taken from the judge's working folder.

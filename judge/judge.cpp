@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
   static_cast<void>(judge::adoptOrphans());
   // A runner that dies while we write to it must not take the judge along.
   std::signal(SIGPIPE, SIG_IGN);
-  // Stopped (SIGINT, SIGTERM), it kills every process that it started and
-  // ends with status 128 + the signal; killed outright, its children die
+  // Stopped (SIGHUP, SIGINT, SIGTERM), it kills every process that it started
+  // and ends with status 128 + the signal; killed outright, its children die
   // with it all the same (PR_SET_PDEATHSIG).
   judge::stopChildrenOnSignals();
   Options o;

@@ -1,5 +1,5 @@
-// The judge, stopped (SIGTERM, SIGINT) or killed (SIGKILL) while its runner
-// hangs in a call, leaves no process of its run behind. This test is the
+// The judge, stopped (SIGTERM, SIGINT, SIGHUP) or killed (SIGKILL) while its
+// runner hangs in a call, leaves no process of its run behind. This test is the
 // child subreaper of the judge that it starts, so that whatever outlives
 // the judge comes to the test: once the judge has ended, the test's
 // children are all that is left of the run.
@@ -37,6 +37,7 @@ pid_t startJudge() {
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    signal(SIGHUP, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     sigset_t none;
@@ -168,6 +169,7 @@ TEST_P(Stopped, LeavesNoProcessOfItsRunBehind) {
 INSTANTIATE_TEST_SUITE_P(Judge, Stopped,
                          testing::Values(Stop{"sigterm", SIGTERM, true},
                                          Stop{"sigint", SIGINT, true},
+                                         Stop{"sighup", SIGHUP, true},
                                          Stop{"sigkill", SIGKILL, false}),
                          [](const testing::TestParamInfo<Stop>& info) {
                            return std::string(info.param.name);
