@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "criteria.h"
 #include "report.h"
 #include "session.h"
@@ -263,6 +264,10 @@ int main(int argc, char** argv) {
   static_cast<void>(judge::adoptOrphans());
   // A runner that dies while we write to it must not take the judge along.
   std::signal(SIGPIPE, SIG_IGN);
+  // Stopped (SIGHUP, SIGINT, SIGTERM), it kills every process that it started
+  // and ends with status 128 + the signal; killed outright, its children die
+  // with it all the same (PR_SET_PDEATHSIG).
+  judge::stopChildrenOnSignals();
   Options o;
   if (const char* why = parse(argc, argv, o)) {
     return usage(why);

@@ -4,12 +4,12 @@
 // buscar at a time under a time limit, and tells what came back. The clock
 // of a call is the judge's own, taken around the exchange.
 //
-// Every process started here runs in a process group of its own, in a
-// fresh folder of its own (its working folder and TMPDIR, removed once it
-// has ended), and is killed when the judge's thread that started it ends.
-// Processes that it leaves behind (in another group or session) come to
-// the judge, which must be a child subreaper (see adoptOrphans), and are
-// killed whenever a runner is stopped.
+// Every process started here is a child as child_process.h starts them:
+// in a process group of its own, in a fresh folder of its own (its working
+// folder and TMPDIR, removed once it has ended), and killed when the judge
+// ends or is stopped. Processes that it leaves behind (in another group or
+// session) come to the judge, which must be a child subreaper (see
+// adoptOrphans), and are killed whenever a runner is stopped.
 #ifndef JUDGE_RUNNER_PROCESS_H
 #define JUDGE_RUNNER_PROCESS_H
 

@@ -12,8 +12,9 @@ struct RunResult {
 };
 
 // Runs path with the given arguments (after argv[0]) and this process's
-// environment plus extraEnv ("NAME=value"), standard input closed, standard
-// output and standard error sent to regular files of their own.
+// environment, where extraEnv ("NAME=value") wins, standard input closed,
+// standard output and standard error sent to regular files of their own;
+// started as the judge starts its children, it dies with the test.
 RunResult runProgram(const std::string& path,
                      const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnv);

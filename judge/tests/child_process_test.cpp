@@ -1,0 +1,128 @@
+// How the judge starts its children, on real ones (a shell): their group,
+// fds, environment and folder, their end at a deadline, and no start from
+// a thread whose end would kill them.
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+namespace {
+
+// What the shell script wrote on the fd it was given as fd (and on its
+// standard error), and how it ended; started as the judge starts its
+// children.
+struct Ran {
+  pid_t pid;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+Ran runShell(const std::string& script, int fd, judge::ChildStart s) {
+  int out[2];
+  int err[2];
+  Ran ran{-1, "", "", 0};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    return ran;
+  }
+  s.command = {"/bin/sh", "-c", script};
+  s.fds[fd] = out[1];
+  s.fds[2] = err[1];
+  judge::Child c = judge::startChild(s);
+  close(out[1]);
+  close(err[1]);
+  ran.pid = c.pid;
+  if (c.pid > 0) {
+    judge::readUntilClosed(out[0], err[0], ran.out, ran.err,
+                           judge::deadlineIn(60000));
+    ran.status = judge::reapWithin(c.pid, INFINITY);
+    judge::endChild(c.pid, c.folder);
+  }
+  close(out[0]);
+  close(err[0]);
+  return ran;
+}
+
+struct Case {
+  const char* name;
+  const char* script;
+  int fd;  // the child's fd that is our pipe
+  const char* env;
+  bool ownFolder;
+  const char* want;  // what it writes; "$PID" stands for its own id
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Started : public testing::TestWithParam<Case> {};
+
+TEST_P(Started, AsTheJudgeStartsItsChildren) {
+  const Case& c = GetParam();
+  judge::ChildStart s;
+  if (c.env[0] != '\0') {
+    s.env = {c.env};
+  }
+  if (c.ownFolder) {
+    s.besideOf = "/tmp/program";
+  }
+  const Ran ran = runShell(c.script, c.fd, s);
+  ASSERT_GT(ran.pid, 0);
+  std::string want = c.want;
+  const std::size_t at = want.find("$PID");
+  if (at != std::string::npos) {
+    want.replace(at, 4, std::to_string(ran.pid));
+  }
+  EXPECT_EQ(ran.out, want);
+  EXPECT_EQ(ran.err, "");
+  EXPECT_TRUE(WIFEXITED(ran.status) && WEXITSTATUS(ran.status) == 0)
+      << ran.status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, Started,
+    testing::Values(
+        // Its group is its own: the pgrp field of its stat is its id.
+        Case{"own_group", "set -- $(cut -d')' -f2 /proc/$$/stat); echo $3", 1,
+             "", false, "$PID\n"},
+        Case{"fd_given", "echo three >&3", 3, "", false, "three\n"},
+        Case{"input_empty", "cat; echo end", 1, "", false, "end\n"},
+        Case{"env_wins", "echo $HOME", 1, "HOME=/nowhere", false, "/nowhere\n"},
+        Case{"own_folder",
+             "case $PWD in /tmp/work.*) ;; *) exit 1;; esac; "
+             "test \"$TMPDIR\" = \"$PWD\" && echo ok",
+             1, "", true, "ok\n"}),
+    [](const testing::TestParamInfo<Case>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(Children, OneThatOutlivesItsDeadlineIsKilled) {
+  judge::ChildStart s;
+  s.command = {"/bin/sh", "-c", "exec sleep 300"};
+  judge::Child c = judge::startChild(s);
+  ASSERT_GT(c.pid, 0);
+  const int status = judge::reapWithin(c.pid, 20);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(c.pid, -1);
+}
+
+// A child dies with the thread that started it: none is started from one
+// that may end before the judge does.
+TEST(Children, NoneIsStartedFromAThreadOtherThanTheMainOne) {
+  pid_t pid = 0;
+  std::thread other([&pid] {
+    judge::ChildStart s;
+    s.command = {"/bin/true"};
+    pid = judge::startChild(s).pid;
+  });
+  other.join();
+  EXPECT_EQ(pid, -1);
+}
+
+}  // namespace
