@@ -93,7 +93,7 @@ class Refused(TempCase):
             (["--one", "--routine-index", "²"], {}, "argument --routine-index: '²'", "argumento --routine-index"),
             ([], kit("not_a_program"), "(judge --describe): status 127", "(judge --describe): status 127"),
             ([], kit("silent"), "gave no table of its criteria", "no dio la tabla de sus criterios"),
-            ([], kit("junk"), "$.criteria: 3 is not of type array", "$.criteria: 3 is not of type array"),
+            ([], kit("junk"), "criteria: number where array is wanted", "criteria: number where array is wanted"),
             ([], kit("fails"), "(judge --describe): status 2", "(judge --describe): status 2"),
             ([], kit("short"), "cmake --preset grader", "cmake --preset grader"),
             ([], kit("missing"), "cmake --preset grader", "cmake --preset grader"),

@@ -40,21 +40,21 @@ class Schema(unittest.TestCase):
             (GOOD, []),
             (changed("program", None), []),
             (changed("speedup_own", 0), []),
-            (changed("seed", "7"), ["$.seed: '7' is not of type integer"]),
-            (changed("seed", True), ["$.seed: True is not of type integer"]),
-            (changed("seed", -1), ["$.seed: -1 is below the minimum 0"]),
+            (changed("seed", "7"), ["seed: string where integer is wanted"]),
+            (changed("seed", True), ["seed: boolean where integer is wanted"]),
+            (changed("seed", -1), ["seed: -1 is below 0"]),
             (changed("seed", 18446744073709551615), []),
-            (changed("lang", "fr"), ["$.lang: 'fr' is not one of"]),
-            (changed("criteria.0.status", "maybe"), ["$.criteria[0].status: 'maybe' is not one of"]),
-            (changed("criteria.0.log", ...), ["$.criteria[0]: 'log' is missing"]),
-            (changed("criteria.0.more", 1), ["$.criteria[0]: 'more' is not expected"]),
-            (changed("criteria", {}), ["$.criteria: {} is not of type array"]),
-            (changed("capacity", -0.5), ["$.capacity: -0.5 is below the minimum 0"]),
-            (changed("capacity", "2"), ["$.capacity: '2' is not of type number or null"]),
-            (changed("program.speedup", -1), ["$.program.speedup: -1 is below"]),
-            (changed("routine", ...), ["$: 'routine' is missing"]),
-            ([GOOD], ["$: [{"]),
-            (changed("seed", ...) | {"extra": 1}, ["$: 'seed' is missing", "$: 'extra' is not expected"]),
+            (changed("lang", "fr"), ["lang: 'fr' is not one of"]),
+            (changed("criteria.0.status", "maybe"), ["criteria[0].status: 'maybe' is not one of"]),
+            (changed("criteria.0.log", ...), ["criteria[0]: lacks 'log'"]),
+            (changed("criteria.0.more", 1), ["criteria[0]: 'more' is not one of its properties"]),
+            (changed("criteria", {}), ["criteria: object where array is wanted"]),
+            (changed("capacity", -0.5), ["capacity: -0.5 is below 0"]),
+            (changed("capacity", "2"), ["capacity: string where number or null is wanted"]),
+            (changed("program.speedup", -1), ["program.speedup: -1 is below"]),
+            (changed("routine", ...), ["the value: lacks 'routine'"]),
+            ([GOOD], ["the value: array where object is wanted"]),
+            (changed("seed", ...) | {"extra": 1}, ["the value: lacks 'seed'", "the value: 'extra' is not one of its properties"]),
         ]
         for report, want in cases:
             with self.subTest(report=json.dumps(report)[:80]):
@@ -78,16 +78,16 @@ class Table(unittest.TestCase):
             return out
 
         cases = [  # the table, part of the reason
-            ([], "is not of type object"),
-            (with_(lambda d: d.pop("inputs")), "'inputs' is missing"),
+            ([], "array where object is wanted"),
+            (with_(lambda d: d.pop("inputs")), "lacks 'inputs'"),
             (with_(lambda d: d["criteria"][3].update(part="later")), "'later' is not one of"),
-            (with_(lambda d: d["criteria"][3].update(points=-1)), "below the minimum"),
+            (with_(lambda d: d["criteria"][3].update(points=-1)), "-1 is below 0"),
             (with_(lambda d: d["criteria"].append(d["criteria"][4])), "named twice"),
             (with_(lambda d: d["criteria"].reverse()), "build's criteria"),
             (with_(lambda d: d["criteria"].pop(0)), "build's criteria"),
             (with_(lambda d: d["inputs"].update(part=["all"])), "--part untimed"),
             (with_(lambda d: d["inputs"]["seed"].update(min=5, max=4)), "range is empty"),
-            (with_(lambda d: d["inputs"]["seed"].update(max="big")), "not of type integer"),
+            (with_(lambda d: d["inputs"]["seed"].update(max="big")), "string where integer is wanted"),
         ]
         for data, reason in cases:
             with self.subTest(reason=reason):
