@@ -1,10 +1,35 @@
 #include "criteria.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace judge {
 
 namespace {
 
 using S = Sentence;
+
+// The list of a criterion: a call's endings and its own, in the order of
+// Sentence, each once.
+std::vector<Sentence> joined(std::vector<Sentence> calls,
+                             std::initializer_list<Sentence> own) {
+  calls.insert(calls.end(), own);
+  std::sort(calls.begin(), calls.end());
+  calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
+  return calls;
+}
+
+// What any untimed call can end with other than a return, each sentence
+// that settle may say of the criterion being checked: a crash, a hang, a
+// refused call, a write into the values... (its sanitizer's report is the
+// sanitized runners' own, and each criterion names it apart).
+const std::vector<Sentence> kAnyCall = {
+    S::kOnCase,        S::kEndedProcess,    S::kCrashed,
+    S::kHung,          S::kNotChecked,      S::kGarbled,
+    S::kRefused,       S::kRefusedEarly,    S::kRefusedReach,
+    S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
+    S::kRefusedGuard,  S::kRefusedKernel,   S::kWroteValues,
+    S::kReadPast,      S::kReadPast64,      S::kTooManyStarts};
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // session.cpp's settle (a call that crashed, hung, was refused, ...), it is
@@ -32,65 +57,29 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kAnswers,
      25,
      S::kCriterionAnswers,
-     {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
-      S::kHung,           S::kHungHeld,      S::kNotChecked,
-      S::kGarbled,        S::kRefused,       S::kRefusedEarly,
-      S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
-      S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedKernel,
-      S::kWroteValues,    S::kReadPast,      S::kReadPast64,
-      S::kWrongAnswer,    S::kWantNone,      S::kWantMask,
-      S::kLostMasks,      S::kZeroReplaced,  S::kLaterReplaced,
-      S::kReadBeforeJoin, S::kSharedRecord,  S::kBitsBeyond,
-      S::kNegativeN,      S::kAbove64,       S::kSum32,
-      S::kBadSum,         S::kUnexplained,   S::kTooManyStarts,
-      S::kRace,           S::kMemoryFault},
+     joined(kAnyCall, {S::kHungHeld, S::kWrongAnswer, S::kWantNone,
+                       S::kWantMask, S::kLostMasks, S::kZeroReplaced,
+                       S::kLaterReplaced, S::kReadBeforeJoin, S::kSharedRecord,
+                       S::kBitsBeyond, S::kNegativeN, S::kAbove64, S::kSum32,
+                       S::kBadSum, S::kUnexplained, S::kRace, S::kMemoryFault}),
      {}},
     {"threads",
      Part::kUntimed,
      Criterion::kThreads,
      10,
      S::kCriterionThreads,
-     {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
-      S::kHung,           S::kHungHeld,      S::kNotChecked,
-      S::kGarbled,        S::kRefused,       S::kRefusedEarly,
-      S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
-      S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedKernel,
-      S::kWroteValues,    S::kReadPast,      S::kReadPast64,
-      S::kTooManyStarts,  S::kStartCount,    S::kJoinedEarly,
-      S::kStrayJoin,      S::kNeverJoined,   S::kLiveThreads,
-      S::kRangeNotOwn,    S::kRace,          S::kMemoryFault},
+     joined(kAnyCall, {S::kHungHeld, S::kStartCount, S::kJoinedEarly,
+                       S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
+                       S::kRangeNotOwn, S::kRace, S::kMemoryFault}),
      {}},
     {"failed_starts",
      Part::kUntimed,
      Criterion::kFailedStarts,
      10,
      S::kCriterionFailedStarts,
-     {S::kOnCase,
-      S::kEndedProcess,
-      S::kCrashed,
-      S::kHung,
-      S::kHungHeld,
-      S::kNotChecked,
-      S::kGarbled,
-      S::kRefused,
-      S::kRefusedEarly,
-      S::kRefusedReach,
-      S::kRefusedSignal,
-      S::kRefusedAffinity,
-      S::kRefusedProcess,
-      S::kRefusedGuard,
-      S::kRefusedKernel,
-      S::kWroteValues,
-      S::kReadPast,
-      S::kReadPast64,
-      S::kTooManyStarts,
-      S::kStrayJoin,
-      S::kNeverJoined,
-      S::kFailedStartWrong,
-      S::kFailedStartWhen,
-      S::kAfterFailedStarts,
-      S::kRace,
-      S::kMemoryFault},
+     joined(kAnyCall, {S::kHungHeld, S::kStrayJoin, S::kNeverJoined,
+                       S::kFailedStartWrong, S::kFailedStartWhen,
+                       S::kAfterFailedStarts, S::kRace, S::kMemoryFault}),
      {}},
     {"values_read_only",
      Part::kUntimed,
@@ -120,29 +109,16 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoRace,
      10,
      S::kCriterionNoRace,
-     {S::kOnCase,        S::kEndedProcess,     S::kCrashed,
-      S::kHung,          S::kNotChecked,       S::kGarbled,
-      S::kRefused,       S::kRefusedEarly,     S::kRefusedReach,
-      S::kRefusedSignal, S::kRefusedAffinity,  S::kRefusedProcess,
-      S::kRefusedGuard,  S::kRefusedKernel,    S::kWroteValues,
-      S::kReadPast,      S::kReadPast64,       S::kTooManyStarts,
-      S::kRace,          S::kSanitizerMissing, S::kNoRuntime,
-      S::kProbeSilent},
+     joined(kAnyCall,
+            {S::kRace, S::kSanitizerMissing, S::kNoRuntime, S::kProbeSilent}),
      {}},
     {"no_memory_error",
      Part::kUntimed,
      Criterion::kNoMemoryError,
      5,
      S::kCriterionNoMemoryError,
-     {S::kOnCase,         S::kEndedProcess,     S::kCrashed,
-      S::kHung,           S::kHungHeld,         S::kNotChecked,
-      S::kGarbled,        S::kRefused,          S::kRefusedEarly,
-      S::kRefusedReach,   S::kRefusedSignal,    S::kRefusedAffinity,
-      S::kRefusedProcess, S::kRefusedGuard,     S::kRefusedKernel,
-      S::kWroteValues,    S::kReadPast,         S::kReadPast64,
-      S::kTooManyStarts,  S::kMemoryFault,      S::kLeak,
-      S::kLeakSome,       S::kSanitizerMissing, S::kNoRuntime,
-      S::kProbeSilent},
+     joined(kAnyCall, {S::kHungHeld, S::kMemoryFault, S::kLeak, S::kLeakSome,
+                       S::kSanitizerMissing, S::kNoRuntime, S::kProbeSilent}),
      {}},
     // The timed calls never hold the workers, and take at most 26 values:
     // neither a hang of held workers nor a read past the 64th value.
