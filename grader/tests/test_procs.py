@@ -19,6 +19,7 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
+from judge.osops import children, descendants
 from grader.tests.gradelib import ROOT, TempCase, grade_argv
 
 KIT = ROOT / "build" / "grader" / "judge"
@@ -84,30 +85,6 @@ def running(pid: int) -> bool:
             return f.read().rsplit(b")", 1)[1].split()[0] not in (b"Z", b"X")
     except (OSError, IndexError):
         return False
-
-
-def children(pid: int) -> list[int]:
-    out: list[int] = []
-    try:
-        tids = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return out
-    for tid in tids:
-        try:
-            out += [int(w) for w in Path(f"/proc/{pid}/task/{tid}/children").read_text().split()]
-        except (OSError, ValueError):
-            pass
-    return out
-
-
-def descendants(pid: int) -> list[int]:
-    out: list[int] = []
-    stack = children(pid)
-    while stack:
-        p = stack.pop()
-        out.append(p)
-        stack += children(p)
-    return out
 
 
 def command(pid: int) -> list[str]:
