@@ -1,6 +1,8 @@
 #include "caller.h"
 
 #include "capacity.h"
+#include "clock.h"
+#include "harness.h"
 
 namespace judge {
 
@@ -18,7 +20,16 @@ ProgramRun realProgram(void* /*context*/,
 
 double realCapacity(void* /*context*/) { return measureCapacity(); }
 
-const Caller kReal = {nullptr, realBuscar, realProgram, realCapacity};
+double realScanMs(void* /*context*/, const std::vector<std::int32_t>& values) {
+  const auto start = Clock::now();
+  const std::uint64_t answer =
+      buscarSeq(values.data(), static_cast<std::int32_t>(values.size()));
+  const double took = msSince(start);
+  return answer == 0 ? took : -1;
+}
+
+const Caller kReal = {nullptr, realBuscar, realProgram, realCapacity,
+                      realScanMs};
 
 }  // namespace
 

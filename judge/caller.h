@@ -1,11 +1,13 @@
-// What the checks ask of the world outside the judge's own process: a call
-// of buscar in one of the routine's runners, a run of the course program,
-// and what the processors give now. The judge's own caller goes to the real
-// ones; a test's may play a script, so that the verdicts that the checks
-// draw from what came back can be held to a table without any routine.
+// What the checks ask of the world outside their own rules: a call of
+// buscar in one of the routine's runners, a run of the course program, what
+// the processors give now, and how long the reference search takes here. The
+// judge's own caller goes to the real ones; a test's may play a script, so that
+// the verdicts that the checks draw from what came back can be held to a table
+// without any routine.
 #ifndef JUDGE_CALLER_H
 #define JUDGE_CALLER_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct Caller {
                         const std::string& path, double limitMs);
   // The processors' capacity now, as measureCapacity measures it.
   double (*capacity)(void* context);
+  // The milliseconds of one run of the reference search on values, in the
+  // judge's own process; -1 when it found a solution.
+  double (*scanMs)(void* context, const std::vector<std::int32_t>& values);
 };
 
 // The caller that goes to the real runners, program and processors.

@@ -13,8 +13,6 @@
 
 #include "call_fault.h"
 #include "capacity.h"
-#include "clock.h"
-#include "harness.h"
 #include "program_output.h"
 #include "sentence_words.h"
 #include "speed_facts.h"
@@ -131,14 +129,12 @@ TimedCase timedCase(std::mt19937_64& random, bool solution) {
 
 // The reference search's time on values without a solution: every such set
 // takes it the same full scan, so that it is the yardstick of every call.
-double referenceMs(std::mt19937_64& random) {
+double referenceMs(const Caller& caller, std::mt19937_64& random) {
   const std::vector<std::int32_t> v = drawFree(random, kN, kSpan);
   double best = -1;
   for (int i = 0; i < 2; ++i) {
-    const auto start = Clock::now();
-    const std::uint64_t answer = buscarSeq(v.data(), kN);
-    const double took = msSince(start);
-    if (answer == 0 && (best < 0 || took < best)) {
+    const double took = caller.scanMs(caller.context, v);
+    if (took >= 0 && (best < 0 || took < best)) {
       best = took;
     }
   }
@@ -522,7 +518,7 @@ void judgeTimed(Session& s, const Caller& caller) {
     return;
   }
   std::mt19937_64 random(r.seed);
-  const double refMs = referenceMs(random);
+  const double refMs = referenceMs(caller, random);
   const Judged parallel = checkParallelism(s, caller, refMs);
   stop(s.plain);
   if (!s.internal.empty()) {
