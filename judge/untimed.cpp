@@ -273,7 +273,7 @@ std::string faultInCombining(Session& s, const Caller& caller,
 // more calls: the sentence that says where to look.
 std::string diagnose(Session& s, const Caller& caller, const Case& c,
                      const protocol::Reply& reply, std::uint64_t want) {
-  const std::string inReply = faultInReply(s.report.lang, c, reply);
+  std::string inReply = faultInReply(s.report.lang, c, reply);
   if (!inReply.empty()) {
     return inReply;
   }

@@ -48,11 +48,11 @@ struct Asked {
   int& state;          // the row's own, 0 at the start of the judging
 };
 
-// Changes the call that a sound routine would give.
-using Twist = Call (*)(const Asked& a, Call sound);
+// Changes the call that a sound routine gives.
+using Twist = void (*)(const Asked& a, Call& call);
 
-// Changes the run of the course program that a sound routine would give.
-using ProgramTwist = ProgramRun (*)(ProgramRun sound);
+// Changes the run of the course program that a sound routine gives.
+using ProgramTwist = void (*)(ProgramRun& run);
 
 enum class Part { kUntimed, kTimed };
 
@@ -77,8 +77,6 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
 // --- A sound routine's calls. -------------------------------------------
 
-constexpr std::uint64_t kWorkers = 8;
-
 // The sums of every subset of the values v[from .. from + count - 1],
 // indexed by the subset's mask.
 std::vector<std::int64_t> subsetSums(const std::vector<std::int32_t>& v,
@@ -87,7 +85,8 @@ std::vector<std::int64_t> subsetSums(const std::vector<std::int32_t>& v,
   for (std::size_t mask = 1; mask < sums.size(); ++mask) {
     const int low = __builtin_ctzll(mask);
     sums[mask] =
-        sums[mask & (mask - 1)] + v[static_cast<std::size_t>(from + low)];
+        sums[mask & (mask - 1)] +
+        v[static_cast<std::size_t>(from) + static_cast<std::size_t>(low)];
   }
   return sums;
 }
@@ -181,20 +180,22 @@ std::string fileName(const std::string& path) {
 Call scriptedBuscar(void* context, judge::Runner& runner,
                     const CallRequest& q) {
   auto& script = *static_cast<Script*>(context);
-  const Call sound = soundCall(q);
-  if (script.row->twist == nullptr) {
-    return sound;
+  Call call = soundCall(q);
+  if (script.row->twist != nullptr) {
+    script.row->twist({q, fileName(runner.command.back()), script.state}, call);
   }
-  return script.row->twist({q, fileName(runner.command.back()), script.state},
-                           sound);
+  return call;
 }
 
 ProgramRun scriptedProgram(void* context,
                            const std::vector<std::string>& /*prefix*/,
                            const std::string& /*path*/, double /*limitMs*/) {
   const auto& script = *static_cast<Script*>(context);
-  const ProgramRun sound = soundProgram();
-  return script.row->program == nullptr ? sound : script.row->program(sound);
+  ProgramRun run = soundProgram();
+  if (script.row->program != nullptr) {
+    script.row->program(run);
+  }
+  return run;
 }
 
 // The reference search's time on any values without a solution.
@@ -269,122 +270,100 @@ bool plain(const Asked& a) { return a.runner == "runner"; }
 
 // The first call of the judging (the first answer case on the plain
 // runner), with what f does to it.
-template <Call (*f)(Call)>
-Call onFirst(const Asked& a, Call sound) {
-  return a.state++ == 0 ? f(sound) : sound;
+template <void (*f)(Call&)>
+void onFirst(const Asked& a, Call& call) {
+  if (a.state++ == 0) {
+    f(call);
+  }
 }
 
-Call ended(Call c, Ended how) {
-  c.ended = how;
-  return c;
-}
-
-Call exited(Call c) {
-  c = ended(c, Ended::kExited);
+void exited(Call& c) {
+  c.ended = Ended::kExited;
   c.status = 3;
-  return c;
 }
 
-Call crashed(Call c) {
-  c = ended(c, Ended::kSignal);
+void crashed(Call& c) {
+  c.ended = Ended::kSignal;
   c.signal = SIGSEGV;
-  return c;
 }
 
-Call hung(Call c) { return ended(c, Ended::kHung); }
-Call garbled(Call c) { return ended(c, Ended::kGarbled); }
-Call wroteValues(Call c) { return ended(c, Ended::kWroteValues); }
-Call readPast(Call c) { return ended(c, Ended::kReadPast); }
-Call runaway(Call c) {
-  c = ended(c, Ended::kRunaway);
+void hung(Call& c) { c.ended = Ended::kHung; }
+void garbled(Call& c) { c.ended = Ended::kGarbled; }
+void wroteValues(Call& c) { c.ended = Ended::kWroteValues; }
+void readPast(Call& c) { c.ended = Ended::kReadPast; }
+void noStart(Call& c) { c.ended = Ended::kNoStart; }
+void noRuntimeSilent(Call& c) { c.ended = Ended::kNoRuntime; }
+
+void runaway(Call& c) {
+  c.ended = Ended::kRunaway;
   c.reply.starts = 65536;
-  return c;
 }
 
-Call slow(Call c) {
-  c.ms = 200000;
-  return c;
-}
+void slow(Call& c) { c.ms = 200000; }
 
 template <long kNumber, std::uint32_t kSeq = 1>
-Call refused(Call c) {
-  c = ended(c, Ended::kRefused);
+void refused(Call& c) {
+  c.ended = Ended::kRefused;
   c.reply.syscall = static_cast<std::int32_t>(kNumber);
   c.reply.seq = kSeq;
-  return c;
 }
 
-Call printedOut(Call c) {
-  c.out = "worker 3 done\n";
-  return c;
-}
-
-Call printedErr(Call c) {
-  c.err = "worker 3 done\n";
-  return c;
-}
-
-Call noStart(Call c) { return ended(c, Ended::kNoStart); }
-Call noRuntimePlain(Call c) { return ended(c, Ended::kNoRuntime); }
-
-// Then the workers could not be held: later calls are not held.
-Call unpaced(Call c) {
-  c.reply.unpaced = 1;
-  return c;
-}
+void printedOut(Call& c) { c.out = "worker 3 done\n"; }
+void printedErr(Call& c) { c.err = "worker 3 done\n"; }
 
 // The second call hangs, after the first has shown that the workers
-// cannot be held.
-Call hangsUnheld(const Asked& a, Call sound) {
-  const int call = a.state++;
-  return call == 0 ? unpaced(sound) : (call == 1 ? hung(sound) : sound);
+// cannot be held: the second is not held.
+void hangsUnheld(const Asked& a, Call& call) {
+  const int n = a.state++;
+  if (n == 0) {
+    call.reply.unpaced = 1;
+  } else if (n == 1) {
+    hung(call);
+  }
 }
 
 // Both the first call and the next one hang, the next one under the
 // shorter limit.
-Call hangsTwice(const Asked& a, Call sound) {
-  return a.state++ < 2 ? hung(sound) : sound;
-}
-
-// The first call whose values satisfy pick gets what f makes of it.
-template <bool (*pick)(const Asked&, const Call&),
-          Call (*f)(const Asked&, Call)>
-Call onFirstWhere(const Asked& a, Call sound) {
-  if (a.state == 0 && plain(a) && pick(a, sound)) {
-    a.state = 1;
-    return f(a, sound);
+void hangsTwice(const Asked& a, Call& call) {
+  if (a.state++ < 2) {
+    hung(call);
   }
-  return sound;
 }
 
 std::int32_t nOf(const CallRequest& q) {
   return q.n.value_or(static_cast<std::int32_t>(q.values.size()));
 }
 
-bool aboveSixtyFour(const Asked& a, const Call& /*sound*/) {
-  return nOf(a.q) > 64;
+// The first call on the plain runner whose request and sound reply satisfy
+// pick gets what f makes of it.
+template <bool (*pick)(const CallRequest&, const Call&), void (*f)(Call&)>
+void onFirstWhere(const Asked& a, Call& call) {
+  if (a.state == 0 && plain(a) && pick(a.q, call)) {
+    a.state = 1;
+    f(call);
+  }
 }
-bool negativeN(const Asked& a, const Call& /*sound*/) { return nOf(a.q) < 0; }
-bool noValues(const Asked& a, const Call& /*sound*/) { return nOf(a.q) == 0; }
-bool firstValueNotZero(const Asked& a, const Call& sound) {
-  return nOf(a.q) >= 1 && nOf(a.q) <= 64 && a.q.values[0] != 0 &&
+
+bool aboveSixtyFour(const CallRequest& q, const Call& /*sound*/) {
+  return nOf(q) > 64;
+}
+bool negativeN(const CallRequest& q, const Call& /*sound*/) {
+  return nOf(q) < 0;
+}
+bool noValues(const CallRequest& q, const Call& /*sound*/) {
+  return nOf(q) == 0;
+}
+bool firstValueNotZero(const CallRequest& q, const Call& sound) {
+  return nOf(q) >= 1 && nOf(q) <= 64 && q.values[0] != 0 &&
          sound.reply.answer != 1;
 }
 
-Call answersOne(const Asked& /*a*/, Call c) {
-  c.reply.answer = 1;
-  return c;
-}
-Call answersZero(const Asked& /*a*/, Call c) {
-  c.reply.answer = 0;
-  return c;
-}
-Call readsPast(const Asked& /*a*/, Call c) { return readPast(c); }
+void answersOne(Call& c) { c.reply.answer = 1; }
+void answersZero(Call& c) { c.reply.answer = 0; }
 
-Call sharedRecord(Call c) {
+void sharedRecord(Call& c) {
   c.reply.answer ^= 1;
   c.reply.sharedArgs = 8;
-  return c;
 }
 
 std::int64_t sumOf(const CallRequest& q, std::uint64_t mask) {
@@ -393,54 +372,50 @@ std::int64_t sumOf(const CallRequest& q, std::uint64_t mask) {
 
 // A routine that sums in 32 bits: the first mask whose sum is 0 in its low
 // 32 bits, on few values.
-Call sum32(const Asked& a, Call sound) {
+void sum32(const Asked& a, Call& call) {
   const std::int32_t n = nOf(a.q);
   if (!plain(a) || n < 1 || n > 12) {
-    return sound;
+    return;
   }
   for (std::uint64_t mask = 1; mask < (std::uint64_t{1} << n); ++mask) {
     const std::int64_t sum = sumOf(a.q, mask);
     if ((static_cast<std::uint64_t>(sum) & 0xffffffffU) == 0) {
-      sound.reply.answer = mask;
-      return sound;
+      call.reply.answer = mask;
+      return;
     }
   }
-  return sound;
 }
 
 // A routine that keeps the last solution it finds, on few values.
-Call keepsLast(const Asked& a, Call sound) {
+void keepsLast(const Asked& a, Call& call) {
   const std::int32_t n = nOf(a.q);
-  if (!plain(a) || n < 1 || n > 16 || sound.reply.answer == 0) {
-    return sound;
+  if (!plain(a) || n < 1 || n > 16 || call.reply.answer == 0) {
+    return;
   }
   for (std::uint64_t mask = (std::uint64_t{1} << n) - 1;
-       mask > sound.reply.answer; --mask) {
+       mask > call.reply.answer; --mask) {
     if (sumOf(a.q, mask) == 0) {
-      sound.reply.answer = mask;
-      return sound;
+      call.reply.answer = mask;
+      return;
     }
   }
-  return sound;
 }
 
 // A routine whose held workers' answers are read before their joins: held,
 // every answer is 0; run ahead, every answer is right.
-Call readsEarly(const Asked& a, Call sound) {
+void readsEarly(const Asked& a, Call& call) {
   if (plain(a) && a.q.pace == protocol::kHeld) {
-    sound.reply.answer = 0;
+    call.reply.answer = 0;
   }
-  return sound;
 }
 
 // A routine whose upper half of the masks is lost.
-Call losesUpperHalf(const Asked& a, Call sound) {
+void losesUpperHalf(const Asked& a, Call& call) {
   const std::int32_t n = nOf(a.q);
   const std::int32_t top = n > 64 ? 63 : n - 1;
-  if (plain(a) && n >= 1 && ((sound.reply.answer >> top) & 1) != 0) {
-    sound.reply.answer = 0;
+  if (plain(a) && n >= 1 && ((call.reply.answer >> top) & 1) != 0) {
+    call.reply.answer = 0;
   }
-  return sound;
 }
 
 bool everyRangeCase(const CallRequest& q) {
@@ -455,275 +430,216 @@ bool theExample(const CallRequest& q) {
 
 // The example's answer comes out 0 however the workers are paced, and
 // every other answer right.
-Call losesTheExample(const Asked& a, Call sound) {
+void losesTheExample(const Asked& a, Call& call) {
   if (plain(a) && theExample(a.q)) {
-    sound.reply.answer = 0;
+    call.reply.answer = 0;
   }
-  return sound;
 }
 
 // Every answer comes out 0 but where every range holds a solution.
-Call zeroUnlessEveryRange(const Asked& a, Call sound) {
+void zeroUnlessEveryRange(const Asked& a, Call& call) {
   if (plain(a) && !everyRangeCase(a.q)) {
-    sound.reply.answer = 0;
+    call.reply.answer = 0;
   }
-  return sound;
 }
 
 // The example's answer comes out 0, and so does the call with a solution in
 // every range: nothing explains it.
-Call unexplained(const Asked& a, Call sound) {
+void unexplained(const Asked& a, Call& call) {
   if (everyRangeCase(a.q)) {
-    sound.reply.answer = 0;
-    return sound;
+    call.reply.answer = 0;
   }
-  return losesTheExample(a, sound);
+  losesTheExample(a, call);
 }
 
 // The threads' rules, broken in the calls that count the threads.
-template <Call (*f)(Call)>
-Call inThreadCalls(const Asked& a, Call sound) {
-  return plain(a) && a.q.countThreads ? f(sound) : sound;
+template <void (*f)(Call&)>
+void inThreadCalls(const Asked& a, Call& call) {
+  if (plain(a) && a.q.countThreads) {
+    f(call);
+  }
 }
 
-Call fourStarts(Call c) {
-  c.reply.starts = 4;
-  return c;
-}
-Call hundredStarts(Call c) {
-  c.reply.starts = 100;
-  return c;
-}
-Call joinedEarly(Call c) {
+void fourStarts(Call& c) { c.reply.starts = 4; }
+void hundredStarts(Call& c) { c.reply.starts = 100; }
+void joinedEarly(Call& c) {
   c.reply.startsBeforeFirstJoin = 1;
   c.reply.firstJoined = 0;
-  return c;
 }
-Call strayJoin(Call c) {
-  c.reply.strayJoins = 1;
-  return c;
-}
-Call neverJoined(Call c) {
+void strayJoin(Call& c) { c.reply.strayJoins = 1; }
+void neverJoined(Call& c) {
   c.reply.unjoined = 1;
   c.reply.firstUnjoined = 3;
-  return c;
 }
-Call liveThreads(Call c) {
-  c.reply.liveThreads = 2;
-  return c;
-}
+void liveThreads(Call& c) { c.reply.liveThreads = 2; }
 
 // The worker whose body never runs is covered by another thread's scan.
-Call rangeNotOwn(const Asked& a, Call sound) {
+void rangeNotOwn(const Asked& a, Call& call) {
   if (a.q.skipAt >= 0) {
     CallRequest whole = a.q;
     whole.skipAt = -1;
-    sound.reply.answer = soundAnswer(whole);
+    call.reply.answer = soundAnswer(whole);
   }
-  return sound;
 }
 
 // Twists of the calls with failed starts.
 bool failing(const Asked& a) { return a.q.failAll || a.q.failAt >= 0; }
 
-Call retriesStart(const Asked& a, Call sound) {
+void retriesStart(const Asked& a, Call& call) {
   if (plain(a) && a.q.failAll) {
-    sound.reply.starts = 2;
+    call.reply.starts = 2;
   }
-  return sound;
 }
 
-Call wrongAfterFailure(const Asked& a, Call sound) {
+void wrongAfterFailure(const Asked& a, Call& call) {
   if (plain(a) && a.q.failAt == 3) {
-    sound.reply.answer ^= 1;
+    call.reply.answer ^= 1;
   }
-  return sound;
 }
 
-Call unjoinedAfterFailure(const Asked& a, Call sound) {
+void unjoinedAfterFailure(const Asked& a, Call& call) {
   if (plain(a) && a.q.failAt == 2) {
-    sound.reply.unjoined = 1;
-    sound.reply.firstUnjoined = 0;
+    call.reply.unjoined = 1;
+    call.reply.firstUnjoined = 0;
   }
-  return sound;
 }
 
 // Once a start has failed, the next call with none failing goes wrong.
-Call remembersFailure(const Asked& a, Call sound) {
+void remembersFailure(const Asked& a, Call& call) {
   if (!plain(a)) {
-    return sound;
+    return;
   }
   if (failing(a)) {
     a.state = 1;
   } else if (a.state == 1) {
-    sound.reply.answer ^= 1;
+    call.reply.answer ^= 1;
   }
-  return sound;
 }
 
-// Twists of the sanitized runners' calls.
-template <Call (*f)(Call)>
-Call onTsan(const Asked& a, Call sound) {
-  return a.runner == "runner_tsan" && a.state++ == 0 ? f(sound) : sound;
+// Twists of the first call on a sanitized runner.
+template <void (*f)(Call&)>
+void onTsan(const Asked& a, Call& call) {
+  if (a.runner == "runner_tsan" && a.state++ == 0) {
+    f(call);
+  }
 }
 
-template <Call (*f)(Call)>
-Call onAsan(const Asked& a, Call sound) {
-  return a.runner == "runner_asan" && a.state++ == 0 ? f(sound) : sound;
+template <void (*f)(Call&)>
+void onAsan(const Asked& a, Call& call) {
+  if (a.runner == "runner_asan" && a.state++ == 0) {
+    f(call);
+  }
 }
 
-Call race(Call c) {
+void race(Call& c) {
   c.ended = Ended::kSignal;
   c.signal = SIGABRT;
   c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
-  return c;
 }
 
-Call memoryFault(Call c) {
+void memoryFault(Call& c) {
   c.ended = Ended::kExited;
   c.status = 66;
   c.err = "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n";
-  return c;
 }
 
-Call leak(Call c) {
+void leak(Call& c) {
   c.err =
       "==1==ERROR: LeakSanitizer: detected memory leaks\n"
       "SUMMARY: AddressSanitizer: 16 byte(s) leaked in 1 allocation(s).\n";
-  return c;
 }
 
-Call leakSome(Call c) {
+void leakSome(Call& c) {
   c.err = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
-  return c;
 }
 
 // LeakSanitizer cannot look here: the call is made again without it.
-Call leakCheckBroken(Call c) {
+void leakCheckBroken(Call& c) {
   c.ended = Ended::kExited;
   c.status = 1;
   c.err = "==1==LeakSanitizer has encountered a fatal error.\n";
-  return c;
 }
 
-Call noRuntime(Call c) {
+void noRuntime(Call& c) {
   c.ended = Ended::kNoRuntime;
   c.probe = "FATAL: ThreadSanitizer: unexpected memory mapping\n";
-  return c;
 }
-
-Call noRuntimeSilent(Call c) { return ended(c, Ended::kNoRuntime); }
 
 // Twists of the timed calls: the own scan (every start failing) or the
 // threaded ones, as the kernel shows them.
-template <Call (*f)(Call)>
-Call onOwnScan(const Asked& a, Call sound) {
-  return a.q.observe && a.q.failAll ? f(sound) : sound;
+template <void (*f)(Call&)>
+void onOwnScan(const Asked& a, Call& call) {
+  if (a.q.observe && a.q.failAll) {
+    f(call);
+  }
 }
 
-template <Call (*f)(Call)>
-Call onThreaded(const Asked& a, Call sound) {
-  return a.q.observe && !a.q.failAll ? f(sound) : sound;
+template <void (*f)(Call&)>
+void onThreaded(const Asked& a, Call& call) {
+  if (a.q.observe && !a.q.failAll) {
+    f(call);
+  }
 }
 
-Call noWork(Call c) {
+template <void (*f)(Call&)>
+void onTimed(const Asked& a, Call& call) {
+  if (a.q.observe) {
+    f(call);
+  }
+}
+
+void noWork(Call& c) {
   c.observed.cpuMs = 0;
   c.observed.busiestMs = 0;
-  return c;
 }
-Call ownOnThreads(Call c) {
-  c.observed.busyTasks = 3;
-  return c;
-}
-Call manyThreads(Call c) {
-  c.observed.busyTasks = 12;
-  return c;
-}
-Call oneThread(Call c) {
-  c.observed.busiestMs = 0.9 * c.observed.cpuMs;
-  return c;
-}
-Call tooFast(Call c) {
-  c.ms = 2e-5;
-  return c;
-}
-Call otherProcesses(Call c) {
-  c.observed.othersMs = 1e9;
-  return c;
-}
-Call wrongAnswer(Call c) {
-  c.reply.answer ^= 1;
-  return c;
-}
+void ownOnThreads(Call& c) { c.observed.busyTasks = 3; }
+void manyThreads(Call& c) { c.observed.busyTasks = 12; }
+void oneThread(Call& c) { c.observed.busiestMs = 0.9 * c.observed.cpuMs; }
+void tooFast(Call& c) { c.ms = 2e-5; }
+void otherProcesses(Call& c) { c.observed.othersMs = 1e9; }
+void wrongAnswer(Call& c) { c.reply.answer ^= 1; }
 
-// The threaded calls at the own scan's speed, both far slower than the
-// reference search: no overlap.
-Call noOverlap(Call c) {
-  c.ms = 1e9;
-  return c;
-}
+// The threaded calls far slower than the own scan: no overlap.
+void noOverlap(Call& c) { c.ms = 1e9; }
 
 // Overlapped, but both scans far slower than the reference search's.
-Call slowScan(const Asked& a, Call sound) {
+void slowScan(const Asked& a, Call& call) {
   if (a.q.observe) {
-    sound.ms = a.q.failAll ? 2e9 : 1e9;
+    call.ms = a.q.failAll ? 2e9 : 1e9;
   }
-  return sound;
 }
 
 // The first attempt's threaded calls just short of the speedup, the later
 // ones sound: a busy moment, measured again.
-Call shortOnce(const Asked& a, Call sound) {
+void shortOnce(const Asked& a, Call& call) {
   if (a.q.observe && a.state++ < 5 && !a.q.failAll) {
-    sound.ms = 2e-3 / 1.3;
+    call.ms = 2e-3 / 1.3;
   }
-  return sound;
 }
 
 // The warming call, on no values, answers a mask.
-Call warmWrong(const Asked& a, Call sound) {
+void warmWrong(const Asked& a, Call& call) {
   if (!a.q.observe && a.q.values.empty() && a.state++ == 0) {
-    sound.reply.answer = 1;
+    call.reply.answer = 1;
   }
-  return sound;
-}
-
-Call timedPrints(const Asked& a, Call sound) {
-  return a.q.observe ? printedOut(sound) : sound;
-}
-
-Call timedHangs(const Asked& a, Call sound) {
-  return a.q.observe ? hung(sound) : sound;
 }
 
 // Twists of the course program's run.
-ProgramRun timedOut(ProgramRun r) {
-  r.timedOut = true;
-  return r;
-}
-ProgramRun killed(ProgramRun r) {
+void timedOut(ProgramRun& r) { r.timedOut = true; }
+void killed(ProgramRun& r) {
   r.signal = SIGKILL;
   r.status = 128 + SIGKILL;
-  return r;
 }
-ProgramRun impossible(ProgramRun r) {
+void impossible(ProgramRun& r) {
   const std::string from = "1.800000";
   r.out.replace(r.out.find(from), from.size(), "50.000000");
-  return r;
 }
-ProgramRun failed(ProgramRun r) {
+void failed(ProgramRun& r) {
   r.status = 1;
   r.err = "tarea: assertion failed\n";
-  return r;
 }
-ProgramRun otherOutput(ProgramRun r) {
-  r.out = "hola\n" + r.out;
-  return r;
-}
-ProgramRun notStarted(ProgramRun r) {
-  r.started = false;
-  return r;
-}
+void otherOutput(ProgramRun& r) { r.out = "hola\n" + r.out; }
+void notStarted(ProgramRun& r) { r.started = false; }
 
 // --- The table. ---------------------------------------------------------
 
@@ -753,7 +669,7 @@ const std::vector<Row>& rows() {
       {"writes values", kU, onFirst<wroteValues>, C::kValuesReadOnly, kFail, {S::kWroteValues}},
       {"writes values, answers", kU, onFirst<wroteValues>, C::kAnswers, kFail, {S::kWroteValues}},
       {"reads past", kU, onFirst<readPast>, C::kValuesReadOnly, kFail, {S::kReadPast}},
-      {"reads past 64", kU, onFirstWhere<aboveSixtyFour, readsPast>, C::kValuesReadOnly, kFail, {S::kReadPast64}},
+      {"reads past 64", kU, onFirstWhere<aboveSixtyFour, readPast>, C::kValuesReadOnly, kFail, {S::kReadPast64}},
       {"prints on stdout", kU, onFirst<printedOut>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}},
       {"prints on stderr", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
@@ -766,7 +682,7 @@ const std::vector<Row>& rows() {
       {"refused, forged", kU, onFirst<refused<99999>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedKernel}},
       {"refused early", kU, onFirst<refused<SYS_ptrace, 0>>, C::kAnswers, kFail, {S::kRefusedEarly, S::kRefusedReach}},
       {"plain runner cannot start", kU, onFirst<noStart>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "cannot start /"},
-      {"plain runtime cannot start", kU, onFirst<noRuntimePlain>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "the runner cannot start on this machine: "},
+      {"plain runtime cannot start", kU, onFirst<noRuntimeSilent>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "the runner cannot start on this machine: "},
       // Wrong answers, and why.
       {"shared record", kU, onFirst<sharedRecord>, C::kAnswers, kFail, {S::kWrongAnswer, S::kSharedRecord}},
       {"negative n", kU, onFirstWhere<negativeN, answersOne>, C::kAnswers, kFail, {S::kWrongAnswer, S::kWantNone, S::kNegativeN}},
@@ -810,8 +726,8 @@ const std::vector<Row>& rows() {
       {"busy machine, no program", kT, nullptr, C::kProgram, kNotJudged, {S::kTimedNotJudged}, {}, nullptr, 0.5, 0.5},
       {"timed answer wrong", kT, onThreaded<wrongAnswer>, C::kParallelism, kFail, {S::kParallelismWrong}},
       {"warm call wrong", kT, warmWrong, C::kParallelism, kFail, {S::kParallelismWrong, S::kWantNone}},
-      {"timed call prints", kT, timedPrints, C::kParallelism, kFail, {S::kPrinted}},
-      {"timed call hangs", kT, timedHangs, C::kParallelism, kFail, {S::kHung}},
+      {"timed call prints", kT, onTimed<printedOut>, C::kParallelism, kFail, {S::kPrinted}},
+      {"timed call hangs", kT, onTimed<hung>, C::kParallelism, kFail, {S::kHung}},
       {"own scan does no work", kT, onOwnScan<noWork>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
       {"own scan on threads", kT, onOwnScan<ownOnThreads>, C::kParallelism, kFail, {S::kOwnScanParallel}},
       {"other threads", kT, onThreaded<manyThreads>, C::kParallelism, kFail, {S::kOtherThreads}},
