@@ -20,6 +20,7 @@ std::string firstLine(const std::string& text) {
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
+// A fault found against breaks.
 Failure failure(Criterion breaks, const std::string& sentence,
                 const std::string& log = "") {
   return {true, breaks, sentence, log};
@@ -89,6 +90,7 @@ Failure printedFault(Lang lang, const std::string& name, const std::string& n,
                  (call.out + call.err).substr(0, 4096));
 }
 
+// The sentence of a call ended by signal.
 std::string crash(Lang lang, const std::string& name, const std::string& n,
                   int signal) {
   std::string signalName;
@@ -97,6 +99,7 @@ std::string crash(Lang lang, const std::string& name, const std::string& n,
   return say(lang, Sentence::kCrashed, {signalName, what, name, n});
 }
 
+// The sentence of a call that outlasted its limit, held or not.
 std::string hang(const CallSeen& seen, const std::string& name,
                  const std::string& n) {
   const std::string seconds =

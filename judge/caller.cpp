@@ -8,6 +8,8 @@ namespace judge {
 
 namespace {
 
+// The real runners, program, processors and reference search, none of which
+// needs a context.
 Call realBuscar(void* /*context*/, Runner& runner, const CallRequest& q) {
   return callBuscar(runner, q);
 }

@@ -19,6 +19,7 @@ void fileEffects(Session& s, const CallFault& f) {
   }
 }
 
+// Fails id with f's sentence and log.
 void failOn(Report& r, Criterion id, const Failure& f) {
   fail(r, id, f.sentence, f.log);
 }

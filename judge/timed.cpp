@@ -389,6 +389,7 @@ Judged checkParallelism(Session& s, const Caller& caller, double refMs) {
   return Judged::kFailed;
 }
 
+// The first line of text, whole.
 std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }

@@ -134,6 +134,8 @@ judge::Observed soundSeen(const CallRequest& q) {
   return {true, 1e9, 1e9 / 8, 8, 0};
 }
 
+// The call of a sound routine: the right answer, eight workers started and
+// joined (fewer where a start fails), nothing printed.
 Call soundCall(const CallRequest& q) {
   Call call{};
   call.ended = Ended::kReturned;
@@ -173,10 +175,12 @@ struct Script {
   int capacities = 0;  // measures so far
 };
 
+// The last part of path.
 std::string fileName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
+// The sound call, as the row's twist changes it.
 Call scriptedBuscar(void* context, judge::Runner& runner,
                     const CallRequest& q) {
   auto& script = *static_cast<Script*>(context);
@@ -187,6 +191,7 @@ Call scriptedBuscar(void* context, judge::Runner& runner,
   return call;
 }
 
+// The sound run of the program, as the row's twist changes it.
 ProgramRun scriptedProgram(void* context,
                            const std::vector<std::string>& /*prefix*/,
                            const std::string& /*path*/, double /*limitMs*/) {
@@ -266,6 +271,7 @@ judge::Session judgeRow(const Row& row, Lang lang) {
 
 // --- Twists. ------------------------------------------------------------
 
+// Whether the call is on the runner built without sanitizers.
 bool plain(const Asked& a) { return a.runner == "runner"; }
 
 // The first call of the judging (the first answer case on the plain
@@ -330,6 +336,7 @@ void hangsTwice(const Asked& a, Call& call) {
   }
 }
 
+// The n that buscar gets.
 std::int32_t nOf(const CallRequest& q) {
   return q.n.value_or(static_cast<std::int32_t>(q.values.size()));
 }
@@ -366,6 +373,7 @@ void sharedRecord(Call& c) {
   c.reply.sharedArgs = 8;
 }
 
+// The sum of mask over the request's values.
 std::int64_t sumOf(const CallRequest& q, std::uint64_t mask) {
   return contract::subsetSum({{"", ""}, q.values, q.n}, mask);
 }
@@ -418,12 +426,14 @@ void losesUpperHalf(const Asked& a, Call& call) {
   }
 }
 
+// Whether the call is the one with a solution in every range.
 bool everyRangeCase(const CallRequest& q) {
   const std::vector<std::int32_t> every = {1, 2, 4, 8, 0, 0, 0, 0,
                                            0, 0, 0, 0, 0, 0, 0, 0};
   return q.values == every;
 }
 
+// Whether the call is on the example's values.
 bool theExample(const CallRequest& q) {
   return q.values == std::vector<std::int32_t>{-7, -3, -2, 5, 8};
 }
@@ -483,6 +493,7 @@ void rangeNotOwn(const Asked& a, Call& call) {
 }
 
 // Twists of the calls with failed starts.
+// Whether some start of the call fails.
 bool failing(const Asked& a) { return a.q.failAll || a.q.failAt >= 0; }
 
 void retriesStart(const Asked& a, Call& call) {
