@@ -5,6 +5,7 @@
 // made far from every threshold, so that no timing of this machine's can
 // change a verdict.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -914,9 +915,19 @@ std::string testName(const ::testing::TestParamInfo<std::tuple<Row, Lang>>& p) {
 
 class VerdictTable : public ::testing::TestWithParam<std::tuple<Row, Lang>> {};
 
+// The processors that this process may use.
+int processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
 TEST_P(VerdictTable, TheRowGivesItsSentences) {
   const Row& row = std::get<0>(GetParam());
   const Lang lang = std::get<1>(GetParam());
+  if (row.part == kT && processors() < 2) {
+    GTEST_SKIP() << "on one processor no speedup is possible";
+  }
   const judge::Session s = judgeRow(row, lang);
   if (row.internal != nullptr) {
     EXPECT_EQ(s.internal.rfind(row.internal, 0), 0U) << s.internal;
@@ -938,6 +949,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
 // A sound routine passes every criterion of each part.
 TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
   for (const Part part : {kU, kT}) {
+    if (part == kT && processors() < 2) {
+      continue;  // on one processor no speedup is possible
+    }
     const Row row{"sound", part, nullptr, Criterion::kAnswers, kPass, {}, {}};
     const judge::Session s = judgeRow(row, Lang::kEnglish);
     const int from = part == kU ? 0 : static_cast<int>(Criterion::kParallelism);
