@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "call_fault.h"
 #include "caller.h"
 #include "contract_cases.h"
 #include "expected_output.h"
@@ -945,6 +946,93 @@ INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
                                             ::testing::Values(Lang::kEnglish,
                                                               Lang::kSpanish)),
                          testName);
+
+// --- One call's classification, on its own. ----------------------------
+
+// What the classification of one call must find: whether the reply can be
+// read, the criterion that each fault breaks (kCount: no such fault), and
+// the effects on the judging.
+struct Classified {
+  const char* name;
+  void (*twist)(Call&);
+  Criterion current;
+  bool readable;
+  Criterion printed;
+  Criterion ended;
+  Criterion unjudged;
+  bool hung;
+  const char* internal;  // the start of it; "" for none
+};
+
+void returned(Call& /*c*/) {}
+void printedAndWroteValues(Call& c) {
+  printedOut(c);
+  wroteValues(c);
+}
+void raceAndPrinted(Call& c) {
+  race(c);
+  printedOut(c);
+}
+
+TEST(CallFault, EachEndingBreaksItsCriterionAndNothingElse) {
+  using C = Criterion;
+  constexpr C kNone = C::kCount;
+  const Classified rows[] = {
+      {"returned", returned, C::kAnswers, true, kNone, kNone, kNone, false, ""},
+      {"printed", printedOut, C::kAnswers, true, C::kWritesNothing, kNone,
+       kNone, false, ""},
+      {"printed, wrote values", printedAndWroteValues, C::kThreads, false,
+       C::kWritesNothing, C::kValuesReadOnly, kNone, false, ""},
+      {"a race hides the output", raceAndPrinted, C::kAnswers, false, kNone,
+       C::kNoRace, kNone, false, ""},
+      {"crashed", crashed, C::kFailedStarts, false, kNone, C::kFailedStarts,
+       kNone, false, ""},
+      {"hung", hung, C::kAnswers, false, kNone, C::kNoHang, kNone, true, ""},
+      {"ran away", runaway, C::kAnswers, false, kNone, C::kThreads, kNone,
+       false, ""},
+      {"no runtime under tsan", noRuntime, C::kNoRace, false, kNone, kNone,
+       C::kNoRace, false, ""},
+      {"no runtime, plain", noRuntime, C::kAnswers, false, kNone, kNone, kNone,
+       false, "the runner cannot start on this machine: FATAL"},
+      {"no start", noStart, C::kAnswers, false, kNone, kNone, kNone, false,
+       "cannot start runner"},
+  };
+  const contract::Case c{{"a case", "un caso"}, {1, -1}};
+  for (const Classified& row : rows) {
+    SCOPED_TRACE(row.name);
+    Call call = soundCall(CallRequest{});
+    row.twist(call);
+    const judge::CallSeen seen{Lang::kEnglish, row.current, 10000, true,
+                               "runner"};
+    const judge::CallFault f = judge::classifyCall(seen, c, call);
+    EXPECT_EQ(f.readable, row.readable);
+    EXPECT_EQ(f.printed.found ? f.printed.breaks : kNone, row.printed);
+    EXPECT_EQ(f.ended.found ? f.ended.breaks : kNone, row.ended);
+    EXPECT_EQ(f.unjudged.found ? f.unjudged.breaks : kNone, row.unjudged);
+    EXPECT_EQ(f.hung, row.hung);
+    EXPECT_EQ(f.internal.rfind(row.internal, 0), 0U) << f.internal;
+    EXPECT_EQ(f.internal.empty(), std::string(row.internal).empty());
+  }
+}
+
+// A read past the values of a call with n above 64 is told as a read of
+// values that can never count, whatever the call also printed.
+TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
+  Call call = soundCall(CallRequest{});
+  readPast(call);
+  printedOut(call);
+  const judge::CallSeen seen{Lang::kEnglish, Criterion::kAnswers, 10000, true,
+                             "runner"};
+  const contract::Case above{{"above", "encima"}, {1, 2}, 65};
+  const judge::CallFault f = judge::classifyCall(seen, above, call);
+  EXPECT_FALSE(f.printed.found);
+  EXPECT_EQ(f.ended.breaks, Criterion::kValuesReadOnly);
+  EXPECT_TRUE(holds(Lang::kEnglish, f.ended.sentence, {Sentence::kReadPast64}));
+  const contract::Case within{{"within", "dentro"}, {1, 2}};
+  const judge::CallFault g = judge::classifyCall(seen, within, call);
+  EXPECT_TRUE(g.printed.found);
+  EXPECT_TRUE(holds(Lang::kEnglish, g.ended.sentence, {Sentence::kReadPast}));
+}
 
 // A sound routine passes every criterion of each part.
 TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
