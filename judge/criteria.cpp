@@ -20,7 +20,7 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 }
 
 // What any untimed call can end with other than a return, each sentence
-// that settle may say of the criterion being checked: a crash, a hang, a
+// that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
 const std::vector<Sentence> kAnyCall = {
@@ -32,9 +32,9 @@ const std::vector<Sentence> kAnyCall = {
     S::kReadPast,      S::kReadPast64,      S::kTooManyStarts};
 
 // The lists follow the order of Sentence. Where a list names a sentence of
-// session.cpp's settle (a call that crashed, hung, was refused, ...), it is
-// because that criterion was being checked when the call went so: settle
-// fails the criterion being checked with it, as well as the one it breaks.
+// classifyCall (a call that crashed, hung, was refused, ...), it is because
+// that criterion was being checked when the call went so: the fault fails
+// the criterion being checked with it, as well as the one it breaks.
 const std::vector<CriterionRow> kTable = {
     {"compiles",
      Part::kBuild,

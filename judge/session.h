@@ -1,13 +1,13 @@
 // One judging of one routine: the report being filled, the routine's
-// runners, and the rules for turning one call of buscar into a verdict.
+// runners, what the calls so far have shown, and the filing of what a call
+// showed (call_fault.h) into the report and the session.
 #ifndef JUDGE_SESSION_H
 #define JUDGE_SESSION_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "contract_cases.h"
+#include "call_fault.h"
 #include "report.h"
 #include "runner_process.h"
 
@@ -36,34 +36,22 @@ struct Session {
                                     // on; empty while all is well
 };
 
-// Where the faults of a call go: in the untimed part, each to the
-// criterion that it breaks and to the one being checked; in the timed
-// part, all to the one being checked, which is all that it reports.
-enum class Sink { kCriteria, kCurrent };
-
 // The time limit for the next untimed call.
 double callLimit(const Session& s);
 
-// Judges how a call of c ended: true when buscar returned and printed
-// nothing, so that its reply can be read. Otherwise fails current, and with
-// Sink::kCriteria the criterion that the fault breaks, and returns false;
-// output alone fails writes_nothing (or current, for kCurrent) but leaves
-// the reply readable, and true is returned.
-bool settle(Session& s, Criterion current, Sink sink, const contract::Case& c,
-            const Call& call);
+// The facts of s that the classification of a call made while current is
+// checked reads.
+CallSeen seenBy(const Session& s, Criterion current);
 
-// Whether err holds a sanitizer's report: ThreadSanitizer's warning where
-// race, AddressSanitizer's or UndefinedBehaviorSanitizer's otherwise.
-bool sanitizerReport(const std::string& err, bool race);
+// Files f, found while current was checked, in the untimed part's way:
+// each fault fails the criterion that it breaks and current; the rest goes
+// to s. Returns whether the call's reply can be read.
+bool fileOnCriteria(Session& s, Criterion current, const CallFault& f);
 
-// The sentence's lead: "on case 'NAME' (n = N), ".
-std::string onCase(Lang lang, const contract::Case& c);
-
-// The name of signal ("SIGSEGV") and what it means, in lang.
-void signalWords(Lang lang, int signal, std::string& name, std::string& what);
-
-// A mask as the reports show it.
-std::string hex(std::uint64_t mask);
+// As fileOnCriteria, but every fault fails current alone: the way of the
+// timed part, which reports on nothing else, and of the sanitized runs,
+// whose other faults the plain runs have judged already.
+bool fileOnCurrent(Session& s, Criterion current, const CallFault& f);
 
 }  // namespace judge
 

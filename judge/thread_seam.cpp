@@ -16,7 +16,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -170,12 +169,6 @@ int tasks() {
 }
 #endif
 
-void copyArg(unsigned char* to, const void* arg) {
-  if (options.snapshot > 0 && arg != nullptr) {
-    std::memcpy(to, arg, options.snapshot);
-  }
-}
-
 // The start whose thread is handle and has not been joined; -1 when none.
 int find(pthread_t handle) {
   for (int i = 0; i < seam::recorded(theLog); ++i) {
@@ -217,7 +210,6 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
   seam::Start& s = theLog.start[i];
   s = seam::Start{};
   s.arg = arg;
-  copyArg(s.atStart, arg);
   if (i == options.failAt || options.failAll) {
     return EAGAIN;
   }
@@ -255,7 +247,6 @@ extern "C" int wrapJoin(pthread_t handle, void** result) {
   open(i, false);
   const int rc = realJoin(handle, result);
   ++s.joins;
-  copyArg(s.afterJoin, s.arg);
   theLog.order[theLog.joins++] = i;
   touch();
   return rc;
@@ -267,9 +258,6 @@ void reset(const Options& o) {
   theLog = Log{};
   theLog.startsBeforeFirstJoin = -1;
   options = o;
-  if (options.snapshot > kMaxSnapshot) {
-    options.snapshot = kMaxSnapshot;
-  }
   released.store(false, std::memory_order_relaxed);
   unpaced.store(0, std::memory_order_relaxed);
   callOver.store(false, std::memory_order_relaxed);

@@ -12,16 +12,11 @@
 
 #include <pthread.h>
 
-#include <cstddef>
 #include <cstdint>
 
 namespace seam {
 
 constexpr int kMaxStarts = 64;
-
-// The bytes of a worker's argument that the seam copies, for tests that know
-// the record's layout.
-constexpr std::size_t kMaxSnapshot = 64;
 
 // A worker held, or a start waiting for its worker's end, is let go when the
 // routine has neither started nor joined a thread for this long: the routine
@@ -45,8 +40,6 @@ struct Options {
   bool together = false;  // let every worker go at once, when the eighth
                           // start has returned, so that none has ended
                           // before another begins
-  std::size_t snapshot = 0;     // bytes of *arg to copy at the start and after
-                                // the join, at most kMaxSnapshot
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
                                 // never
   void (*onRunaway)(std::uint64_t starts) = nullptr;  // must not return
@@ -58,8 +51,6 @@ struct Start {
   bool started;      // false when the start failed
   pthread_t handle;  // valid only when started
   int joins;         // pthread_join calls that named this thread
-  unsigned char atStart[kMaxSnapshot];    // *arg when the start was asked for
-  unsigned char afterJoin[kMaxSnapshot];  // *arg right after the join
 };
 
 struct Log {

@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
+#include "call_fault.h"
 #include "capacity.h"
-#include "clock.h"
-#include "harness.h"
 #include "program_output.h"
+#include "sentence_words.h"
 #include "speed_facts.h"
 #include "timing_values.h"
 
@@ -128,18 +129,23 @@ TimedCase timedCase(std::mt19937_64& random, bool solution) {
 
 // The reference search's time on values without a solution: every such set
 // takes it the same full scan, so that it is the yardstick of every call.
-double referenceMs(std::mt19937_64& random) {
+double referenceMs(const Caller& caller, std::mt19937_64& random) {
   const std::vector<std::int32_t> v = drawFree(random, kN, kSpan);
   double best = -1;
   for (int i = 0; i < 2; ++i) {
-    const auto start = Clock::now();
-    const std::uint64_t answer = buscarSeq(v.data(), kN);
-    const double took = msSince(start);
-    if (answer == 0 && (best < 0 || took < best)) {
+    const double took = caller.scanMs(caller.context, v);
+    if (took >= 0 && (best < 0 || took < best)) {
       best = took;
     }
   }
   return best;
+}
+
+// Whether call's reply on c can be read, with every fault that it showed
+// filed on parallelism.
+bool settleOnCurrent(Session& s, const contract::Case& c, const Call& call) {
+  const Criterion id = Criterion::kParallelism;
+  return fileOnCurrent(s, id, classifyCall(seenBy(s, id), c, call));
 }
 
 // One call of buscar on t's values in a fresh runner, so that nothing that
@@ -147,8 +153,9 @@ double referenceMs(std::mt19937_64& random) {
 // from outside; false when it went wrong, with the fault reported on
 // parallelism. The runner is first called on no values, so that its start
 // (through the sandbox, maybe) is neither timed nor counted as its work.
-bool timedCall(Session& s, const TimedCase& t, bool failAll, double limitMs,
-               const std::string& lead, CallFacts& facts) {
+bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
+               bool failAll, double limitMs, const std::string& lead,
+               CallFacts& facts) {
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
@@ -156,14 +163,14 @@ bool timedCall(Session& s, const TimedCase& t, bool failAll, double limitMs,
   CallRequest ask;
   ask.failAll = failAll;
   ask.limitMs = limitMs;
-  const Call warm = callBuscar(s.plain, ask);
-  if (!settle(s, Criterion::kParallelism, Sink::kCurrent, none, warm)) {
+  const Call warm = caller.buscar(caller.context, s.plain, ask);
+  if (!settleOnCurrent(s, none, warm)) {
     return false;
   }
   ask.values = t.c.values;
   ask.observe = true;
-  const Call call = callBuscar(s.plain, ask);
-  if (!settle(s, Criterion::kParallelism, Sink::kCurrent, t.c, call)) {
+  const Call call = caller.buscar(caller.context, s.plain, ask);
+  if (!settleOnCurrent(s, t.c, call)) {
     return false;
   }
   if (at(s.report, Criterion::kParallelism).status == Status::kFail) {
@@ -201,7 +208,8 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
 // of which, drawn, holds a solution; their facts replace the last attempt's
 // in f, whose processors, masks and reference time stay. false when a call
 // went wrong.
-bool measure(Session& s, std::mt19937_64& random, SpeedFacts& f) {
+bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
+             SpeedFacts& f) {
   const Lang lang = s.report.lang;
   const double limit = std::max(10000.0, 4 * f.refMs + 2000);
   f = {f.processors,
@@ -213,7 +221,7 @@ bool measure(Session& s, std::mt19937_64& random, SpeedFacts& f) {
        0,
        0,
        0};
-  if (!timedCall(s, timedCase(random, false), true, limit,
+  if (!timedCall(s, caller, timedCase(random, false), true, limit,
                  lang == Lang::kSpanish
                      ? "con todas las creaciones de threads fallidas, "
                      : "with every thread start failing, ",
@@ -225,8 +233,8 @@ bool measure(Session& s, std::mt19937_64& random, SpeedFacts& f) {
   const int withSolution = where(random);
   for (int i = 0; i <= kParallelRuns; ++i) {
     CallFacts call{};
-    if (!timedCall(s, timedCase(random, i == withSolution), false, limit, "",
-                   call)) {
+    if (!timedCall(s, caller, timedCase(random, i == withSolution), false,
+                   limit, "", call)) {
       return false;
     }
     addThreaded(f, call, i == withSolution);
@@ -298,7 +306,7 @@ void notJudged(Report& r, Criterion id) {
 
 // Whether the machine gives enough to judge speed now; records what it
 // gives in the report.
-bool machineReady(Report& r) {
+bool machineReady(Report& r, const Caller& caller) {
   // A moment's load passes: measured again, after a pause, before the
   // machine is called busy.
   double best = 0;
@@ -307,7 +315,7 @@ bool machineReady(Report& r) {
       const timespec pause{0, 300000000};
       nanosleep(&pause, nullptr);
     }
-    best = std::max(best, measureCapacity());
+    best = std::max(best, caller.capacity(caller.context));
   }
   r.capacity = best;
   return best >= leastCapacity();
@@ -315,160 +323,204 @@ bool machineReady(Report& r) {
 
 enum class Judged { kPassed, kFailed, kNotJudged };
 
+// The verdict on parallelism from the facts f of attempt number attempt,
+// filed in s's report; none when the attempt missed on speed alone, near
+// enough to be a busy moment's doing, and another attempt is due: then log,
+// which holds what the earlier attempts found, gets this one's.
+std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
+                                   const SpeedFacts& f, int attempt,
+                                   std::string& log) {
+  Report& r = s.report;
+  const Criterion id = Criterion::kParallelism;
+  const std::string seed = std::to_string(r.seed);
+  r.speedupOwn = speedupOwn(f);
+  r.speedupRef = speedupRef(f);
+  const SpeedFault fault = speedFault(f);
+  const std::string figures = speeds(r.lang, f);
+  if (fault == SpeedFault::kNone) {
+    pass(r, id);
+    at(r, id).log = log +
+                    say(r.lang, Sentence::kParallelismOk,
+                        {figure(speedupOwn(f)), figure(speedupRef(f)), seed}) +
+                    '\n' + figures;
+    return Judged::kPassed;
+  }
+  const std::string sentence = speedSentence(r.lang, f, fault, seed);
+  const bool again = speedOnly(fault) && attempt < kAttempts &&
+                     std::min(r.speedupOwn, r.speedupRef) >= kRetryFloor;
+  // A miss of speed on a machine that has become busy is the machine's.
+  if (speedOnly(fault) && !machineReady(r, caller)) {
+    notJudged(r, id);
+    at(r, id).log = log + sentence + '\n' + figures;
+    return Judged::kNotJudged;
+  }
+  if (!again) {
+    fail(r, id, sentence, log + figures);
+    return Judged::kFailed;
+  }
+  log += sentence + '\n' + figures + '\n' +
+         say(r.lang, Sentence::kRetry,
+             {say(r.lang, Sentence::kCriterionParallelism),
+              std::to_string(attempt + 1), std::to_string(kAttempts)}) +
+         '\n';
+  return std::nullopt;
+}
+
 // The parallelism check: the facts of up to kAttempts attempts, each one
 // judged whole.
-Judged checkParallelism(Session& s, double refMs) {
+Judged checkParallelism(Session& s, const Caller& caller, double refMs) {
   std::mt19937_64 random(s.report.seed ^ 0x9e3779b97f4a7c15U);
-  Report& r = s.report;
-  const std::string seed = std::to_string(r.seed);
   SpeedFacts f{};
   f.processors = processors();
   f.masks = std::ldexp(1.0, kN) - 1;
   f.refMs = refMs;
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    if (!measure(s, random, f)) {
-      at(r, Criterion::kParallelism).log += log;
+    if (!measure(s, caller, random, f)) {
+      at(s.report, Criterion::kParallelism).log += log;
       return Judged::kFailed;
     }
-    r.speedupOwn = speedupOwn(f);
-    r.speedupRef = speedupRef(f);
-    const SpeedFault fault = speedFault(f);
-    const std::string figures = speeds(r.lang, f);
-    if (fault == SpeedFault::kNone) {
-      pass(r, Criterion::kParallelism);
-      std::string& text = at(r, Criterion::kParallelism).log;
-      text = log;
-      text += say(r.lang, Sentence::kParallelismOk,
-                  {figure(speedupOwn(f)), figure(speedupRef(f)), seed});
-      text += '\n';
-      text += figures;
-      return Judged::kPassed;
+    const std::optional<Judged> judged =
+        judgeAttempt(s, caller, f, attempt, log);
+    if (judged) {
+      return *judged;
     }
-    const std::string sentence = speedSentence(r.lang, f, fault, seed);
-    const bool again = speedOnly(fault) && attempt < kAttempts &&
-                       std::min(r.speedupOwn, r.speedupRef) >= kRetryFloor;
-    // A miss of speed on a machine that has become busy is the machine's.
-    if (speedOnly(fault) && !machineReady(r)) {
-      notJudged(r, Criterion::kParallelism);
-      std::string& text = at(r, Criterion::kParallelism).log;
-      text = log;
-      text += sentence;
-      text += '\n';
-      text += figures;
-      return Judged::kNotJudged;
-    }
-    if (!again) {
-      fail(r, Criterion::kParallelism, sentence, log + figures);
-      return Judged::kFailed;
-    }
-    log += sentence;
-    log += '\n';
-    log += figures;
-    log += '\n';
-    log += say(r.lang, Sentence::kRetry,
-               {say(r.lang, Sentence::kCriterionParallelism),
-                std::to_string(attempt + 1), std::to_string(kAttempts)});
-    log += '\n';
   }
   return Judged::kFailed;
 }
 
+// The first line of text, whole.
 std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
+}
+
+// Fails program when run was ended by the time limit limitMs or by a
+// signal, with log and tail as its log; whether it did.
+bool programCut(Report& r, const ProgramRun& run, double limitMs,
+                const std::string& log, const std::string& tail) {
+  if (run.timedOut) {
+    fail(r, Criterion::kProgram,
+         say(r.lang, Sentence::kProgramTimedOut,
+             {std::to_string(static_cast<long>(limitMs / 1000))}),
+         log + tail);
+    return true;
+  }
+  if (run.signal != 0) {
+    std::string name;
+    std::string what;
+    signalWords(r.lang, run.signal, name, what);
+    fail(r, Criterion::kProgram,
+         say(r.lang, Sentence::kProgramSignal, {name, what}), log + tail);
+    return true;
+  }
+  return false;
+}
+
+// Files the verdict on a run whose output v judged as a passing run's:
+// passes program, or fails it when the speedup that the routine's own
+// process printed is past what eight workers can reach here, the scan not
+// done. Whether v passed.
+bool programPassed(Report& r, const ProgramVerdict& v, const std::string& log,
+                   const std::string& tail) {
+  if (!v.passed) {
+    return false;
+  }
+  const double ceiling = speedupCeiling(processors());
+  if (!(v.speedup <= ceiling)) {
+    fail(r, Criterion::kProgram,
+         say(r.lang, Sentence::kProgramImpossible,
+             {figure(v.speedup), processorsText(r.lang, processors()),
+              figure(ceiling)}),
+         log + tail);
+    return true;
+  }
+  r.programSpeedup = v.speedup;
+  pass(r, Criterion::kProgram);
+  at(r, Criterion::kProgram).log =
+      log + say(r.lang, Sentence::kProgramOk, {figure(v.speedup)});
+  return true;
+}
+
+// The sentence of a run that did not pass: one that failed and said why is
+// quoted; one that only wrote something else is shown where its output
+// parts from a passing run's.
+std::string programFault(Lang lang, const ProgramRun& run,
+                         const ProgramVerdict& v) {
+  const bool saidWhy = run.status != 0 && (v.speedMiss || !run.err.empty());
+  return !saidWhy && v.line > 0
+             ? say(lang, Sentence::kProgramOutput,
+                   {std::to_string(run.status), std::to_string(v.line), v.got,
+                    v.want})
+             : say(lang, Sentence::kProgramFailed,
+                   {std::to_string(run.status), firstLine(run.err)});
+}
+
+// Run number attempt of the course program, limited to limitMs, judged and
+// filed in s; false when it missed test 2's speedup alone and may run again
+// (a parallel routine, attempts left), with log, which holds what the
+// earlier runs showed, extended.
+bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
+                bool parallel, std::string& log) {
+  Report& r = s.report;
+  const std::string path = s.dir + "/tarea";
+  const ProgramRun run =
+      caller.program(caller.context, s.prefix, path, limitMs);
+  if (!run.started) {
+    s.internal = "cannot start " + path;
+    return true;
+  }
+  const std::string tail = "\n" + run.out + run.err;
+  if (programCut(r, run, limitMs, log, tail)) {
+    return true;
+  }
+  const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
+  if (programPassed(r, v, log, tail)) {
+    return true;
+  }
+  const std::string sentence = programFault(r.lang, run, v);
+  if (v.speedMiss && !machineReady(r, caller)) {
+    notJudged(r, Criterion::kProgram);
+    at(r, Criterion::kProgram).log = log + sentence + tail;
+    return true;
+  }
+  if (!v.speedMiss || !parallel || attempt == kAttempts) {
+    fail(r, Criterion::kProgram, sentence, log + tail);
+    return true;
+  }
+  log += sentence + "\n" +
+         say(r.lang, Sentence::kRetry,
+             {say(r.lang, Sentence::kCriterionProgram),
+              std::to_string(attempt + 1), std::to_string(kAttempts)}) +
+         "\n";
+  return false;
 }
 
 // The course program with the routine: its three tests, its output as a
 // passing run's. Run again only when test 2's speedup is all that missed,
 // and only when the parallelism check found the workers running together.
-void checkProgram(Session& s, double refMs, bool parallel) {
-  Report& r = s.report;
-  const Lang lang = r.lang;
+void checkProgram(Session& s, const Caller& caller, double refMs,
+                  bool parallel) {
   const double limit = std::max(60000.0, 30 * refMs);
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    const ProgramRun run = runProgram(s.prefix, s.dir + "/tarea", limit);
-    if (!run.started) {
-      s.internal = "cannot start " + s.dir + "/tarea";
+    if (programRun(s, caller, limit, attempt, parallel, log)) {
       return;
     }
-    const std::string tail = "\n" + run.out + run.err;
-    if (run.timedOut) {
-      fail(r, Criterion::kProgram,
-           say(lang, Sentence::kProgramTimedOut,
-               {std::to_string(static_cast<long>(limit / 1000))}),
-           log + tail);
-      return;
-    }
-    if (run.signal != 0) {
-      std::string name;
-      std::string what;
-      signalWords(lang, run.signal, name, what);
-      fail(r, Criterion::kProgram,
-           say(lang, Sentence::kProgramSignal, {name, what}), log + tail);
-      return;
-    }
-    const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
-    // The program's speedup is what the routine's own process printed: past
-    // what eight workers can reach here, the scan was not done.
-    const double ceiling = speedupCeiling(processors());
-    if (v.passed && !(v.speedup <= ceiling)) {
-      fail(r, Criterion::kProgram,
-           say(lang, Sentence::kProgramImpossible,
-               {figure(v.speedup), processorsText(lang, processors()),
-                figure(ceiling)}),
-           log + tail);
-      return;
-    }
-    if (v.passed) {
-      r.programSpeedup = v.speedup;
-      pass(r, Criterion::kProgram);
-      at(r, Criterion::kProgram).log =
-          log + say(lang, Sentence::kProgramOk, {figure(v.speedup)});
-      return;
-    }
-    // A run that failed and said why is quoted; one that only wrote
-    // something else is shown where its output parts from a passing run's.
-    const bool saidWhy = run.status != 0 && (v.speedMiss || !run.err.empty());
-    const std::string sentence =
-        !saidWhy && v.line > 0
-            ? say(lang, Sentence::kProgramOutput,
-                  {std::to_string(run.status), std::to_string(v.line), v.got,
-                   v.want})
-            : say(lang, Sentence::kProgramFailed,
-                  {std::to_string(run.status), firstLine(run.err)});
-    if (v.speedMiss && !machineReady(r)) {
-      notJudged(r, Criterion::kProgram);
-      std::string& text = at(r, Criterion::kProgram).log;
-      text = log;
-      text += sentence;
-      text += tail;
-      return;
-    }
-    if (!v.speedMiss || !parallel || attempt == kAttempts) {
-      fail(r, Criterion::kProgram, sentence, log + tail);
-      return;
-    }
-    log += sentence + "\n" +
-           say(lang, Sentence::kRetry,
-               {say(lang, Sentence::kCriterionProgram),
-                std::to_string(attempt + 1), std::to_string(kAttempts)}) +
-           "\n";
   }
 }
 
 }  // namespace
 
-void judgeTimed(Session& s) {
+void judgeTimed(Session& s, const Caller& caller) {
   Report& r = s.report;
-  if (!machineReady(r)) {
+  if (!machineReady(r, caller)) {
     notJudged(r, Criterion::kParallelism);
     notJudged(r, Criterion::kProgram);
     return;
   }
   std::mt19937_64 random(r.seed);
-  const double refMs = referenceMs(random);
-  const Judged parallel = checkParallelism(s, refMs);
+  const double refMs = referenceMs(caller, random);
+  const Judged parallel = checkParallelism(s, caller, refMs);
   stop(s.plain);
   if (!s.internal.empty()) {
     return;
@@ -477,7 +529,9 @@ void judgeTimed(Session& s) {
     notJudged(r, Criterion::kProgram);
     return;
   }
-  checkProgram(s, refMs, parallel == Judged::kPassed);
+  checkProgram(s, caller, refMs, parallel == Judged::kPassed);
 }
+
+void judgeTimed(Session& s) { judgeTimed(s, realCaller()); }
 
 }  // namespace judge

@@ -5,11 +5,17 @@
 #ifndef JUDGE_TIMED_H
 #define JUDGE_TIMED_H
 
+#include "caller.h"
 #include "session.h"
 
 namespace judge {
 
-// Fills parallelism and program of s.report, with the seed in s.report.
+// Fills parallelism and program of s.report, with the seed in s.report,
+// asking caller for every call of buscar, run of the program and measure of
+// the processors.
+void judgeTimed(Session& s, const Caller& caller);
+
+// judgeTimed with the real runners, program and processors.
 void judgeTimed(Session& s);
 
 }  // namespace judge

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "call_fault.h"
 #include "clock.h"
+#include "sentence_words.h"
 
 namespace judge {
 
@@ -43,8 +45,11 @@ double plainMs(const Case& c) {
   return msSince(from);
 }
 
-Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
-         protocol::Pace pace, bool countThreads = false, int skipAt = -1) {
+// One untimed call of c on runner through caller: the starts that fail, the
+// pace of the workers; its time is added to the untimed part's.
+Call run(Session& s, const Caller& caller, Runner& runner, const Case& c,
+         int failAt, bool failAll, protocol::Pace pace,
+         bool countThreads = false) {
   pace = paceFor(s, pace);
   s.held = pace == kHeld;
   CallRequest ask;
@@ -55,8 +60,7 @@ Call run(Session& s, Runner& runner, const Case& c, int failAt, bool failAll,
   ask.limitMs = callLimit(s);
   ask.countThreads = countThreads;
   ask.n = contract::count(c);
-  ask.skipAt = skipAt;
-  Call call = callBuscar(runner, ask);
+  Call call = caller.buscar(caller.context, runner, ask);
   s.untimedMs += call.ms;
   s.plainMs += plainMs(c);
   // A sanitized scan may outlast the wait of a held worker by itself; only
@@ -91,22 +95,11 @@ bool spent(Session& s, Criterion id) {
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
-// settle, but for a read past the values of a call with n above 64: buscar
-// is given only the 64 values that a mask can select, so such a read is of
-// a value that can never count, and is told so.
-bool settleCall(Session& s, Criterion current, Sink sink, const Case& c,
-                const Call& call) {
-  if (call.ended != Ended::kReadPast || contract::count(c) <= 64) {
-    return settle(s, current, sink, c, call);
-  }
-  const std::string sentence =
-      say(s.report.lang, Sentence::kReadPast64,
-          {pick(s.report.lang, c.name), number(contract::count(c))});
-  if (sink == Sink::kCriteria) {
-    fail(s.report, Criterion::kValuesReadOnly, sentence);
-  }
-  fail(s.report, current, sentence);
-  return false;
+// Whether call's reply on c can be read, with what the call showed filed
+// on current and on the criteria that its faults break.
+bool settleOnCriteria(Session& s, Criterion current, const Case& c,
+                      const Call& call) {
+  return fileOnCriteria(s, current, classifyCall(seenBy(s, current), c, call));
 }
 
 std::string workerNumber(std::int32_t i) { return number(i); }
@@ -156,13 +149,14 @@ bool returned(const Call& call) { return call.ended == Ended::kReturned; }
 // The masks of 1 .. 2^n - 1 that buscar misses when each is the only
 // solution; an empty list when it finds every one that is tried, or when a
 // call goes wrong in another way. tried is set to the number tried.
-std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
+std::vector<std::uint64_t> lostMasks(Session& s, const Caller& caller, int n,
+                                     std::size_t& tried) {
   std::vector<std::uint64_t> lost;
   const std::vector<std::uint64_t> masks = contract::probeMasks(n);
   tried = masks.size();
   for (const std::uint64_t mask : masks) {
     const Case probe{{"", ""}, contract::onlySolution(n, mask)};
-    const Call call = run(s, s.plain, probe, -1, false, kHeld);
+    const Call call = run(s, caller, s.plain, probe, -1, false, kHeld);
     if (!returned(call)) {
       return {};
     }
@@ -176,8 +170,9 @@ std::vector<std::uint64_t> lostMasks(Session& s, int n, std::size_t& tried) {
 // Whether workers that each end before their start returns give want on
 // c, where held ones did not: then buscar reads answers between the start
 // and the join.
-bool readBeforeJoin(Session& s, const Case& c, std::uint64_t want) {
-  const Call ahead = run(s, s.plain, c, -1, false, protocol::kAhead);
+bool readBeforeJoin(Session& s, const Caller& caller, const Case& c,
+                    std::uint64_t want) {
+  const Call ahead = run(s, caller, s.plain, c, -1, false, protocol::kAhead);
   // Workers that wait for each other cannot all end before their starts
   // return: then the pace proves nothing.
   return returned(ahead) && ahead.reply.unpaced == 0 &&
@@ -195,11 +190,10 @@ std::string maskList(const std::vector<std::uint64_t>& masks) {
   return out;
 }
 
-// Why buscar answered got on c where want is right, found out with more
-// calls: the sentence that says where to look.
-std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
-                     std::uint64_t want) {
-  const Lang lang = s.report.lang;
+// Why buscar answered reply.answer on c, as far as the reply and the case
+// tell it without another call; empty when they do not.
+std::string faultInReply(Lang lang, const Case& c,
+                         const protocol::Reply& reply) {
   const std::uint64_t got = reply.answer;
   const int n = contract::count(c);
   if (reply.sharedArgs > 0) {
@@ -214,38 +208,51 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   if (n < 64 && (got >> n) != 0) {
     return say(lang, Sentence::kBitsBeyond);
   }
-  if (got != 0) {
-    const std::int64_t sum = contract::subsetSum(c, got);
-    if (sum != 0) {
-      const bool low32 = (static_cast<std::uint64_t>(sum) & 0xffffffffU) == 0;
-      return say(lang, low32 ? Sentence::kSum32 : Sentence::kBadSum,
-                 {number(sum)});
-    }
+  const std::int64_t sum = got != 0 ? contract::subsetSum(c, got) : 0;
+  if (sum != 0) {
+    const bool low32 = (static_cast<std::uint64_t>(sum) & 0xffffffffU) == 0;
+    return say(lang, low32 ? Sentence::kSum32 : Sentence::kBadSum,
+               {number(sum)});
   }
-  // An early read always finds the answer of a worker that has ended, and
-  // never that of a held one: on the case itself, and on one whose solution
-  // lies in the range of the first worker started.
+  return "";
+}
+
+// Whether buscar reads a worker's answer before joining it. An early read
+// always finds the answer of a worker that has ended, and never that of a
+// held one: on the case itself, and on one whose solution lies in the range
+// of the first worker started.
+bool readsEarly(Session& s, const Caller& caller, const Case& c,
+                std::uint64_t want) {
   const Case early{{"", ""}, contract::onlySolution(16, 1)};
-  const Call heldEarly = run(s, s.plain, early, -1, false, kHeld);
+  const Call heldEarly = run(s, caller, s.plain, early, -1, false, kHeld);
   const bool earlyWrong = returned(heldEarly) && heldEarly.reply.answer != 1;
-  if (readBeforeJoin(s, c, want) ||
-      (earlyWrong && readBeforeJoin(s, early, 1))) {
-    return say(lang, Sentence::kReadBeforeJoin);
-  }
-  // Solutions in every range: a combination that drops answers is right
-  // here, one that loses masks need not be.
+  return readBeforeJoin(s, caller, c, want) ||
+         (earlyWrong && readBeforeJoin(s, caller, early, 1));
+}
+
+// Whether buscar is right on solutions in every range: a combination that
+// drops answers is right here, one that loses masks need not be.
+bool rightInEveryRange(Session& s, const Caller& caller) {
   const Case everyRange{{"", ""},
                         {1, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-  const Call every = run(s, s.plain, everyRange, -1, false, kHeld);
-  const bool everyRight =
-      returned(every) &&
-      every.reply.answer == contract::firstSolution(everyRange);
+  const Call every = run(s, caller, s.plain, everyRange, -1, false, kHeld);
+  return returned(every) &&
+         every.reply.answer == contract::firstSolution(everyRange);
+}
+
+// Why buscar answered got where want is right, found out with calls that
+// make each mask the only solution in turn, and one with solutions in every
+// range.
+std::string faultInCombining(Session& s, const Caller& caller,
+                             std::uint64_t got, std::uint64_t want) {
+  const Lang lang = s.report.lang;
+  const bool everyRight = rightInEveryRange(s, caller);
   std::size_t tried = 0;
   int probedN = 8;
-  std::vector<std::uint64_t> lost = lostMasks(s, probedN, tried);
+  std::vector<std::uint64_t> lost = lostMasks(s, caller, probedN, tried);
   if (lost.empty()) {
     probedN = 16;
-    lost = lostMasks(s, probedN, tried);
+    lost = lostMasks(s, caller, probedN, tried);
   }
   if (!lost.empty() && lost.size() == tried && everyRight) {
     return say(lang, Sentence::kZeroReplaced);
@@ -262,25 +269,39 @@ std::string diagnose(Session& s, const Case& c, const protocol::Reply& reply,
   return say(lang, Sentence::kUnexplained);
 }
 
+// Why buscar answered reply.answer on c where want is right, found out with
+// more calls: the sentence that says where to look.
+std::string diagnose(Session& s, const Caller& caller, const Case& c,
+                     const protocol::Reply& reply, std::uint64_t want) {
+  std::string inReply = faultInReply(s.report.lang, c, reply);
+  if (!inReply.empty()) {
+    return inReply;
+  }
+  if (readsEarly(s, caller, c, want)) {
+    return say(s.report.lang, Sentence::kReadBeforeJoin);
+  }
+  return faultInCombining(s, caller, reply.answer, want);
+}
+
 std::string wanted(Lang lang, std::uint64_t want) {
   return want == 0 ? say(lang, Sentence::kWantNone)
                    : say(lang, Sentence::kWantMask, {hex(want)});
 }
 
 // Every case: the answer of the reference search.
-void checkAnswers(Session& s) {
+void checkAnswers(Session& s, const Caller& caller) {
   const Lang lang = s.report.lang;
   for (const Case& c : contract::answerCases()) {
     if (spent(s, Criterion::kAnswers)) {
       return;
     }
     const std::uint64_t want = contract::firstSolution(c);
-    const Call call = run(s, s.plain, c, -1, false, kHeld);
-    if (!settleCall(s, Criterion::kAnswers, Sink::kCriteria, c, call)) {
+    const Call call = run(s, caller, s.plain, c, -1, false, kHeld);
+    if (!settleOnCriteria(s, Criterion::kAnswers, c, call)) {
       return;
     }
     if (call.reply.answer != want) {
-      const std::string why = diagnose(s, c, call.reply, want);
+      const std::string why = diagnose(s, caller, c, call.reply, want);
       fail(s.report, Criterion::kAnswers,
            say(lang, Sentence::kWrongAnswer,
                {pick(lang, c.name), number(contract::count(c)),
@@ -298,7 +319,7 @@ void checkAnswers(Session& s) {
 // solution. A routine that deadlocks when a worker does not run (a barrier)
 // cannot be tried this way, and is left to the other checks. The sentence
 // that says which worker's range another thread scanned; empty when none.
-std::string rangeFault(Session& s) {
+std::string rangeFault(Session& s, const Caller& caller) {
   const Lang lang = s.report.lang;
   for (int i = 0; i < kWorkers; ++i) {
     std::uint64_t mask = 0;
@@ -308,7 +329,7 @@ std::string rangeFault(Session& s) {
     ask.pace = paceFor(s, kHeld);
     ask.limitMs = kSkipLimitMs;
     ask.skipAt = i;
-    const Call call = callBuscar(s.plain, ask);
+    const Call call = caller.buscar(caller.context, s.plain, ask);
     s.untimedMs += call.ms;
     if (!returned(call)) {
       return "";
@@ -323,13 +344,13 @@ std::string rangeFault(Session& s) {
 
 // Eight threads per call, all running before the first join, each joined,
 // each scanning its own range.
-void checkThreads(Session& s) {
+void checkThreads(Session& s, const Caller& caller) {
   for (const Case& c : contract::threadCases()) {
     if (spent(s, Criterion::kThreads)) {
       return;
     }
-    const Call call = run(s, s.plain, c, -1, false, kHeld, true);
-    if (!settleCall(s, Criterion::kThreads, Sink::kCriteria, c, call)) {
+    const Call call = run(s, caller, s.plain, c, -1, false, kHeld, true);
+    if (!settleOnCriteria(s, Criterion::kThreads, c, call)) {
       return;
     }
     const std::string fault = threadFault(s.report.lang, call.reply);
@@ -338,7 +359,7 @@ void checkThreads(Session& s) {
       return;
     }
   }
-  const std::string fault = rangeFault(s);
+  const std::string fault = rangeFault(s, caller);
   if (!fault.empty()) {
     fail(s.report, Criterion::kThreads, fault);
     return;
@@ -346,71 +367,83 @@ void checkThreads(Session& s) {
   pass(s.report, Criterion::kThreads);
 }
 
+// What reply shows of a call of c whose start failAt failed (every start,
+// for failAt < 0), where want is right: after the failed start a routine
+// starts nothing more, answers want, and joins every worker that it
+// started. The sentence after the case's lead; empty when all is right.
+std::string failedStartFault(Lang lang, int failAt, const protocol::Reply& r,
+                             std::uint64_t want) {
+  const bool all = failAt < 0;
+  const std::string worker = workerNumber(all ? 0 : failAt);
+  const std::uint64_t allowed =
+      all ? 1 : static_cast<std::uint64_t>(failAt) + 1;
+  if (r.starts > allowed) {
+    return say(lang, Sentence::kFailedStartWhen,
+               {worker, say(lang, Sentence::kTooManyStarts,
+                            {number(static_cast<std::int64_t>(r.starts))})});
+  }
+  if (r.answer != want) {
+    return say(lang, Sentence::kFailedStartWrong,
+               {worker, hex(r.answer), hex(want)});
+  }
+  const std::string fault = joinFault(lang, r);
+  return fault.empty() ? ""
+                       : say(lang, Sentence::kFailedStartWhen, {worker, fault});
+}
+
+// Whether a call on c that ran right gives the reply of a sound call: the
+// answer want and the threads' rules kept.
+bool soundReply(Lang lang, const protocol::Reply& r, std::uint64_t want) {
+  return r.answer == want && threadFault(lang, r).empty();
+}
+
+// Case c with a start that fails at each of the eight, between two calls
+// with none failing; false once a fault has been filed on failed_starts.
+bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
+  const Lang lang = s.report.lang;
+  const Criterion id = Criterion::kFailedStarts;
+  const std::uint64_t want = contract::firstSolution(c);
+  const Call before = run(s, caller, s.plain, c, -1, false, kHeld);
+  if (!settleOnCriteria(s, id, c, before)) {
+    return false;
+  }
+  // -1 stands for every start failing: a routine that retries a failed
+  // start shows itself at once.
+  for (int failAt = -1; failAt < kWorkers; ++failAt) {
+    const Call call = run(s, caller, s.plain, c, failAt, failAt < 0, kHeld);
+    if (!settleOnCriteria(s, id, c, call)) {
+      return false;
+    }
+    const std::string fault = failedStartFault(lang, failAt, call.reply, want);
+    if (!fault.empty()) {
+      fail(s.report, id, onCase(lang, c) + fault);
+      return false;
+    }
+  }
+  const bool sound = soundReply(lang, before.reply, want);
+  const Call after = run(s, caller, s.plain, c, -1, false, kHeld);
+  if (!settleOnCriteria(s, id, c, after)) {
+    return false;
+  }
+  if (sound && !soundReply(lang, after.reply, want)) {
+    fail(s.report, id,
+         onCase(lang, c) + say(lang, Sentence::kAfterFailedStarts));
+    return false;
+  }
+  return true;
+}
+
 // A start that fails, at each of the eight: the same answer, computed after
 // every started worker has been joined. A call that ran right before the
 // failures runs the same way after them: nothing is kept between calls.
-void checkFailedStarts(Session& s) {
-  const Lang lang = s.report.lang;
-  const Criterion id = Criterion::kFailedStarts;
+void checkFailedStarts(Session& s, const Caller& caller) {
   for (const Case& c : contract::failedStartCases()) {
-    if (spent(s, id)) {
-      return;
-    }
-    const std::uint64_t want = contract::firstSolution(c);
-    const Call before = run(s, s.plain, c, -1, false, kHeld);
-    if (!settleCall(s, id, Sink::kCriteria, c, before)) {
-      return;
-    }
-    // -1 stands for every start failing: a routine that retries a failed
-    // start shows itself at once.
-    for (int failAt = -1; failAt < kWorkers; ++failAt) {
-      const bool all = failAt < 0;
-      const Call call = run(s, s.plain, c, failAt, all, kHeld);
-      if (!settleCall(s, id, Sink::kCriteria, c, call)) {
-        return;
-      }
-      const protocol::Reply& r = call.reply;
-      // After the failed start, a routine starts nothing more.
-      const std::uint64_t allowed =
-          all ? 1 : static_cast<std::uint64_t>(failAt) + 1;
-      if (r.starts > allowed) {
-        fail(s.report, id,
-             onCase(lang, c) +
-                 say(lang, Sentence::kFailedStartWhen,
-                     {workerNumber(all ? 0 : failAt),
-                      say(lang, Sentence::kTooManyStarts,
-                          {number(static_cast<std::int64_t>(r.starts))})}));
-        return;
-      }
-      if (r.answer != want) {
-        fail(s.report, id,
-             onCase(lang, c) + say(lang, Sentence::kFailedStartWrong,
-                                   {workerNumber(all ? 0 : failAt),
-                                    hex(r.answer), hex(want)}));
-        return;
-      }
-      const std::string fault = joinFault(lang, r);
-      if (!fault.empty()) {
-        fail(s.report, id,
-             onCase(lang, c) + say(lang, Sentence::kFailedStartWhen,
-                                   {workerNumber(all ? 0 : failAt), fault}));
-        return;
-      }
-    }
-    const bool sound =
-        before.reply.answer == want && threadFault(lang, before.reply).empty();
-    const Call after = run(s, s.plain, c, -1, false, kHeld);
-    if (!settleCall(s, id, Sink::kCriteria, c, after)) {
-      return;
-    }
-    if (sound && (after.reply.answer != want ||
-                  !threadFault(lang, after.reply).empty())) {
-      fail(s.report, id,
-           onCase(lang, c) + say(lang, Sentence::kAfterFailedStarts));
+    if (spent(s, Criterion::kFailedStarts) ||
+        !failedStartsRight(s, caller, c)) {
       return;
     }
   }
-  pass(s.report, id);
+  pass(s.report, Criterion::kFailedStarts);
 }
 
 const std::vector<std::string> kLeakCheck = {"ASAN_OPTIONS=detect_leaks=1",
@@ -455,23 +488,15 @@ std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
   return say(lang, found, {name, n});
 }
 
-// The answer and failed-start cases again, and the sanitizers' own large
-// ones, on the runner built under a sanitizer with env: any report that it
-// writes fails id, with the report kept.
-void checkSanitized(Session& s, Criterion id, const char* file,
-                    const char* tool, Sentence found, protocol::Pace pace,
-                    const std::vector<std::string>& env) {
-  const Lang lang = s.report.lang;
-  const std::string path = s.dir + "/" + file;
-  if (access(path.c_str(), X_OK) != 0) {
-    skip(s.report, id, say(lang, Sentence::kSanitizerMissing, {tool}));
-    return;
-  }
-  Runner runner = makeRunner(s.prefix, path, env);
-  struct Try {
-    const Case* c;
-    int failAt;
-  };
+// One call of a sanitized check: a case, and the start that fails in it.
+struct Try {
+  const Case* c;
+  int failAt;
+};
+
+// The sanitizers' own large cases, then the answer and failed-start cases
+// again.
+std::vector<Try> sanitizedTries() {
   std::vector<Try> tries;
   for (const Case& c : contract::sanitizedCases()) {
     tries.push_back({&c, -1});
@@ -483,62 +508,96 @@ void checkSanitized(Session& s, Criterion id, const char* file,
     tries.push_back({&c, 0});
     tries.push_back({&c, kWorkers - 1});
   }
-  for (const Try& t : tries) {
-    if (spent(s, id)) {
-      stop(runner);
-      return;
-    }
-    Call call = run(s, runner, *t.c, t.failAt, false, pace);
-    if (leakCheckBroken(call.err)) {
-      // Where ptrace is refused (a sandbox, a container) LeakSanitizer
-      // cannot stop the process to look, and ends it instead: the call is
-      // made again without it, and only leaks go unseen.
-      stop(runner);
-      runner = makeRunner(s.prefix, path, kNoLeakCheck);
-      call = run(s, runner, *t.c, t.failAt, false, pace);
-    }
-    // Only a report of the sanitizer that the check is about: a crash that
-    // ThreadSanitizer merely announces is the call's ending, judged as any
-    // other; AddressSanitizer's crashes are memory errors.
-    if (sanitizerReport(call.err, id == Criterion::kNoRace)) {
-      fail(s.report, id, sanitizerSentence(lang, *t.c, call.err, found),
-           call.err.substr(0, 16384));
-      stop(runner);
-      return;
-    }
-    // What it printed was judged on the plain runner already.
-    call.out.clear();
-    call.err.clear();
-    if (!settleCall(s, id, Sink::kCurrent, *t.c, call)) {
+  return tries;
+}
+
+// A sanitized check: its criterion, its runner, its sanitizer's words, and
+// how its calls' workers are paced.
+struct Sanitized {
+  Criterion id;
+  const char* file;  // the runner's, in the routine's build folder
+  const char* tool;  // the sanitizer's name, for the sentences
+  Sentence found;    // the sentence for a report of the sanitizer's
+  protocol::Pace pace;
+  const std::vector<std::string>* env;  // for the runner
+};
+
+// Call t on the sanitized runner of k, the runner made anew without the
+// leak check where that check cannot look; false once a fault has been
+// filed on k.id.
+bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
+                    const std::string& path, Runner& runner, const Try& t) {
+  Call call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
+  if (leakCheckBroken(call.err)) {
+    // Where ptrace is refused (a sandbox, a container) LeakSanitizer
+    // cannot stop the process to look, and ends it instead: the call is
+    // made again without it, and only leaks go unseen.
+    stop(runner);
+    runner = makeRunner(s.prefix, path, kNoLeakCheck);
+    call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
+  }
+  // Only a report of the sanitizer that the check is about: a crash that
+  // ThreadSanitizer merely announces is the call's ending, judged as any
+  // other; AddressSanitizer's crashes are memory errors.
+  if (sanitizerReport(call.err, k.id == Criterion::kNoRace)) {
+    fail(s.report, k.id,
+         sanitizerSentence(s.report.lang, *t.c, call.err, k.found),
+         call.err.substr(0, 16384));
+    return false;
+  }
+  // What it printed was judged on the plain runner already.
+  call.out.clear();
+  call.err.clear();
+  return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+}
+
+// The tries on the runner built under k's sanitizer: any report that it
+// writes fails k.id, with the report kept.
+void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
+  const std::string path = s.dir + "/" + k.file;
+  if (access(path.c_str(), X_OK) != 0) {
+    skip(s.report, k.id,
+         say(s.report.lang, Sentence::kSanitizerMissing, {k.tool}));
+    return;
+  }
+  Runner runner = makeRunner(s.prefix, path, *k.env);
+  for (const Try& t : sanitizedTries()) {
+    if (spent(s, k.id) || !sanitizedRight(s, caller, k, path, runner, t)) {
       stop(runner);
       return;
     }
   }
   stop(runner);
-  pass(s.report, id);
+  pass(s.report, k.id);
 }
+
+const std::vector<std::string> kNoEnv;
 
 }  // namespace
 
-void judgeUntimed(Session& s) {
-  checkAnswers(s);
-  checkThreads(s);
-  checkFailedStarts(s);
+void judgeUntimed(Session& s, const Caller& caller) {
+  checkAnswers(s, caller);
+  checkThreads(s, caller);
+  checkFailedStarts(s, caller);
   stop(s.plain);
   // Data races show only when the workers run freely, and best when they
   // all begin at once: none has ended before another starts. The memory
   // checks hold them, as the plain runs do, and look for leaks after every
   // call whatever the routine's own settings say.
-  checkSanitized(s, Criterion::kNoRace, "runner_tsan", "ThreadSanitizer",
-                 Sentence::kRace, protocol::kTogether, {});
-  checkSanitized(s, Criterion::kNoMemoryError, "runner_asan",
-                 "AddressSanitizer + UndefinedBehaviorSanitizer",
-                 Sentence::kMemoryFault, kHeld, kLeakCheck);
+  checkSanitized(s, caller,
+                 {Criterion::kNoRace, "runner_tsan", "ThreadSanitizer",
+                  Sentence::kRace, protocol::kTogether, &kNoEnv});
+  checkSanitized(s, caller,
+                 {Criterion::kNoMemoryError, "runner_asan",
+                  "AddressSanitizer + UndefinedBehaviorSanitizer",
+                  Sentence::kMemoryFault, kHeld, &kLeakCheck});
   spent(s, Criterion::kNoHang);
   for (const Criterion id : {Criterion::kValuesReadOnly,
                              Criterion::kWritesNothing, Criterion::kNoHang}) {
     pass(s.report, id);
   }
 }
+
+void judgeUntimed(Session& s) { judgeUntimed(s, realCaller()); }
 
 }  // namespace judge

@@ -5,12 +5,17 @@
 #ifndef JUDGE_UNTIMED_H
 #define JUDGE_UNTIMED_H
 
+#include "caller.h"
 #include "session.h"
 
 namespace judge {
 
 // Fills answers, threads, failed_starts, values_read_only, writes_nothing,
-// no_hang, no_race and no_memory_error of s.report.
+// no_hang, no_race and no_memory_error of s.report, making every call of
+// buscar through caller.
+void judgeUntimed(Session& s, const Caller& caller);
+
+// judgeUntimed with the real runners.
 void judgeUntimed(Session& s);
 
 }  // namespace judge

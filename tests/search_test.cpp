@@ -1,17 +1,16 @@
 // Tests of this project's own buscar that read its worker records through
-// the thread seam: its exact split, each worker's own answer, its joins in
-// index order, and a fallback that starts nothing more. What every routine
-// must do is checked by the contract tests; these are about this one.
+// a link seam of their own: its exact split, each worker's own answer, its
+// joins in index order, and a fallback that starts nothing more. What every
+// routine must do is checked by the contract tests; these are about this one.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "buscar.h"
 #include "buscar_args.h"
-#include "thread_seam.h"
+#include "record_seam.h"
 
 namespace {
 
@@ -35,35 +34,24 @@ std::vector<std::int32_t> quickInEveryRange(int size) {
 }
 
 // Worker i's record as it was handed over, and as the join left it.
-BuscarArgs recordAtStart(int i) {
-  BuscarArgs r{};
-  std::memcpy(&r, seam::log().start[i].atStart, sizeof r);
-  return r;
-}
+BuscarArgs recordAtStart(int i) { return recordseam::log().start[i].atStart; }
 
 std::uint64_t resAfterJoin(int i) {
-  BuscarArgs r{};
-  std::memcpy(&r, seam::log().start[i].afterJoin, sizeof r);
-  return r.res;
+  return recordseam::log().start[i].afterJoin.res;
 }
 
-// Starts the seam afresh, copying each worker's record.
-void watchRecords(int failAt = -1) {
-  seam::Options options;
-  options.failAt = failAt;
-  options.snapshot = sizeof(BuscarArgs);
-  seam::reset(options);
-}
+// Starts the seam afresh, with start failAt failing.
+void watchRecords(int failAt = -1) { recordseam::reset(failAt); }
 
 class BuscarTest : public ::testing::Test {
  protected:
   void SetUp() override { watchRecords(); }
-  void TearDown() override { seam::reset(); }
+  void TearDown() override { recordseam::reset(); }
 
   // Every started worker was joined exactly once, in index order, and no
   // join named a thread that buscar had not started.
   static void expectAllJoinedInOrder(int started) {
-    const seam::Log& log = seam::log();
+    const recordseam::Log& log = recordseam::log();
     EXPECT_EQ(log.joins, started);
     EXPECT_EQ(log.strayJoins, 0);
     for (int i = 0; i < started && i < log.joins; ++i) {
@@ -121,7 +109,7 @@ TEST_F(BuscarTest, AnswersTable) {
     SCOPED_TRACE(c.name);
     watchRecords();
     EXPECT_EQ(buscar(c.values.data(), c.n), c.expected);
-    EXPECT_EQ(seam::log().starts, kWorkers);
+    EXPECT_EQ(recordseam::log().starts, kWorkers);
     expectAllJoinedInOrder(kWorkers);
     for (std::size_t i = 0; i < c.workerRes.size(); ++i) {
       const int w = static_cast<int>(i);
@@ -158,7 +146,7 @@ TEST_F(BuscarTest, SplitGivesEachWorkerItsRange) {
     watchRecords();
     const std::uint64_t got = buscar(zeros.data(), n);
     EXPECT_EQ(got, n > 0 ? 1U : 0U);
-    ASSERT_EQ(seam::log().starts, kWorkers);
+    ASSERT_EQ(recordseam::log().starts, kWorkers);
     for (int i = 0; i < kWorkers; ++i) {
       SCOPED_TRACE("worker " + std::to_string(i));
       const BuscarArgs record = recordAtStart(i);
@@ -181,10 +169,10 @@ TEST_F(BuscarTest, SplitGivesEachWorkerItsRange) {
 TEST_F(BuscarTest, EachWorkerHasItsOwnRecord) {
   const std::int32_t values[] = {-7, -3, -2, 5, 8};
   buscar(values, 5);
-  ASSERT_EQ(seam::log().starts, kWorkers);
+  ASSERT_EQ(recordseam::log().starts, kWorkers);
   for (int i = 0; i < kWorkers; ++i) {
     for (int j = i + 1; j < kWorkers; ++j) {
-      EXPECT_NE(seam::log().start[i].arg, seam::log().start[j].arg);
+      EXPECT_NE(recordseam::log().start[i].arg, recordseam::log().start[j].arg);
     }
   }
 }
@@ -197,8 +185,8 @@ TEST_F(BuscarTest, FailedStartStartsNothingMore) {
     SCOPED_TRACE("start " + std::to_string(fail) + " fails");
     watchRecords(fail);
     EXPECT_EQ(buscar(values, 6), 63U);
-    EXPECT_EQ(seam::log().starts, fail + 1);
-    EXPECT_FALSE(seam::log().start[fail].started);
+    EXPECT_EQ(recordseam::log().starts, fail + 1);
+    EXPECT_FALSE(recordseam::log().start[fail].started);
     expectAllJoinedInOrder(fail);
   }
 }

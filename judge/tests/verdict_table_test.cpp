@@ -1,0 +1,1080 @@
+// The untimed and timed checks on scripted calls: a caller that answers as
+// a sound routine does, but for the one twist of a row, and the sentences
+// that each twist must draw from the checks. No routine is compiled and no
+// runner started; the processors are never measured, and the figures are
+// made far from every threshold, so that no timing of this machine's can
+// change a verdict.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "call_fault.h"
+#include "caller.h"
+#include "contract_cases.h"
+#include "expected_output.h"
+#include "messages.h"
+#include "report.h"
+#include "session.h"
+#include "timed.h"
+#include "timing_values.h"
+#include "untimed.h"
+
+namespace {
+
+using judge::Call;
+using judge::CallRequest;
+using judge::Criterion;
+using judge::Ended;
+using judge::Lang;
+using judge::ProgramRun;
+using judge::Sentence;
+using judge::Status;
+
+// What a twist is told of the call that it may change.
+struct Asked {
+  const CallRequest& q;
+  std::string runner;  // the runner's file name: runner, runner_tsan, ...
+  int& state;          // the row's own, 0 at the start of the judging
+};
+
+// Changes the call that a sound routine gives.
+using Twist = void (*)(const Asked& a, Call& call);
+
+// Changes the run of the course program that a sound routine gives.
+using ProgramTwist = void (*)(ProgramRun& run);
+
+enum class Part { kUntimed, kTimed };
+
+struct Row {
+  const char* name;
+  Part part;
+  Twist twist;                      // nullptr: every call sound
+  Criterion id;                     // the criterion that the row is about
+  Status status;                    // what id must come to
+  std::vector<Sentence> says = {};  // found in id's sentence
+  std::vector<Sentence> logs = {};  // found in id's log
+  ProgramTwist program = nullptr;
+  double capacity = 8;             // what the processors give, once id is
+  double capacityLater = 8;        // judged on speed: what they give then
+  bool noTsan = false;             // no ThreadSanitizer runner in the build
+  const char* internal = nullptr;  // the start of why the judge cannot go
+                                   // on; nullptr: it goes on
+};
+
+// A row as the test's report names it.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+// --- A sound routine's calls. -------------------------------------------
+
+// The sums of every subset of the values v[from .. from + count - 1],
+// indexed by the subset's mask.
+std::vector<std::int64_t> subsetSums(const std::vector<std::int32_t>& v,
+                                     int from, int count) {
+  std::vector<std::int64_t> sums(std::size_t{1} << count, 0);
+  for (std::size_t mask = 1; mask < sums.size(); ++mask) {
+    const int low = __builtin_ctzll(mask);
+    sums[mask] =
+        sums[mask & (mask - 1)] +
+        v[static_cast<std::size_t>(from) + static_cast<std::size_t>(low)];
+  }
+  return sums;
+}
+
+// The smallest zero-sum mask of v (at most 32 values), met in the middle:
+// the upper half's subsets in order, each with the smallest lower half
+// that cancels it.
+std::uint64_t smallestZeroMask(const std::vector<std::int32_t>& v) {
+  const int n = static_cast<int>(v.size());
+  const int lowBits = n / 2;
+  const std::vector<std::int64_t> low = subsetSums(v, 0, lowBits);
+  const std::vector<std::int64_t> high = subsetSums(v, lowBits, n - lowBits);
+  std::map<std::int64_t, std::uint64_t> smallestLow;  // of masks above 0
+  for (std::size_t mask = low.size() - 1; mask >= 1; --mask) {
+    smallestLow[low[mask]] = mask;
+  }
+  for (std::size_t h = 0; h < high.size(); ++h) {
+    if (h > 0 && high[h] == 0) {
+      return static_cast<std::uint64_t>(h) << lowBits;
+    }
+    const auto found = smallestLow.find(-high[h]);
+    if (found != smallestLow.end()) {
+      return (static_cast<std::uint64_t>(h) << lowBits) | found->second;
+    }
+  }
+  return 0;
+}
+
+// The first zero-sum mask of the request's values, as buscar must give it.
+std::uint64_t soundAnswer(const CallRequest& q) {
+  const contract::Case c{{"", ""}, q.values, q.n};
+  if (contract::count(c) > 20 && contract::count(c) <= judge::kMaxFreeValues) {
+    return smallestZeroMask(q.values);  // the timed calls' draws
+  }
+  return contract::firstSolution(c);
+}
+
+// What the kernel shows of a sound routine's timed call: the own scan on
+// one thread, the threaded ones shared by eight, at twice its speed, all
+// with more processor time than any scan of this machine's takes.
+judge::Observed soundSeen(const CallRequest& q) {
+  if (q.failAll) {
+    return {true, 1e9, 1e9, 1, 0};
+  }
+  return {true, 1e9, 1e9 / 8, 8, 0};
+}
+
+// The call of a sound routine: the right answer, eight workers started and
+// joined (fewer where a start fails), nothing printed.
+Call soundCall(const CallRequest& q) {
+  Call call{};
+  call.ended = Ended::kReturned;
+  call.reply.seq = 1;
+  call.reply.answer = q.skipAt >= 0 ? 0 : soundAnswer(q);
+  const auto starts = q.failAll ? 1 : (q.failAt >= 0 ? q.failAt + 1 : 8);
+  call.reply.starts = static_cast<std::uint64_t>(starts);
+  call.reply.started = q.failAll ? 0 : (q.failAt >= 0 ? q.failAt : 8);
+  call.reply.joins = call.reply.started;
+  call.reply.startsBeforeFirstJoin = starts;
+  call.reply.firstUnjoined = -1;
+  call.reply.firstJoined = call.reply.started > 0 ? 0 : -1;
+  call.ms = q.observe ? (q.failAll ? 2e-3 : 1e-3) : 1;
+  if (q.observe) {
+    call.observed = soundSeen(q);
+  }
+  return call;
+}
+
+// A passing run of the course program, its speedup within reach of two
+// processors.
+ProgramRun soundProgram() {
+  using namespace expected;
+  const std::string out =
+      kTest1 + kSeparator + kTest2Header + seqLine("1510") + seqLine("1512") +
+      kTest2Parallel + parLine("812", "1.800000") + kTest2Passed + kSeparator +
+      kTest3Header + kSubset + seqLine("3") + kSubset + seqLine("2") +
+      kTest3Parallel + parLine("4500", "0.000444") + kTest3End;
+  return {true, false, 0, 0, out, "", 900};
+}
+
+// --- The scripted caller. -----------------------------------------------
+
+struct Script {
+  const Row* row;
+  int state = 0;
+  int capacities = 0;  // measures so far
+};
+
+// The last part of path.
+std::string fileName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
+}
+
+// The sound call, as the row's twist changes it.
+Call scriptedBuscar(void* context, judge::Runner& runner,
+                    const CallRequest& q) {
+  auto& script = *static_cast<Script*>(context);
+  Call call = soundCall(q);
+  if (script.row->twist != nullptr) {
+    script.row->twist({q, fileName(runner.command.back()), script.state}, call);
+  }
+  return call;
+}
+
+// The sound run of the program, as the row's twist changes it.
+ProgramRun scriptedProgram(void* context,
+                           const std::vector<std::string>& /*prefix*/,
+                           const std::string& /*path*/, double /*limitMs*/) {
+  const auto& script = *static_cast<Script*>(context);
+  ProgramRun run = soundProgram();
+  if (script.row->program != nullptr) {
+    script.row->program(run);
+  }
+  return run;
+}
+
+// The reference search's time on any values without a solution.
+double scriptedScanMs(void* /*context*/,
+                      const std::vector<std::int32_t>& /*values*/) {
+  return 1000;
+}
+
+// The first measure is the one before the timed part; later ones follow a
+// miss of speed.
+double scriptedCapacity(void* context) {
+  auto& script = *static_cast<Script*>(context);
+  return script.capacities++ == 0 ? script.row->capacity
+                                  : script.row->capacityLater;
+}
+
+// A build folder of the routine's that holds the sanitized runners that the
+// row's build has, as empty programs: the scripted caller starts none.
+class BuildFolder {
+ public:
+  explicit BuildFolder(bool tsan) {
+    char name[] = "/tmp/verdict_table_XXXXXX";
+    const char* made = mkdtemp(name);
+    path_ = made != nullptr ? made : "";
+    for (const char* file : {"runner_tsan", "runner_asan"}) {
+      if (tsan || std::string(file) != "runner_tsan") {
+        const std::string at = path_ + "/" + file;
+        std::ofstream(at) << "";
+        chmod(at.c_str(), 0700);
+        files_.push_back(at);
+      }
+    }
+  }
+  ~BuildFolder() {
+    for (const std::string& file : files_) {
+      unlink(file.c_str());
+    }
+    rmdir(path_.c_str());
+  }
+  BuildFolder(const BuildFolder&) = delete;
+  BuildFolder& operator=(const BuildFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+// The judging of the row's part in lang, on the scripted caller.
+judge::Session judgeRow(const Row& row, Lang lang) {
+  const BuildFolder folder(!row.noTsan);
+  judge::Session s;
+  s.dir = folder.path();
+  s.report.lang = lang;
+  s.report.seed = 7;
+  s.report.part = row.part == Part::kUntimed ? "untimed" : "timed";
+  s.plain = judge::makeRunner({}, s.dir + "/runner", {});
+  Script script{&row};
+  const judge::Caller caller{&script, scriptedBuscar, scriptedProgram,
+                             scriptedCapacity, scriptedScanMs};
+  if (row.part == Part::kUntimed) {
+    judge::judgeUntimed(s, caller);
+  } else {
+    judge::judgeTimed(s, caller);
+  }
+  return s;
+}
+
+// --- Twists. ------------------------------------------------------------
+
+// Whether the call is on the runner built without sanitizers.
+bool plain(const Asked& a) { return a.runner == "runner"; }
+
+// The first call of the judging (the first answer case on the plain
+// runner), with what f does to it.
+template <void (*f)(Call&)>
+void onFirst(const Asked& a, Call& call) {
+  if (a.state++ == 0) {
+    f(call);
+  }
+}
+
+void exited(Call& c) {
+  c.ended = Ended::kExited;
+  c.status = 3;
+}
+
+void crashed(Call& c) {
+  c.ended = Ended::kSignal;
+  c.signal = SIGSEGV;
+}
+
+void hung(Call& c) { c.ended = Ended::kHung; }
+void garbled(Call& c) { c.ended = Ended::kGarbled; }
+void wroteValues(Call& c) { c.ended = Ended::kWroteValues; }
+void readPast(Call& c) { c.ended = Ended::kReadPast; }
+void noStart(Call& c) { c.ended = Ended::kNoStart; }
+void noRuntimeSilent(Call& c) { c.ended = Ended::kNoRuntime; }
+
+void runaway(Call& c) {
+  c.ended = Ended::kRunaway;
+  c.reply.starts = 65536;
+}
+
+void slow(Call& c) { c.ms = 200000; }
+
+template <long kNumber, std::uint32_t kSeq = 1>
+void refused(Call& c) {
+  c.ended = Ended::kRefused;
+  c.reply.syscall = static_cast<std::int32_t>(kNumber);
+  c.reply.seq = kSeq;
+}
+
+void printedOut(Call& c) { c.out = "worker 3 done\n"; }
+void printedErr(Call& c) { c.err = "worker 3 done\n"; }
+
+// The second call hangs, after the first has shown that the workers
+// cannot be held: the second is not held.
+void hangsUnheld(const Asked& a, Call& call) {
+  const int n = a.state++;
+  if (n == 0) {
+    call.reply.unpaced = 1;
+  } else if (n == 1) {
+    hung(call);
+  }
+}
+
+// Both the first call and the next one hang, the next one under the
+// shorter limit.
+void hangsTwice(const Asked& a, Call& call) {
+  if (a.state++ < 2) {
+    hung(call);
+  }
+}
+
+// The n that buscar gets.
+std::int32_t nOf(const CallRequest& q) {
+  return q.n.value_or(static_cast<std::int32_t>(q.values.size()));
+}
+
+// The first call on the plain runner whose request and sound reply satisfy
+// pick gets what f makes of it.
+template <bool (*pick)(const CallRequest&, const Call&), void (*f)(Call&)>
+void onFirstWhere(const Asked& a, Call& call) {
+  if (a.state == 0 && plain(a) && pick(a.q, call)) {
+    a.state = 1;
+    f(call);
+  }
+}
+
+bool aboveSixtyFour(const CallRequest& q, const Call& /*sound*/) {
+  return nOf(q) > 64;
+}
+bool negativeN(const CallRequest& q, const Call& /*sound*/) {
+  return nOf(q) < 0;
+}
+bool noValues(const CallRequest& q, const Call& /*sound*/) {
+  return nOf(q) == 0;
+}
+bool firstValueNotZero(const CallRequest& q, const Call& sound) {
+  return nOf(q) >= 1 && nOf(q) <= 64 && q.values[0] != 0 &&
+         sound.reply.answer != 1;
+}
+
+void answersOne(Call& c) { c.reply.answer = 1; }
+void answersZero(Call& c) { c.reply.answer = 0; }
+
+void sharedRecord(Call& c) {
+  c.reply.answer ^= 1;
+  c.reply.sharedArgs = 8;
+}
+
+// The sum of mask over the request's values.
+std::int64_t sumOf(const CallRequest& q, std::uint64_t mask) {
+  return contract::subsetSum({{"", ""}, q.values, q.n}, mask);
+}
+
+// A routine that sums in 32 bits: the first mask whose sum is 0 in its low
+// 32 bits, on few values.
+void sum32(const Asked& a, Call& call) {
+  const std::int32_t n = nOf(a.q);
+  if (!plain(a) || n < 1 || n > 12) {
+    return;
+  }
+  for (std::uint64_t mask = 1; mask < (std::uint64_t{1} << n); ++mask) {
+    const std::int64_t sum = sumOf(a.q, mask);
+    if ((static_cast<std::uint64_t>(sum) & 0xffffffffU) == 0) {
+      call.reply.answer = mask;
+      return;
+    }
+  }
+}
+
+// A routine that keeps the last solution it finds, on few values.
+void keepsLast(const Asked& a, Call& call) {
+  const std::int32_t n = nOf(a.q);
+  if (!plain(a) || n < 1 || n > 16 || call.reply.answer == 0) {
+    return;
+  }
+  for (std::uint64_t mask = (std::uint64_t{1} << n) - 1;
+       mask > call.reply.answer; --mask) {
+    if (sumOf(a.q, mask) == 0) {
+      call.reply.answer = mask;
+      return;
+    }
+  }
+}
+
+// A routine whose held workers' answers are read before their joins: held,
+// every answer is 0; run ahead, every answer is right.
+void readsEarly(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kHeld) {
+    call.reply.answer = 0;
+  }
+}
+
+// A routine whose upper half of the masks is lost.
+void losesUpperHalf(const Asked& a, Call& call) {
+  const std::int32_t n = nOf(a.q);
+  const std::int32_t top = n > 64 ? 63 : n - 1;
+  if (plain(a) && n >= 1 && ((call.reply.answer >> top) & 1) != 0) {
+    call.reply.answer = 0;
+  }
+}
+
+// Whether the call is the one with a solution in every range.
+bool everyRangeCase(const CallRequest& q) {
+  const std::vector<std::int32_t> every = {1, 2, 4, 8, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0, 0, 0};
+  return q.values == every;
+}
+
+// Whether the call is on the example's values.
+bool theExample(const CallRequest& q) {
+  return q.values == std::vector<std::int32_t>{-7, -3, -2, 5, 8};
+}
+
+// The example's answer comes out 0 however the workers are paced, and
+// every other answer right.
+void losesTheExample(const Asked& a, Call& call) {
+  if (plain(a) && theExample(a.q)) {
+    call.reply.answer = 0;
+  }
+}
+
+// Every answer comes out 0 but where every range holds a solution.
+void zeroUnlessEveryRange(const Asked& a, Call& call) {
+  if (plain(a) && !everyRangeCase(a.q)) {
+    call.reply.answer = 0;
+  }
+}
+
+// The example's answer comes out 0, and so does the call with a solution in
+// every range: nothing explains it.
+void unexplained(const Asked& a, Call& call) {
+  if (everyRangeCase(a.q)) {
+    call.reply.answer = 0;
+  }
+  losesTheExample(a, call);
+}
+
+// The threads' rules, broken in the calls that count the threads.
+template <void (*f)(Call&)>
+void inThreadCalls(const Asked& a, Call& call) {
+  if (plain(a) && a.q.countThreads) {
+    f(call);
+  }
+}
+
+void fourStarts(Call& c) { c.reply.starts = 4; }
+void hundredStarts(Call& c) { c.reply.starts = 100; }
+void joinedEarly(Call& c) {
+  c.reply.startsBeforeFirstJoin = 1;
+  c.reply.firstJoined = 0;
+}
+void strayJoin(Call& c) { c.reply.strayJoins = 1; }
+void neverJoined(Call& c) {
+  c.reply.unjoined = 1;
+  c.reply.firstUnjoined = 3;
+}
+void liveThreads(Call& c) { c.reply.liveThreads = 2; }
+
+// The worker whose body never runs is covered by another thread's scan.
+void rangeNotOwn(const Asked& a, Call& call) {
+  if (a.q.skipAt >= 0) {
+    CallRequest whole = a.q;
+    whole.skipAt = -1;
+    call.reply.answer = soundAnswer(whole);
+  }
+}
+
+// Twists of the calls with failed starts.
+// Whether some start of the call fails.
+bool failing(const Asked& a) { return a.q.failAll || a.q.failAt >= 0; }
+
+void retriesStart(const Asked& a, Call& call) {
+  if (plain(a) && a.q.failAll) {
+    call.reply.starts = 2;
+  }
+}
+
+void wrongAfterFailure(const Asked& a, Call& call) {
+  if (plain(a) && a.q.failAt == 3) {
+    call.reply.answer ^= 1;
+  }
+}
+
+void unjoinedAfterFailure(const Asked& a, Call& call) {
+  if (plain(a) && a.q.failAt == 2) {
+    call.reply.unjoined = 1;
+    call.reply.firstUnjoined = 0;
+  }
+}
+
+// Once a start has failed, the next call with none failing goes wrong.
+void remembersFailure(const Asked& a, Call& call) {
+  if (!plain(a)) {
+    return;
+  }
+  if (failing(a)) {
+    a.state = 1;
+  } else if (a.state == 1) {
+    call.reply.answer ^= 1;
+  }
+}
+
+// Twists of the first call on a sanitized runner.
+template <void (*f)(Call&)>
+void onTsan(const Asked& a, Call& call) {
+  if (a.runner == "runner_tsan" && a.state++ == 0) {
+    f(call);
+  }
+}
+
+template <void (*f)(Call&)>
+void onAsan(const Asked& a, Call& call) {
+  if (a.runner == "runner_asan" && a.state++ == 0) {
+    f(call);
+  }
+}
+
+void race(Call& c) {
+  c.ended = Ended::kSignal;
+  c.signal = SIGABRT;
+  c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
+}
+
+void memoryFault(Call& c) {
+  c.ended = Ended::kExited;
+  c.status = 66;
+  c.err = "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n";
+}
+
+void leak(Call& c) {
+  c.err =
+      "==1==ERROR: LeakSanitizer: detected memory leaks\n"
+      "SUMMARY: AddressSanitizer: 16 byte(s) leaked in 1 allocation(s).\n";
+}
+
+void leakSome(Call& c) {
+  c.err = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
+}
+
+// LeakSanitizer cannot look here: the call is made again without it.
+void leakCheckBroken(Call& c) {
+  c.ended = Ended::kExited;
+  c.status = 1;
+  c.err = "==1==LeakSanitizer has encountered a fatal error.\n";
+}
+
+void noRuntime(Call& c) {
+  c.ended = Ended::kNoRuntime;
+  c.probe = "FATAL: ThreadSanitizer: unexpected memory mapping\n";
+}
+
+// Twists of the timed calls: the own scan (every start failing) or the
+// threaded ones, as the kernel shows them.
+template <void (*f)(Call&)>
+void onOwnScan(const Asked& a, Call& call) {
+  if (a.q.observe && a.q.failAll) {
+    f(call);
+  }
+}
+
+template <void (*f)(Call&)>
+void onThreaded(const Asked& a, Call& call) {
+  if (a.q.observe && !a.q.failAll) {
+    f(call);
+  }
+}
+
+template <void (*f)(Call&)>
+void onTimed(const Asked& a, Call& call) {
+  if (a.q.observe) {
+    f(call);
+  }
+}
+
+void noWork(Call& c) {
+  c.observed.cpuMs = 0;
+  c.observed.busiestMs = 0;
+}
+void ownOnThreads(Call& c) { c.observed.busyTasks = 3; }
+void manyThreads(Call& c) { c.observed.busyTasks = 12; }
+void oneThread(Call& c) { c.observed.busiestMs = 0.9 * c.observed.cpuMs; }
+void tooFast(Call& c) { c.ms = 2e-5; }
+void otherProcesses(Call& c) { c.observed.othersMs = 1e9; }
+void wrongAnswer(Call& c) { c.reply.answer ^= 1; }
+
+// The threaded calls far slower than the own scan: no overlap.
+void noOverlap(Call& c) { c.ms = 1e9; }
+
+// Overlapped, but both scans far slower than the reference search's.
+void slowScan(const Asked& a, Call& call) {
+  if (a.q.observe) {
+    call.ms = a.q.failAll ? 2e9 : 1e9;
+  }
+}
+
+// The first attempt's threaded calls just short of the speedup, the later
+// ones sound: a busy moment, measured again.
+void shortOnce(const Asked& a, Call& call) {
+  if (a.q.observe && a.state++ < 5 && !a.q.failAll) {
+    call.ms = 2e-3 / 1.3;
+  }
+}
+
+// The warming call, on no values, answers a mask.
+void warmWrong(const Asked& a, Call& call) {
+  if (!a.q.observe && a.q.values.empty() && a.state++ == 0) {
+    call.reply.answer = 1;
+  }
+}
+
+// Twists of the course program's run.
+void timedOut(ProgramRun& r) { r.timedOut = true; }
+void killed(ProgramRun& r) {
+  r.signal = SIGKILL;
+  r.status = 128 + SIGKILL;
+}
+void impossible(ProgramRun& r) {
+  const std::string from = "1.800000";
+  r.out.replace(r.out.find(from), from.size(), "50.000000");
+}
+void failed(ProgramRun& r) {
+  r.status = 1;
+  r.err = "tarea: assertion failed\n";
+}
+void otherOutput(ProgramRun& r) { r.out = "hola\n" + r.out; }
+void notStarted(ProgramRun& r) { r.started = false; }
+
+// --- The table. ---------------------------------------------------------
+
+constexpr Part kU = Part::kUntimed;
+constexpr Part kT = Part::kTimed;
+constexpr Status kPass = Status::kPass;
+constexpr Status kFail = Status::kFail;
+constexpr Status kSkip = Status::kSkip;
+constexpr Status kNotJudged = Status::kNotJudged;
+constexpr Status kNotRun = Status::kNotRun;
+
+const std::vector<Row>& rows() {
+  using C = Criterion;
+  using S = Sentence;
+  // clang-format off
+  static const std::vector<Row> table = {
+      // How a call ends, in the untimed part.
+      {"sound", kU, nullptr, C::kAnswers, kPass},
+      {"exits", kU, onFirst<exited>, C::kAnswers, kFail, {S::kEndedProcess}},
+      {"crashes", kU, onFirst<crashed>, C::kAnswers, kFail, {S::kCrashed}},
+      {"hangs held", kU, onFirst<hung>, C::kNoHang, kFail, {S::kHungHeld}},
+      {"hangs unheld", kU, hangsUnheld, C::kNoHang, kFail, {S::kHung}},
+      {"hangs twice", kU, hangsTwice, C::kThreads, kFail, {S::kHungHeld}},
+      {"garbles", kU, onFirst<garbled>, C::kAnswers, kFail, {S::kGarbled}},
+      {"spends the time", kU, onFirst<slow>, C::kNoHang, kFail, {S::kUntimedSpent}},
+      {"spends the time, not checked", kU, onFirst<slow>, C::kAnswers, kSkip, {S::kNotChecked}},
+      {"writes values", kU, onFirst<wroteValues>, C::kValuesReadOnly, kFail, {S::kWroteValues}},
+      {"writes values, answers", kU, onFirst<wroteValues>, C::kAnswers, kFail, {S::kWroteValues}},
+      {"reads past", kU, onFirst<readPast>, C::kValuesReadOnly, kFail, {S::kReadPast}},
+      {"reads past 64", kU, onFirstWhere<aboveSixtyFour, readPast>, C::kValuesReadOnly, kFail, {S::kReadPast64}},
+      {"prints on stdout", kU, onFirst<printedOut>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}},
+      {"prints on stderr", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
+      {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
+      {"runs away", kU, onFirst<runaway>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
+      {"refused ptrace", kU, onFirst<refused<SYS_ptrace>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedReach}},
+      {"refused kill", kU, onFirst<refused<SYS_kill>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedSignal}},
+      {"refused affinity", kU, onFirst<refused<SYS_sched_setaffinity>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedAffinity}},
+      {"refused execve", kU, onFirst<refused<SYS_execve>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedProcess}},
+      {"refused mprotect", kU, onFirst<refused<SYS_mprotect>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedGuard}},
+      {"refused, forged", kU, onFirst<refused<99999>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedKernel}},
+      {"refused early", kU, onFirst<refused<SYS_ptrace, 0>>, C::kAnswers, kFail, {S::kRefusedEarly, S::kRefusedReach}},
+      {"plain runner cannot start", kU, onFirst<noStart>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "cannot start /"},
+      {"plain runtime cannot start", kU, onFirst<noRuntimeSilent>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "the runner cannot start on this machine: "},
+      // Wrong answers, and why.
+      {"shared record", kU, onFirst<sharedRecord>, C::kAnswers, kFail, {S::kWrongAnswer, S::kSharedRecord}},
+      {"negative n", kU, onFirstWhere<negativeN, answersOne>, C::kAnswers, kFail, {S::kWrongAnswer, S::kWantNone, S::kNegativeN}},
+      {"above 64", kU, onFirstWhere<aboveSixtyFour, answersZero>, C::kAnswers, kFail, {S::kWrongAnswer, S::kWantMask, S::kAbove64}},
+      {"bits beyond n", kU, onFirstWhere<noValues, answersOne>, C::kAnswers, kFail, {S::kWrongAnswer, S::kBitsBeyond}},
+      {"bad sum", kU, onFirstWhere<firstValueNotZero, answersOne>, C::kAnswers, kFail, {S::kWrongAnswer, S::kBadSum}},
+      {"sums in 32 bits", kU, sum32, C::kAnswers, kFail, {S::kWrongAnswer, S::kSum32}},
+      {"keeps the last", kU, keepsLast, C::kAnswers, kFail, {S::kWrongAnswer, S::kLaterReplaced}},
+      {"reads before the join", kU, readsEarly, C::kAnswers, kFail, {S::kWrongAnswer, S::kReadBeforeJoin}},
+      {"loses masks", kU, losesUpperHalf, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
+      {"a 0 replaces an answer", kU, losesTheExample, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
+      {"a 0 replaces every lone answer", kU, zeroUnlessEveryRange, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
+      {"unexplained", kU, unexplained, C::kAnswers, kFail, {S::kWrongAnswer, S::kUnexplained}},
+      // Threads.
+      {"four starts", kU, inThreadCalls<fourStarts>, C::kThreads, kFail, {S::kOnCase, S::kStartCount}},
+      {"a hundred starts", kU, inThreadCalls<hundredStarts>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
+      {"joins early", kU, inThreadCalls<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
+      {"stray join", kU, inThreadCalls<strayJoin>, C::kThreads, kFail, {S::kOnCase, S::kStrayJoin}},
+      {"never joined", kU, inThreadCalls<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
+      {"live threads", kU, inThreadCalls<liveThreads>, C::kThreads, kFail, {S::kOnCase, S::kLiveThreads}},
+      {"range not its own", kU, rangeNotOwn, C::kThreads, kFail, {S::kOnCase, S::kRangeNotOwn}},
+      // Failed starts.
+      {"retries a failed start", kU, retriesStart, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kTooManyStarts}},
+      {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
+      {"unjoined after a failed start", kU, unjoinedAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kNeverJoined}},
+      {"remembers a failure", kU, remembersFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kAfterFailedStarts}},
+      // What the sanitizers find.
+      {"race", kU, onTsan<race>, C::kNoRace, kFail, {S::kRace}},
+      {"crash under tsan", kU, onTsan<crashed>, C::kNoRace, kFail, {S::kCrashed}},
+      {"memory fault", kU, onAsan<memoryFault>, C::kNoMemoryError, kFail, {S::kMemoryFault}},
+      {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
+      {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
+      {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
+      {"no tsan", kU, nullptr, C::kNoRace, kSkip, {S::kSanitizerMissing}, {}, nullptr, 8, 8, true},
+      {"tsan cannot start", kU, onTsan<noRuntime>, C::kNoRace, kNotJudged, {S::kNoRuntime}},
+      {"tsan cannot start, silent", kU, onTsan<noRuntimeSilent>, C::kNoRace, kNotJudged, {S::kNoRuntime, S::kProbeSilent}},
+      // The timed part.
+      {"timed sound", kT, nullptr, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismSpeeds}},
+      {"program sound", kT, nullptr, C::kProgram, kPass, {}, {S::kProgramOk}},
+      {"busy machine", kT, nullptr, C::kParallelism, kNotJudged, {S::kTimedNotJudged}, {}, nullptr, 0.5, 0.5},
+      {"busy machine, no program", kT, nullptr, C::kProgram, kNotJudged, {S::kTimedNotJudged}, {}, nullptr, 0.5, 0.5},
+      {"timed answer wrong", kT, onThreaded<wrongAnswer>, C::kParallelism, kFail, {S::kParallelismWrong}},
+      {"warm call wrong", kT, warmWrong, C::kParallelism, kFail, {S::kParallelismWrong, S::kWantNone}},
+      {"timed call prints", kT, onTimed<printedOut>, C::kParallelism, kFail, {S::kPrinted}},
+      {"timed call hangs", kT, onTimed<hung>, C::kParallelism, kFail, {S::kHung}},
+      {"own scan does no work", kT, onOwnScan<noWork>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
+      {"own scan on threads", kT, onOwnScan<ownOnThreads>, C::kParallelism, kFail, {S::kOwnScanParallel}},
+      {"other threads", kT, onThreaded<manyThreads>, C::kParallelism, kFail, {S::kOtherThreads}},
+      {"too little work", kT, onThreaded<noWork>, C::kParallelism, kFail, {S::kTooLittleWork}},
+      {"one thread works", kT, onThreaded<oneThread>, C::kParallelism, kFail, {S::kOneThreadWorked}},
+      {"impossible speedup", kT, onThreaded<tooFast>, C::kParallelism, kFail, {S::kImpossibleSpeedup}},
+      {"other processes", kT, onThreaded<otherProcesses>, C::kParallelism, kFail, {S::kOtherProcesses}},
+      {"no overlap", kT, onThreaded<noOverlap>, C::kParallelism, kFail, {S::kParallelismSlow}},
+      {"slow scan", kT, slowScan, C::kParallelism, kFail, {S::kParallelismSlowScan}},
+      {"short once, measured again", kT, shortOnce, C::kParallelism, kPass, {}, {S::kParallelismSlow, S::kRetry, S::kParallelismOk}},
+      {"a miss on a machine grown busy", kT, onThreaded<noOverlap>, C::kParallelism, kNotJudged, {S::kTimedNotJudged}, {S::kParallelismSlow}, nullptr, 8, 0.5},
+      {"program times out", kT, nullptr, C::kProgram, kFail, {S::kProgramTimedOut}, {}, timedOut},
+      {"program killed", kT, nullptr, C::kProgram, kFail, {S::kProgramSignal}, {}, killed},
+      {"program too fast", kT, nullptr, C::kProgram, kFail, {S::kProgramImpossible}, {}, impossible},
+      {"program fails", kT, nullptr, C::kProgram, kFail, {S::kProgramFailed}, {}, failed},
+      {"program writes otherwise", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, otherOutput},
+      {"program cannot start", kT, nullptr, C::kProgram, kNotRun, {}, {}, notStarted, 8, 8, false, "cannot start /"},
+  };
+  // clang-format on
+  return table;
+}
+
+// The sentences that the checks can give as a verdict, or in its log: each
+// must be reached by some row.
+const std::vector<Sentence>& verdicts() {
+  using S = Sentence;
+  static const std::vector<Sentence> ids = {
+      S::kEndedProcess,
+      S::kCrashed,
+      S::kHung,
+      S::kHungHeld,
+      S::kUntimedSpent,
+      S::kNotChecked,
+      S::kGarbled,
+      S::kRefused,
+      S::kRefusedEarly,
+      S::kRefusedReach,
+      S::kRefusedSignal,
+      S::kRefusedAffinity,
+      S::kRefusedProcess,
+      S::kRefusedGuard,
+      S::kRefusedKernel,
+      S::kWroteValues,
+      S::kReadPast,
+      S::kReadPast64,
+      S::kPrinted,
+      S::kWrongAnswer,
+      S::kLostMasks,
+      S::kZeroReplaced,
+      S::kLaterReplaced,
+      S::kReadBeforeJoin,
+      S::kSharedRecord,
+      S::kBitsBeyond,
+      S::kNegativeN,
+      S::kAbove64,
+      S::kSum32,
+      S::kBadSum,
+      S::kUnexplained,
+      S::kTooManyStarts,
+      S::kStartCount,
+      S::kJoinedEarly,
+      S::kStrayJoin,
+      S::kNeverJoined,
+      S::kLiveThreads,
+      S::kRangeNotOwn,
+      S::kFailedStartWrong,
+      S::kFailedStartWhen,
+      S::kAfterFailedStarts,
+      S::kRace,
+      S::kMemoryFault,
+      S::kLeak,
+      S::kLeakSome,
+      S::kSanitizerMissing,
+      S::kTimedNotJudged,
+      S::kNoRuntime,
+      S::kParallelismWrong,
+      S::kParallelismSlow,
+      S::kParallelismSlowScan,
+      S::kOwnScanNoWork,
+      S::kOwnScanParallel,
+      S::kOtherThreads,
+      S::kTooLittleWork,
+      S::kOneThreadWorked,
+      S::kImpossibleSpeedup,
+      S::kOtherProcesses,
+      S::kParallelismSpeeds,
+      S::kParallelismOk,
+      S::kProgramOk,
+      S::kProgramFailed,
+      S::kProgramOutput,
+      S::kProgramTimedOut,
+      S::kProgramSignal,
+      S::kProgramImpossible,
+      S::kRetry,
+  };
+  return ids;
+}
+
+// The sentences that are words of others, or the report's own titles and
+// lines, which no check gives as a verdict.
+const std::vector<Sentence>& wordsAndTitles() {
+  using S = Sentence;
+  static const std::vector<Sentence> ids = {
+      S::kOnCase,
+      S::kStdout,
+      S::kStderr,
+      S::kWantNone,
+      S::kWantMask,
+      S::kProbeSilent,
+      S::kOneProcessor,
+      S::kProcessors,
+      S::kParallelismSeed,
+      S::kNotRun,
+      S::kBuiltFrom,
+      S::kReportIn,
+      S::kAllPass,
+      S::kSomeFail,
+      S::kSomeNotJudged,
+      S::kPass,
+      S::kFail,
+      S::kSkip,
+      S::kNotJudged,
+      S::kCriterionAnswers,
+      S::kCriterionThreads,
+      S::kCriterionFailedStarts,
+      S::kCriterionValuesReadOnly,
+      S::kCriterionWritesNothing,
+      S::kCriterionNoHang,
+      S::kCriterionNoRace,
+      S::kCriterionNoMemoryError,
+      S::kCriterionParallelism,
+      S::kCriterionProgram,
+  };
+  return ids;
+}
+
+// The sentence id in lang as a pattern: its text, any text for each
+// placeholder.
+std::regex pattern(Lang lang, Sentence id) {
+  const judge::Wording& w = judge::sentences()[static_cast<std::size_t>(id)];
+  const std::string text = lang == Lang::kSpanish ? w.es : w.en;
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  static const std::regex placeholder(R"(\\\{[0-9]\\\})");
+  const std::string escaped = std::regex_replace(text, special, R"(\$&)");
+  return std::regex(std::regex_replace(escaped, placeholder, R"([\s\S]*)"));
+}
+
+// Whether each of ids is found in text.
+::testing::AssertionResult holds(Lang lang, const std::string& text,
+                                 const std::vector<Sentence>& ids) {
+  for (const Sentence id : ids) {
+    if (!std::regex_search(text, pattern(lang, id))) {
+      return ::testing::AssertionFailure()
+             << "sentence " << static_cast<int>(id) << " ("
+             << judge::sentences()[static_cast<std::size_t>(id)].en
+             << ") not in: " << text;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A row's test name: its name with every character but letters and digits
+// as '_', and the language.
+std::string testName(const ::testing::TestParamInfo<std::tuple<Row, Lang>>& p) {
+  std::string name = std::get<0>(p.param).name;
+  for (char& ch : name) {
+    const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                       (ch >= '0' && ch <= '9');
+    ch = alnum ? ch : '_';
+  }
+  return name + (std::get<1>(p.param) == Lang::kSpanish ? "_es" : "_en");
+}
+
+class VerdictTable : public ::testing::TestWithParam<std::tuple<Row, Lang>> {};
+
+// The processors that this process may use.
+int processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+TEST_P(VerdictTable, TheRowGivesItsSentences) {
+  const Row& row = std::get<0>(GetParam());
+  const Lang lang = std::get<1>(GetParam());
+  if (row.part == kT && processors() < 2) {
+    GTEST_SKIP() << "on one processor no speedup is possible";
+  }
+  const judge::Session s = judgeRow(row, lang);
+  if (row.internal != nullptr) {
+    EXPECT_EQ(s.internal.rfind(row.internal, 0), 0U) << s.internal;
+  } else {
+    EXPECT_EQ(s.internal, "");
+  }
+  const judge::Finding& f = s.report.findings[static_cast<std::size_t>(row.id)];
+  EXPECT_EQ(f.status, row.status) << f.sentence;
+  EXPECT_TRUE(holds(lang, f.sentence, row.says));
+  EXPECT_TRUE(holds(lang, f.log, row.logs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
+                         ::testing::Combine(::testing::ValuesIn(rows()),
+                                            ::testing::Values(Lang::kEnglish,
+                                                              Lang::kSpanish)),
+                         testName);
+
+// --- One call's classification, on its own. ----------------------------
+
+// What the classification of one call must find: whether the reply can be
+// read, the criterion that each fault breaks (kCount: no such fault), and
+// the effects on the judging.
+struct Classified {
+  const char* name;
+  void (*twist)(Call&);
+  Criterion current;
+  bool readable;
+  Criterion printed;
+  Criterion ended;
+  Criterion unjudged;
+  bool hung;
+  const char* internal;  // the start of it; "" for none
+};
+
+void returned(Call& /*c*/) {}
+void printedAndWroteValues(Call& c) {
+  printedOut(c);
+  wroteValues(c);
+}
+void raceAndPrinted(Call& c) {
+  race(c);
+  printedOut(c);
+}
+
+TEST(CallFault, EachEndingBreaksItsCriterionAndNothingElse) {
+  using C = Criterion;
+  constexpr C kNone = C::kCount;
+  const Classified rows[] = {
+      {"returned", returned, C::kAnswers, true, kNone, kNone, kNone, false, ""},
+      {"printed", printedOut, C::kAnswers, true, C::kWritesNothing, kNone,
+       kNone, false, ""},
+      {"printed, wrote values", printedAndWroteValues, C::kThreads, false,
+       C::kWritesNothing, C::kValuesReadOnly, kNone, false, ""},
+      {"a race hides the output", raceAndPrinted, C::kAnswers, false, kNone,
+       C::kNoRace, kNone, false, ""},
+      {"crashed", crashed, C::kFailedStarts, false, kNone, C::kFailedStarts,
+       kNone, false, ""},
+      {"hung", hung, C::kAnswers, false, kNone, C::kNoHang, kNone, true, ""},
+      {"ran away", runaway, C::kAnswers, false, kNone, C::kThreads, kNone,
+       false, ""},
+      {"no runtime under tsan", noRuntime, C::kNoRace, false, kNone, kNone,
+       C::kNoRace, false, ""},
+      {"no runtime, plain", noRuntime, C::kAnswers, false, kNone, kNone, kNone,
+       false, "the runner cannot start on this machine: FATAL"},
+      {"no start", noStart, C::kAnswers, false, kNone, kNone, kNone, false,
+       "cannot start runner"},
+  };
+  const contract::Case c{{"a case", "un caso"}, {1, -1}};
+  for (const Classified& row : rows) {
+    SCOPED_TRACE(row.name);
+    Call call = soundCall(CallRequest{});
+    row.twist(call);
+    const judge::CallSeen seen{Lang::kEnglish, row.current, 10000, true,
+                               "runner"};
+    const judge::CallFault f = judge::classifyCall(seen, c, call);
+    EXPECT_EQ(f.readable, row.readable);
+    EXPECT_EQ(f.printed.found ? f.printed.breaks : kNone, row.printed);
+    EXPECT_EQ(f.ended.found ? f.ended.breaks : kNone, row.ended);
+    EXPECT_EQ(f.unjudged.found ? f.unjudged.breaks : kNone, row.unjudged);
+    EXPECT_EQ(f.hung, row.hung);
+    EXPECT_EQ(f.internal.rfind(row.internal, 0), 0U) << f.internal;
+    EXPECT_EQ(f.internal.empty(), std::string(row.internal).empty());
+  }
+}
+
+// A read past the values of a call with n above 64 is told as a read of
+// values that can never count, whatever the call also printed.
+TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
+  Call call = soundCall(CallRequest{});
+  readPast(call);
+  printedOut(call);
+  const judge::CallSeen seen{Lang::kEnglish, Criterion::kAnswers, 10000, true,
+                             "runner"};
+  const contract::Case above{{"above", "encima"}, {1, 2}, 65};
+  const judge::CallFault f = judge::classifyCall(seen, above, call);
+  EXPECT_FALSE(f.printed.found);
+  EXPECT_EQ(f.ended.breaks, Criterion::kValuesReadOnly);
+  EXPECT_TRUE(holds(Lang::kEnglish, f.ended.sentence, {Sentence::kReadPast64}));
+  const contract::Case within{{"within", "dentro"}, {1, 2}};
+  const judge::CallFault g = judge::classifyCall(seen, within, call);
+  EXPECT_TRUE(g.printed.found);
+  EXPECT_TRUE(holds(Lang::kEnglish, g.ended.sentence, {Sentence::kReadPast}));
+}
+
+// A sound routine passes every criterion of each part.
+TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
+  for (const Part part : {kU, kT}) {
+    if (part == kT && processors() < 2) {
+      continue;  // on one processor no speedup is possible
+    }
+    const Row row{"sound", part, nullptr, Criterion::kAnswers, kPass, {}, {}};
+    const judge::Session s = judgeRow(row, Lang::kEnglish);
+    const int from = part == kU ? 0 : static_cast<int>(Criterion::kParallelism);
+    const int to = part == kU ? static_cast<int>(Criterion::kParallelism)
+                              : judge::kCriteria;
+    for (int id = from; id < to; ++id) {
+      EXPECT_EQ(s.report.findings[id].status, kPass)
+          << judge::idName(static_cast<Criterion>(id)) << ": "
+          << s.report.findings[id].sentence;
+    }
+  }
+}
+
+// Every sentence is either a verdict of the checks or a word or title, and
+// every verdict is reached by a row of the table.
+TEST(VerdictTableCoverage, EveryVerdictIsReachedByARow) {
+  std::set<Sentence> reached;
+  for (const Row& row : rows()) {
+    reached.insert(row.says.begin(), row.says.end());
+    reached.insert(row.logs.begin(), row.logs.end());
+  }
+  std::set<Sentence> classified(wordsAndTitles().begin(),
+                                wordsAndTitles().end());
+  for (const Sentence id : verdicts()) {
+    EXPECT_TRUE(classified.insert(id).second)
+        << "sentence " << static_cast<int>(id) << " listed twice";
+    EXPECT_EQ(reached.count(id), 1U)
+        << "no row reaches sentence " << static_cast<int>(id) << ": "
+        << judge::sentences()[static_cast<std::size_t>(id)].en;
+  }
+  for (int id = 0; id < static_cast<int>(Sentence::kCount); ++id) {
+    EXPECT_EQ(classified.count(static_cast<Sentence>(id)), 1U)
+        << "sentence " << id << " is neither a verdict nor a word: "
+        << judge::sentences()[static_cast<std::size_t>(id)].en;
+  }
+}
+
+}  // namespace
