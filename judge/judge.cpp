@@ -200,7 +200,8 @@ const char* parse(int argc, char** argv, Options& o) {
   // Read before any thread is started. A seed that is set but cannot be
   // taken is refused, not replaced by a drawn one: whoever set it wants
   // that run replayed, and the grader refuses the same.
-  const char* env = std::getenv("BUSCAR_SEED");  // NOLINT(concurrency-mt-unsafe)
+  const char* env =
+      std::getenv("BUSCAR_SEED");  // NOLINT(concurrency-mt-unsafe)
   if (!o.seedGiven && env != nullptr && *env != '\0') {
     if (!parseSeed(env, o.seed)) {
       return "BUSCAR_SEED takes a number from 0 to 2^64 - 1";
