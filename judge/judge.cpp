@@ -23,7 +23,9 @@
 // know of it, as one JSON object, and ends with status 0: the criteria in
 // report order (the table of criteria.h) and the values that --seed, --lang
 // and --part take.
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -40,6 +42,7 @@
 
 #include "child_process.h"
 #include "criteria.h"
+#include "pipe_io.h"
 #include "report.h"
 #include "session.h"
 #include "timed.h"
@@ -227,14 +230,39 @@ std::uint64_t seedOf(const Options& o) {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-// Replaces path by text through a temporary file, so that a reader never
-// sees half a report; false when it cannot be written.
+// The folder that holds path: what is before its last slash, or ".".
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// Replaces path by text through a temporary file in its folder, written to
+// the disk before the rename and the rename after it, so that a reader
+// never sees half a report, not even after a crash of the machine; false
+// when it cannot be written.
 bool writeFile(const std::string& path, const std::string& text) {
   const std::string tmp = path + ".tmp";
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return out && std::rename(tmp.c_str(), path.c_str()) == 0;
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                      0644);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  if (fd < 0) {
+    return false;
+  }
+  const bool written =
+      judge::writeWhole(fd, text.data(), text.size()) && fsync(fd) == 0;
+  if (close(fd) != 0 || !written ||
+      std::rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  const int dir =
+      open(folderOf(path).c_str(),
+           O_RDONLY | O_DIRECTORY |
+               O_CLOEXEC);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return true;
 }
 
 // Writes the whole report (head, the criteria, where it is) to
@@ -253,6 +281,29 @@ bool writeReportDir(const std::string& dir, const std::string& head,
   }
   std::fputs(where.c_str(), stdout);
   return true;
+}
+
+// Fills s from the options and prints the report's head (the routine and,
+// for a timed part, the seed), which it returns.
+std::string startSession(const Options& o, judge::Session& s) {
+  s.dir = o.dir;
+  s.prefix = o.prefix;
+  s.report.lang = o.langGiven ? o.lang : judge::langFromEnvironment();
+  s.report.part = o.part;
+  s.report.seed = seedOf(o);
+  s.report.routine = routineOf(o.dir);
+  s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
+  std::string head = judge::say(s.report.lang, judge::Sentence::kBuiltFrom,
+                                {o.dir, judge::printable(s.report.routine)}) +
+                     "\n";
+  if (o.part != "untimed") {
+    head += judge::say(s.report.lang, judge::Sentence::kParallelismSeed,
+                       {std::to_string(s.report.seed)}) +
+            "\n";
+  }
+  std::fputs(head.c_str(), stdout);
+  std::fflush(stdout);
+  return head;
 }
 
 }  // namespace
@@ -277,23 +328,7 @@ int main(int argc, char** argv) {
     return describe();
   }
   judge::Session s;
-  s.dir = o.dir;
-  s.prefix = o.prefix;
-  s.report.lang = o.langGiven ? o.lang : judge::langFromEnvironment();
-  s.report.part = o.part;
-  s.report.seed = seedOf(o);
-  s.report.routine = routineOf(o.dir);
-  s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
-  std::string head = judge::say(s.report.lang, judge::Sentence::kBuiltFrom,
-                                {o.dir, judge::printable(s.report.routine)}) +
-                     "\n";
-  if (o.part != "untimed") {
-    head += judge::say(s.report.lang, judge::Sentence::kParallelismSeed,
-                       {std::to_string(s.report.seed)}) +
-            "\n";
-  }
-  std::fputs(head.c_str(), stdout);
-  std::fflush(stdout);
+  const std::string head = startSession(o, s);
   if (o.part != "timed") {
     judge::judgeUntimed(s);
   }
