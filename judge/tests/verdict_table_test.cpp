@@ -24,6 +24,7 @@
 #include "call_fault.h"
 #include "caller.h"
 #include "contract_cases.h"
+#include "criteria.h"
 #include "expected_output.h"
 #include "messages.h"
 #include "report.h"
@@ -763,82 +764,6 @@ const std::vector<Row>& rows() {
   return table;
 }
 
-// The sentences that the checks can give as a verdict, or in its log: each
-// must be reached by some row.
-const std::vector<Sentence>& verdicts() {
-  using S = Sentence;
-  static const std::vector<Sentence> ids = {
-      S::kEndedProcess,
-      S::kCrashed,
-      S::kHung,
-      S::kHungHeld,
-      S::kUntimedSpent,
-      S::kNotChecked,
-      S::kGarbled,
-      S::kRefused,
-      S::kRefusedEarly,
-      S::kRefusedReach,
-      S::kRefusedSignal,
-      S::kRefusedAffinity,
-      S::kRefusedProcess,
-      S::kRefusedGuard,
-      S::kRefusedKernel,
-      S::kWroteValues,
-      S::kReadPast,
-      S::kReadPast64,
-      S::kPrinted,
-      S::kWrongAnswer,
-      S::kLostMasks,
-      S::kZeroReplaced,
-      S::kLaterReplaced,
-      S::kReadBeforeJoin,
-      S::kSharedRecord,
-      S::kBitsBeyond,
-      S::kNegativeN,
-      S::kAbove64,
-      S::kSum32,
-      S::kBadSum,
-      S::kUnexplained,
-      S::kTooManyStarts,
-      S::kStartCount,
-      S::kJoinedEarly,
-      S::kStrayJoin,
-      S::kNeverJoined,
-      S::kLiveThreads,
-      S::kRangeNotOwn,
-      S::kFailedStartWrong,
-      S::kFailedStartWhen,
-      S::kAfterFailedStarts,
-      S::kRace,
-      S::kMemoryFault,
-      S::kLeak,
-      S::kLeakSome,
-      S::kSanitizerMissing,
-      S::kTimedNotJudged,
-      S::kNoRuntime,
-      S::kParallelismWrong,
-      S::kParallelismSlow,
-      S::kParallelismSlowScan,
-      S::kOwnScanNoWork,
-      S::kOwnScanParallel,
-      S::kOtherThreads,
-      S::kTooLittleWork,
-      S::kOneThreadWorked,
-      S::kImpossibleSpeedup,
-      S::kOtherProcesses,
-      S::kParallelismSpeeds,
-      S::kParallelismOk,
-      S::kProgramOk,
-      S::kProgramFailed,
-      S::kProgramOutput,
-      S::kProgramTimedOut,
-      S::kProgramSignal,
-      S::kProgramImpossible,
-      S::kRetry,
-  };
-  return ids;
-}
-
 // The sentences that are words of others, or the report's own titles and
 // lines, which no check gives as a verdict.
 const std::vector<Sentence>& wordsAndTitles() {
@@ -875,6 +800,23 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kCriterionProgram,
   };
   return ids;
+}
+
+// The sentences that the checks can give as a verdict, or in its log: those
+// that the table of criteria names, less the words that are parts of
+// others, and the lines that back a timed verdict. Each must be reached by
+// some row.
+std::vector<Sentence> verdicts() {
+  using S = Sentence;
+  std::set<Sentence> out = {S::kParallelismSpeeds, S::kParallelismOk,
+                            S::kProgramOk, S::kRetry};
+  for (const judge::CriterionRow& row : judge::criteria()) {
+    out.insert(row.said.begin(), row.said.end());
+  }
+  for (const Sentence word : wordsAndTitles()) {
+    out.erase(word);
+  }
+  return {out.begin(), out.end()};
 }
 
 // The sentence id in lang as a pattern: its text, any text for each
