@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -819,22 +818,43 @@ std::vector<Sentence> verdicts() {
   return {out.begin(), out.end()};
 }
 
-// The sentence id in lang as a pattern: its text, any text for each
-// placeholder.
-std::regex pattern(Lang lang, Sentence id) {
+// The literal pieces of sentence id in lang: its text cut at each
+// placeholder ({0}, {1}, ...), which stands for any text.
+std::vector<std::string> pieces(Lang lang, Sentence id) {
   const judge::Wording& w = judge::sentences()[static_cast<std::size_t>(id)];
   const std::string text = lang == Lang::kSpanish ? w.es : w.en;
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  static const std::regex placeholder(R"(\\\{[0-9]\\\})");
-  const std::string escaped = std::regex_replace(text, special, R"(\$&)");
-  return std::regex(std::regex_replace(escaped, placeholder, R"([\s\S]*)"));
+  std::vector<std::string> out(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' &&
+        text[i + 1] <= '9' && text[i + 2] == '}') {
+      out.emplace_back();
+      i += 2;
+    } else {
+      out.back() += text[i];
+    }
+  }
+  return out;
+}
+
+// Whether text holds sentence id in lang, whatever fills its placeholders:
+// each piece found after the one before it.
+bool found(Lang lang, Sentence id, const std::string& text) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces(lang, id)) {
+    at = text.find(piece, at);
+    if (at == std::string::npos) {
+      return false;
+    }
+    at += piece.size();
+  }
+  return true;
 }
 
 // Whether each of ids is found in text.
 ::testing::AssertionResult holds(Lang lang, const std::string& text,
                                  const std::vector<Sentence>& ids) {
   for (const Sentence id : ids) {
-    if (!std::regex_search(text, pattern(lang, id))) {
+    if (!found(lang, id, text)) {
       return ::testing::AssertionFailure()
              << "sentence " << static_cast<int>(id) << " ("
              << judge::sentences()[static_cast<std::size_t>(id)].en
