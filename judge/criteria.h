@@ -13,9 +13,25 @@
 #include <vector>
 
 #include "messages.h"
-#include "report.h"
 
 namespace judge {
+
+// The criteria, in the order in which they are checked and shown.
+enum class Criterion {
+  kAnswers,
+  kThreads,
+  kFailedStarts,
+  kValuesReadOnly,
+  kWritesNothing,
+  kNoHang,
+  kNoRace,
+  kNoMemoryError,
+  kParallelism,
+  kProgram,
+  kCount
+};
+
+constexpr int kCriteria = static_cast<int>(Criterion::kCount);
 
 // What decides a criterion: the routine's build, or a part of the judge's.
 enum class Part { kBuild, kUntimed, kTimed };

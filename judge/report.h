@@ -8,26 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "criteria.h"
 #include "messages.h"
 
 namespace judge {
-
-// The criteria, in the order in which they are checked and shown.
-enum class Criterion {
-  kAnswers,
-  kThreads,
-  kFailedStarts,
-  kValuesReadOnly,
-  kWritesNothing,
-  kNoHang,
-  kNoRace,
-  kNoMemoryError,
-  kParallelism,
-  kProgram,
-  kCount
-};
-
-constexpr int kCriteria = static_cast<int>(Criterion::kCount);
 
 // kSkip: this build cannot check it (a sanitizer the compiler lacks), or a
 // failure before it made it moot; kNotJudged: this machine could not judge

@@ -20,41 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "observe.h"
+#include "call_ending.h"
 #include "protocol.h"
 
 namespace judge {
-
-// How a call ended.
-enum class Ended {
-  kReturned,     // buscar returned; the reply holds its answer
-  kWroteValues,  // it wrote into its read-only values
-  kReadPast,     // it read past a[n - 1]
-  kSignal,       // a fatal signal killed the runner; signal names it
-  kExited,       // the runner's process ended during the call; status
-  kHung,         // no reply within the time limit; the runner was killed
-  kGarbled,      // the reply was not one the runner writes
-  kRunaway,      // buscar asked for thread starts without end
-  kRefused,      // it made a system call that the runner refuses; the
-                 // reply's syscall names it (seq 0: before the first call)
-  kNoRuntime,    // the runner's probe failed: its sanitizer's runtime (or
-                 // its confinement) cannot start on this machine; probe
-                 // holds what it said
-  kNoStart,      // the runner could not be started at all
-};
-
-struct Call {
-  Ended ended;
-  protocol::Reply reply;  // valid for kReturned
-  int signal;             // for kSignal
-  int status;             // for kExited: the exit status
-  double ms;              // wall-clock time of the exchange
-  std::string out;        // what the runner wrote on standard output
-  std::string err;        // ... and on standard error, during the call
-  Observed observed;      // what the kernel showed of the runner during
-                          // the call, when it was watched
-  std::string probe;      // for kNoRuntime: what the probe wrote
-};
 
 struct Runner {
   std::vector<std::string> command;  // prefix, program
