@@ -18,7 +18,7 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import procs, results
+from grader import procs, results, results_files
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
@@ -76,9 +76,9 @@ def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> li
     for r in g.klass.routines:
         for note in r.notes:
             _say(results.shown(note))
-        old = None if opts.again or r.safe in only else results.load_verdict(g.out, r.safe)
+        old = None if opts.again or r.safe in only else results_files.load_verdict(g.out, r.safe)
         if old is not None and (reusable(old, r, g.jid, lang) or (only and r.safe not in only)):
-            results.write_routine(g.out, old, g.points, lang, None)
+            results_files.write_routine(g.out, old, g.points, lang, None)
             verdicts[r.safe] = old
         elif not only or r.safe in only:
             todo.append(r)
@@ -93,7 +93,7 @@ def _say_removed(g: Grader) -> None:
     known = {r.safe for r in g.klass.routines}
     for d in sorted(g.out.iterdir()) if g.out.is_dir() else []:
         if d.is_dir() and not d.name.startswith(".") and d.name not in known:
-            old = results.load_verdict(g.out, d.name)
+            old = results_files.load_verdict(g.out, d.name)
             if old is not None:
                 _say(results.shown(t(g.lang, "note_removed", name=old.get("routine", d.name))))
 
@@ -107,7 +107,7 @@ def _written(g: Grader, todo: list[Routine], verdicts: dict[str, results.Verdict
             fresh = r.safe not in verdicts and (g.out / r.safe / "results.json").stat().st_mtime >= since
         except OSError:
             continue
-        v = results.load_verdict(g.out, r.safe) if fresh else None
+        v = results_files.load_verdict(g.out, r.safe) if fresh else None
         if v is not None and v.get("sha256") == r.sha256 and v.get("judge_id") == g.jid:
             verdicts[r.safe] = v
 
@@ -128,7 +128,7 @@ def _grade_class(opts: argparse.Namespace) -> int:
     verdicts: dict[str, results.Verdict] = {}
     todo = _kept(g, only, verdicts)
     _say_removed(g)
-    summary: Callable[[], None] = lambda: results.write_summary(g.out, _ordered(g, verdicts), s.points, g.lang)
+    summary: Callable[[], None] = lambda: results_files.write_summary(g.out, _ordered(g, verdicts), s.points, g.lang)
     for r in [r for r in todo if r.problem is not None]:
         verdicts[r.safe] = g.finish(r)
         _say(done_line(verdicts[r.safe], s.points, g.lang))

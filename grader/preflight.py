@@ -10,7 +10,7 @@ import os
 from pathlib import Path
 from typing import Callable, Sequence
 
-from grader import inputs, results, sandbox
+from grader import inputs, results, results_files, sandbox
 from grader.judge_table import Table
 from grader.kit import describe, ensure_kit, find_kit, judge_id, report_schema
 from grader.messages import t
@@ -96,7 +96,7 @@ def load_points(opts: argparse.Namespace, table: Table, say: Callable[[str], Non
     if path == kept:
         say(t(lang, "note_points_kept", path=kept))
     if not kept.is_file() or kept.read_text(encoding="utf-8", errors="replace") != dump(points):
-        results.atomic_write(kept, dump(points).encode())
+        results_files.atomic_write(kept, dump(points).encode())
     return points
 
 

@@ -7,7 +7,7 @@ import argparse
 import threading
 from typing import Callable
 
-from grader import results, slurm_array
+from grader import results, results_files, slurm_array
 from grader.interrupt import Interrupted
 from grader.messages import t
 from grader.points import KEPT_NAME
@@ -53,11 +53,11 @@ class _Collector:
     def verdict(self, i: int, status: int) -> results.Verdict:
         """The verdict task I left, or one that says the task failed."""
         g, r = self.g, self.todo[i]
-        v = results.load_verdict(g.out, r.safe)
+        v = results_files.load_verdict(g.out, r.safe)
         if v is None or not (v.get("sha256") == r.sha256 and v.get("judge_id") == g.jid):
             st = State(seed=None, error=t(g.lang, "slurm_task_failed", status=status))
             v = make_verdict(r, st, g.lang, g.jid, g.setup.table)
-            results.write_routine(g.out, v, g.points, g.lang, [])
+            results_files.write_routine(g.out, v, g.points, g.lang, [])
         return v
 
     def on_done(self, i: int, status: int) -> None:

@@ -20,7 +20,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Any
 
-from grader import procs, results, sandbox
+from grader import procs, results, results_files, sandbox
 from grader.judge_report import read_json, read_report, read_text
 from grader.judge_table import Table
 from grader.kit import ROOT, Kit
@@ -185,7 +185,7 @@ class Grader:
                 if isinstance(c, dict) and c.get("log"):
                     logs.append((str(c.get("id")), str(c["log"])))
         logs += st.logs if st else []
-        results.write_routine(self.out, v, self.points, self.lang, logs)
+        results_files.write_routine(self.out, v, self.points, self.lang, logs)
         if v["complete"]:
             shutil.rmtree(self.work(r), ignore_errors=True)
         return v

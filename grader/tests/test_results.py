@@ -9,7 +9,7 @@ import json
 import unittest
 import xml.etree.ElementTree as ET
 
-from grader import results
+from grader import results, results_files
 from grader.points import load
 from grader.tests.gradelib import CRITERIA, TempCase, fake_table
 
@@ -156,19 +156,19 @@ class PerRoutine(TempCase):
 
     def test_write_then_rescore_keeps_logs_and_verdict(self) -> None:
         v = CLASS[1]
-        results.write_routine(self.tmp, v, self.points, "en", [("tsan", "WARNING: ThreadSanitizer: data race")])
+        results_files.write_routine(self.tmp, v, self.points, "en", [("tsan", "WARNING: ThreadSanitizer: data race")])
         report = (self.tmp / v["safe"] / "report.txt").read_text()
         for c in v["criteria"]:
             self.assertIn(c["id"], report)
         self.assertIn("A data race between two threads.", report)
         self.assertIn("===== tsan =====\nWARNING: ThreadSanitizer", report)
         other = dict(self.points, no_race=50)
-        results.write_routine(self.tmp, v, other, "en", None)
+        results_files.write_routine(self.tmp, v, other, "en", None)
         report = (self.tmp / v["safe"] / "report.txt").read_text()
         self.assertIn("0/50", report)
         self.assertTrue((self.tmp / v["safe"] / "feedback.html").is_file())
         self.assertIn("WARNING: ThreadSanitizer", report)
-        self.assertEqual(results.load_verdict(self.tmp, v["safe"]), v)
+        self.assertEqual(results_files.load_verdict(self.tmp, v["safe"]), v)
         g = json.loads((self.tmp / v["safe"] / "results.json").read_text())
         self.assertEqual(g["tests"][CRITERIA.index("no_race")]["max_score"], 50)
         self.assertEqual([p.name for p in (self.tmp / v["safe"]).iterdir() if p.name.startswith(".tmp")], [])
@@ -177,7 +177,7 @@ class PerRoutine(TempCase):
         (self.tmp / "x").mkdir()
         for text in ("", "{", '{"score": 1}', '{"extra_data": {"verdict": 3}}'):
             (self.tmp / "x" / "results.json").write_text(text)
-            self.assertIsNone(results.load_verdict(self.tmp, "x"))
+            self.assertIsNone(results_files.load_verdict(self.tmp, "x"))
 
     def test_report_speaks_the_language(self) -> None:
         v = dict(CLASS[1], seed=5, error=None)

@@ -1,0 +1,65 @@
+# The results folder: each routine's files (RESULTS/<safe>/: report.txt,
+# junit.xml, feedback.html, results.json, the last written, which marks the
+# routine as done) and the class's summaries, each written whole, and the
+# verdicts read back from it. What each file holds is grader/results.py's
+# and grader/pages.py's.
+from __future__ import annotations
+
+import json
+from pathlib import Path
+from typing import Iterable
+
+from grader import pages
+from grader.results import (Verdict, gradescope, junit, report, summary_csv,
+                            summary_md)
+from judge import osops
+
+
+def atomic_write(path: Path, data: bytes) -> None:
+    """Replace PATH by DATA so that a crash at any moment leaves either the
+    old file or the new one, whole (see judge/osops.py); its folder is made
+    when missing."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    osops.atomic_write(path, data)
+
+
+def write_routine(results: Path, v: Verdict, points: dict[str, float], lang: str,
+                  logs: Iterable[tuple[str, str]] | None) -> None:
+    """Write V's files into RESULTS/<safe>/. LOGS None keeps the report that
+    is there (a rescore), rewriting only its head. results.json is written
+    last: it marks the routine as done."""
+    folder = results / v["safe"]
+    if logs is None:
+        old = folder / "report.txt"
+        tail = ""
+        if old.exists():
+            text = old.read_text(encoding="utf-8", errors="replace")
+            i = text.find("\n===== ")
+            tail = text[i:] if i >= 0 else ""
+        atomic_write(old, (report(v, points, lang, []).rstrip("\n") + tail.rstrip("\n") + "\n").encode())
+    else:
+        atomic_write(folder / "report.txt", report(v, points, lang, logs).encode())
+    atomic_write(folder / "junit.xml", junit(v, points, lang))
+    atomic_write(folder / "feedback.html", pages.feedback_html(v, points, lang).encode())
+    atomic_write(folder / "results.json",
+                 (json.dumps(gradescope(v, points, lang), ensure_ascii=False, indent=2) + "\n").encode())
+
+
+def load_verdict(results: Path, safe: str) -> Verdict | None:
+    """The verdict stored in RESULTS/<safe>/results.json, or None when there
+    is none or it is unreadable (so that the routine is graded again)."""
+    try:
+        data = json.loads((results / safe / "results.json").read_text(encoding="utf-8"))
+        v = data["extra_data"]["verdict"]
+        if isinstance(v, dict) and isinstance(v.get("criteria"), list):
+            return v
+    except (OSError, ValueError, KeyError, TypeError):
+        pass
+    return None
+
+
+def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],
+                  lang: str = "en") -> None:
+    atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
+    atomic_write(results / "summary.md", summary_md(verdicts, points, lang).encode())
+    atomic_write(results / "summary.html", pages.summary_html(verdicts, points, lang).encode())
