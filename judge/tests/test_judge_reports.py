@@ -173,7 +173,11 @@ class Reports(unittest.TestCase):
 class UntimedReports(Reports):
     def test_a_routine_that_passes(self) -> None:
         report = self.check("own", "untimed", 0, "--seed", str(2**64 - 1))
-        self.assertEqual({c["status"] for c in report["criteria"]}, {"pass"})
+        status = {c["id"]: c["status"] for c in report["criteria"]}
+        # A judge built under a sanitizer cannot run the sanitized runners:
+        # it skips their criteria, which is no fault of the routine's.
+        self.assertLessEqual(set(status.values()), {"pass", "skip"})
+        self.assertEqual(status["answers"], "pass")
         self.assertIsNone(report["program"])
         self.assertEqual(report["seed"], 2**64 - 1)
 
