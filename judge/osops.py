@@ -126,10 +126,10 @@ def kin(pid: int) -> list[int]:
             if st is not None and pid in (st[2], st[3]):
                 found.add(int(name))
     found.discard(pid)
-    return [p for p in found if not _ended(p)]
+    return [p for p in found if not ended(p)]
 
 
-def _ended(pid: int) -> bool:
+def ended(pid: int) -> bool:
     """True when process pid is gone or only a zombie."""
     st = _stat(pid)
     return st is None or st[0] in ("Z", "X")
@@ -395,7 +395,7 @@ def _reap_others(keep: int) -> None:
     """Reaps every ended child of this process but keep (orphans handed to
     this subreaper), without blocking."""
     for pid in children(os.getpid()):
-        if pid != keep and _ended(pid):
+        if pid != keep and ended(pid):
             try:
                 os.waitpid(pid, os.WNOHANG)
             except ChildProcessError:
@@ -408,7 +408,7 @@ def _sweep(command: int) -> None:
     me = os.getpid()
     for _ in range(200):
         kill_kin(command)
-        left = [p for p in descendants(me) if p != command and not _ended(p)]
+        left = [p for p in descendants(me) if p != command and not ended(p)]
         for pid in left:
             _signal(pid, signal.SIGKILL)
         _reap_others(command)

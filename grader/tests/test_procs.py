@@ -19,7 +19,7 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from judge.osops import children, descendants
+from judge.osops import children, descendants, ended
 from grader.tests.gradelib import ROOT, TempCase, grade_argv
 
 KIT = ROOT / "build" / "grader" / "judge"
@@ -78,15 +78,6 @@ DRIVER = textwrap.dedent("""
 """)
 
 
-def running(pid: int) -> bool:
-    """True while process pid exists and is not a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            return f.read().rsplit(b")", 1)[1].split()[0] not in (b"Z", b"X")
-    except (OSError, IndexError):
-        return False
-
-
 def command(pid: int) -> list[str]:
     try:
         return Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace").split("\0")[:-1]
@@ -113,13 +104,13 @@ class FakeJudge(TempCase):
                     # Nothing waits for the keeper's sweep: it ends them after
                     # the grader has gone.
                     deadline = time.monotonic() + 60
-                    while any(running(p) for p in left) and time.monotonic() < deadline:
+                    while any(not ended(p) for p in left) and time.monotonic() < deadline:
                         time.sleep(0.05)
                 else:
                     self.assertEqual(done.returncode, 0, done.stderr)
                     self.assertEqual(json.loads(done.stdout), want)
                 try:
-                    self.assertEqual([p for p in left if running(p)], [],
+                    self.assertEqual([p for p in left if not ended(p)], [],
                                      "the runner (a group of its own) or the daemon (a session of its own)")
                 finally:
                     for p in left:
@@ -181,7 +172,7 @@ class Interrupt(TempCase):
         proc.send_signal(signal.SIGINT)
         status = proc.wait(timeout=120)
         self.assertEqual(status, 128 + signal.SIGINT, (self.tmp / "grade.log").read_text()[-3000:])
-        return [f"{p} {' '.join(command(p))}" for p in descendants(os.getpid()) if running(p)]
+        return [f"{p} {' '.join(command(p))}" for p in descendants(os.getpid()) if not ended(p)]
 
     def test_ctrl_c_without_the_sandbox_leaves_nothing(self) -> None:
         self.assertEqual(self.left_after_sigint("--no-sandbox"), [])
