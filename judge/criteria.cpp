@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "json_text.h"
+
 namespace judge {
 
 namespace {
@@ -174,22 +176,14 @@ const std::vector<CriterionRow> kTable = {
      {}},
 };
 
-std::string quoted(const char* s) { return std::string("\"") + s + "\""; }
-
-// The names of row's sentences as a JSON array: they are snake_case, and
-// need no escapes.
-std::string namesJson(const CriterionRow& row) {
-  std::string out = "[";
-  const char* comma = "";
+// The names of row's sentences, the judge's and the build's.
+std::vector<std::string> namesOf(const CriterionRow& row) {
+  std::vector<std::string> out;
   for (const Sentence s : row.said) {
-    out += comma + quoted(nameOf(s));
-    comma = ", ";
+    out.emplace_back(nameOf(s));
   }
-  for (const char* name : row.built) {
-    out += comma + quoted(name);
-    comma = ", ";
-  }
-  return out + "]";
+  out.insert(out.end(), row.built.begin(), row.built.end());
+  return out;
 }
 
 }  // namespace
@@ -220,10 +214,10 @@ std::string criteriaJson() {
   const char* comma = "";
   for (const CriterionRow& row : kTable) {
     out += comma;
-    out += "{\"id\": " + quoted(row.id) +
-           ", \"part\": " + quoted(partName(row.part)) +
+    out += "{\"id\": " + jsonString(row.id) +
+           ", \"part\": " + jsonString(partName(row.part)) +
            ", \"points\": " + std::to_string(row.points) +
-           ", \"sentences\": " + namesJson(row) + "}";
+           ", \"sentences\": " + jsonStrings(namesOf(row)) + "}";
     comma = ", ";
   }
   return out + "]";

@@ -42,6 +42,7 @@
 
 #include "child_process.h"
 #include "criteria.h"
+#include "json_text.h"
 #include "pipe_io.h"
 #include "report.h"
 #include "session.h"
@@ -127,28 +128,18 @@ bool parseLang(const std::string& value, Lang& lang) {
   return false;
 }
 
-// names as a JSON array of strings (they need no escapes).
-template <std::size_t N>
-std::string namesJson(const char* const (&names)[N]) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < N; ++i) {
-    out += std::string(i == 0 ? "" : ", ") + "\"" + names[i] + "\"";
-  }
-  return out + "]";
-}
-
 // Prints the criteria and the options' values as one JSON object.
 int describe() {
-  const char* langs[std::size(kLangs)];
-  for (std::size_t i = 0; i < std::size(kLangs); ++i) {
-    langs[i] = kLangs[i].name;
+  std::vector<std::string> langs;
+  for (const LangName& l : kLangs) {
+    langs.emplace_back(l.name);
   }
   const std::string text =
       "{\"criteria\": " + judge::criteriaJson() +
       ", \"inputs\": {\"seed\": {\"min\": " + std::to_string(kSeedMin) +
       ", \"max\": " + std::to_string(kSeedMax) +
-      "}, \"lang\": " + namesJson(langs) + ", \"part\": " + namesJson(kParts) +
-      "}}\n";
+      "}, \"lang\": " + judge::jsonStrings(langs) + ", \"part\": " +
+      judge::jsonStrings({std::begin(kParts), std::end(kParts)}) + "}}\n";
   std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 2;
 }

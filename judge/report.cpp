@@ -4,94 +4,11 @@
 #include <cstdio>
 
 #include "criteria.h"
+#include "json_text.h"
 
 namespace judge {
 
 namespace {
-
-std::string escaped(const std::string& s) {
-  std::string out;
-  for (const char ch : s) {
-    const auto u = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (u < 0x20 || u == 0x7f) {
-          char code[8];
-          std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(u));
-          out += code;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out;
-}
-
-// The length of the well-formed UTF-8 sequence at s[i], or 0 if the byte
-// there starts none.
-std::size_t sequenceAt(const std::string& s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = 0;
-  if (b < 0x80) {
-    len = 1;
-  } else if (b >= 0xc2 && b <= 0xdf) {
-    len = 2;
-  } else if (b >= 0xe0 && b <= 0xef) {
-    len = 3;
-  } else if (b >= 0xf0 && b <= 0xf4) {
-    len = 4;
-  }
-  bool ok = len > 0 && i + len <= s.size();
-  for (std::size_t k = 1; ok && k < len; ++k) {
-    ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-  }
-  if (ok && len == 3) {
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    ok = !(b == 0xe0 && b1 < 0xa0) && !(b == 0xed && b1 >= 0xa0);
-  }
-  if (ok && len == 4) {
-    const auto b1 = static_cast<unsigned char>(s[i + 1]);
-    ok = !(b == 0xf0 && b1 < 0x90) && !(b == 0xf4 && b1 >= 0x90);
-  }
-  return ok ? len : 0;
-}
-
-// Bytes that are not UTF-8 (a routine's output may hold anything) become
-// U+FFFD, so that every JSON reader takes the file.
-std::string utf8(const std::string& s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const std::size_t len = sequenceAt(s, i);
-    if (len > 0) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      out += "\xef\xbf\xbd";
-      ++i;
-    }
-  }
-  return out;
-}
-
-std::string quoted(const std::string& s) {
-  return "\"" + escaped(utf8(s)) + "\"";
-}
 
 // A figure, or null where there is none. The program's speedup is what the
 // routine's process printed, so it may be inf or nan, which JSON cannot hold.
@@ -183,7 +100,7 @@ std::string printable(const std::string& s) {
     } else if (b == '\t') {
       out += "\\t";
       ++i;
-    } else if (const std::size_t len = sequenceAt(s, i);
+    } else if (const std::size_t len = utf8SequenceAt(s, i);
                b >= 0x80 && len > 0 && !c1(s, i, len)) {
       out.append(s, i, len);
       i += len;
@@ -287,9 +204,9 @@ std::string text(const Report& r) {
 std::string json(const Report& r) {
   std::string out =
       "{\"seed\": " + std::to_string(r.seed) +
-      ", \"lang\": " + quoted(r.lang == Lang::kSpanish ? "es" : "en") +
-      ", \"part\": " + quoted(r.part) + ", \"routine\": " + quoted(r.routine) +
-      ", \"criteria\": [";
+      ", \"lang\": " + jsonString(r.lang == Lang::kSpanish ? "es" : "en") +
+      ", \"part\": " + jsonString(r.part) +
+      ", \"routine\": " + jsonString(r.routine) + ", \"criteria\": [";
   bool first = true;
   for (int i = 0; i < kCriteria; ++i) {
     const Finding& c = r.findings[i];
@@ -299,11 +216,12 @@ std::string json(const Report& r) {
     // A criterion that a failure before it kept from running fails too: a
     // routine passes only what was shown to hold.
     const Status s = c.status == Status::kNotRun ? Status::kFail : c.status;
-    out += std::string(first ? "" : ", ") + "{\"id\": " + quoted(rowAt(i).id) +
-           ", \"name\": " + quoted(say(r.lang, rowAt(i).title)) +
-           ", \"status\": " + quoted(statusName(s)) +
-           ", \"sentence\": " + quoted(c.sentence) +
-           ", \"log\": " + quoted(c.log) + "}";
+    out += std::string(first ? "" : ", ") +
+           "{\"id\": " + jsonString(rowAt(i).id) +
+           ", \"name\": " + jsonString(say(r.lang, rowAt(i).title)) +
+           ", \"status\": " + jsonString(statusName(s)) +
+           ", \"sentence\": " + jsonString(c.sentence) +
+           ", \"log\": " + jsonString(c.log) + "}";
     first = false;
   }
   out += "], \"speedup_own\": " + number(r.speedupOwn) +
@@ -314,8 +232,8 @@ std::string json(const Report& r) {
     out += "null";
   } else {
     const Status s = p.status == Status::kNotRun ? Status::kFail : p.status;
-    out += "{\"status\": " + quoted(statusName(s)) +
-           ", \"verdict\": " + quoted(p.sentence) +
+    out += "{\"status\": " + jsonString(statusName(s)) +
+           ", \"verdict\": " + jsonString(p.sentence) +
            ", \"speedup\": " + number(r.programSpeedup) + "}";
   }
   return out + "}\n";
