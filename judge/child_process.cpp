@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "proc_tree.h"
+
 namespace judge {
 
 namespace {
@@ -62,80 +64,11 @@ bool isLive(pid_t pid) {
   return false;
 }
 
-// More than any process id: an id this long is no id.
-constexpr long kNoId = 1000000000;
-
-// Calls visit with every id that the file at path lists, separated by
-// anything but digits. System calls alone: safe in a signal handler.
-template <typename Visit>
-void forEachListed(const char* path, Visit& visit) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return;
-  }
-  char buffer[512];
-  long value = -1;
-  ssize_t got = 0;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = buffer[i];
-      if (c >= '0' && c <= '9') {
-        const long sofar = value < 0 ? 0 : value;
-        value = sofar < kNoId / 10 ? sofar * 10 + (c - '0') : kNoId;
-      } else if (value >= 0) {
-        if (value < kNoId) {
-          visit(static_cast<pid_t>(value));
-        }
-        value = -1;
-      }
-    }
-  }
-  if (value >= 0 && value < kNoId) {
-    visit(static_cast<pid_t>(value));
-  }
-  close(fd);
-}
-
-// Appends text to the path being built in to[0 .. size), kept terminated;
-// returns the new length.
-std::size_t append(char* to, std::size_t at, std::size_t size,
-                   const char* text) {
-  while (*text != '\0' && at + 1 < size) {
-    to[at++] = *text++;
-  }
-  to[at] = '\0';
-  return at;
-}
-
 // Calls visit with the id of every child of the judge's, whichever of its
-// threads started or adopted it. System calls alone, no heap: safe in a
-// signal handler, where /proc's usual readers are not.
+// threads started or adopted it; safe in a signal handler.
 template <typename Visit>
 void forEachChildOfOurs(Visit visit) {
-  const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (tasks < 0) {
-    return;
-  }
-  alignas(dirent64) char entries[2048];
-  long got = 0;
-  while ((got = syscall(SYS_getdents64, tasks, entries, sizeof entries)) > 0) {
-    for (long at = 0; at < got;) {
-      const char* entry = entries + at;
-      unsigned short length = 0;
-      std::memcpy(&length, entry + offsetof(dirent64, d_reclen), sizeof length);
-      const char* name = entry + offsetof(dirent64, d_name);
-      at += length > 0 ? length : got;
-      if (name[0] < '0' || name[0] > '9') {
-        continue;  // . and ..
-      }
-      char path[96];
-      std::size_t end = append(path, 0, sizeof path, "/proc/self/task/");
-      end = append(path, end, sizeof path, name);
-      append(path, end, sizeof path, "/children");
-      forEachListed(path, visit);
-    }
-  }
-  close(tasks);
+  forEachChild(getpid(), visit);
 }
 
 // Waits for pid to end, and reaps it, whatever interrupts the wait.
