@@ -85,6 +85,21 @@ def command(pid: int) -> list[str]:
         return []
 
 
+def runs_from(pid: int, folder: str) -> bool:
+    """Whether the program that pid runs lies in folder. The command is read
+    once: a process may end between two reads, and an ended one has none."""
+    argv = command(pid)
+    return bool(argv) and argv[0].startswith(folder)
+
+
+def stop(proc: subprocess.Popen) -> None:
+    """Kills proc if it still runs and reaps it, so that a failed test leaves
+    neither a process nor a warning behind."""
+    if proc.poll() is None:
+        proc.kill()
+        proc.wait()
+
+
 class FakeJudge(TempCase):
     def test_nothing_the_judge_started_outlives_its_run(self) -> None:
         # (how the run ends, what run() must give; None: the grader is
@@ -162,10 +177,10 @@ class Interrupt(TempCase):
         with open(self.tmp / "grade.log", "wb") as log:
             proc = subprocess.Popen(grade_argv(subs, out, "--lang", "en", *extra), env=env,
                                     stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop, proc)
         work = str(out / ".work") + "/"
         deadline = time.monotonic() + 600
-        while not any(command(p)[:1] and command(p)[0].startswith(work)
-                      for p in descendants(os.getpid())):
+        while not any(runs_from(p, work) for p in descendants(os.getpid())):
             if proc.poll() is not None or time.monotonic() > deadline:
                 self.fail("no runner came up: " + (self.tmp / "grade.log").read_text()[-3000:])
             time.sleep(0.05)
