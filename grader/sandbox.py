@@ -149,7 +149,9 @@ def _die_with_parent() -> None:
 
 def _descendants(root: int) -> list[int]:
     """`root` and every process below it (children of any of their threads), as far as
-    /proc shows them now; processes that end meanwhile are skipped."""
+    /proc shows them now; processes that end meanwhile are skipped. osops.descendants
+    walks the same way; the watchdog keeps its own so as not to import osops, whose
+    modules would add ~14 ms to the start of every sandboxed command."""
     out: list[int] = []
     stack = [root]
     while stack:
