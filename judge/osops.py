@@ -53,6 +53,10 @@ END_SIGNAL = signal.SIGUSR1
 # How long end() waits for a keeper to sweep and exit before it kills the
 # keeper's own group instead.
 KEEPER_SECONDS = 10.0
+# How long kill_kin() goes on killing, and waiting for the killed to end: on
+# a busy machine a killed process may wait its turn for a while before it
+# dies.
+KILL_SECONDS = 10.0
 # How long a finished run waits for a process that escaped every sweep and
 # still holds an output pipe.
 READER_SECONDS = 5.0
@@ -150,19 +154,24 @@ def signal_group(pgid: int, sig: int) -> None:
         pass
 
 
-def kill_kin(pid: int, rounds: int = 50) -> None:
+def kill_kin(pid: int, seconds: float = KILL_SECONDS) -> None:
     """SIGKILLs pid's group, session and descendants (see kin()), round after
-    round until none runs, so that one forked while the last round was sent
-    goes too. Call it while pid is unreaped: a zombie's pid is not given to
-    another process, so its group and session still name its own."""
-    for _ in range(rounds):
+    round until none runs (for seconds at most), so that one forked while the
+    last round was sent goes too, and one killed has ended on return. Each
+    round lists them before it sends a signal: once a process dies, what was
+    below it is handed to another parent, and one in a session of its own is
+    then named by the list alone. Call it while pid is unreaped: a zombie's
+    pid is not given to another process, so its group and session still name
+    its own."""
+    deadline = time.monotonic() + seconds
+    while True:
+        left = kin(pid)
         signal_group(pid, signal.SIGKILL)
         _signal(pid, signal.SIGKILL)  # should it have left its own group
-        left = kin(pid)
-        if not left:
-            return
         for other in left:
             _signal(other, signal.SIGKILL)
+        if not left or time.monotonic() >= deadline:
+            return
         time.sleep(0.002)
 
 
@@ -404,15 +413,19 @@ def _reap_others(keep: int) -> None:
 
 def _sweep(command: int) -> None:
     """Kills the command's kin and every process below this keeper but the
-    command itself, and reaps them, until none is left."""
+    command itself, and reaps them, until none is left (KILL_SECONDS at
+    most)."""
     me = os.getpid()
-    for _ in range(200):
-        kill_kin(command)
+    deadline = time.monotonic() + KILL_SECONDS
+    while True:
+        kill_kin(command, max(deadline - time.monotonic(), 0.0))
         left = [p for p in descendants(me) if p != command and not ended(p)]
         for pid in left:
             _signal(pid, signal.SIGKILL)
         _reap_others(command)
         if not left and not [p for p in children(me) if p != command]:
+            return
+        if time.monotonic() >= deadline:
             return
         time.sleep(0.005)
 
