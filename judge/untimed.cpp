@@ -403,7 +403,10 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
   const Lang lang = s.report.lang;
   const Criterion id = Criterion::kFailedStarts;
   const std::uint64_t want = contract::firstSolution(c);
-  const Call before = run(s, caller, s.plain, c, -1, false, kHeld);
+  // The two calls are held to the threads' rules, so they wait for the
+  // threads just joined to leave /proc: a busy machine may keep one there
+  // for a moment after its join.
+  const Call before = run(s, caller, s.plain, c, -1, false, kHeld, true);
   if (!settleOnCriteria(s, id, c, before)) {
     return false;
   }
@@ -421,7 +424,7 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
     }
   }
   const bool sound = soundReply(lang, before.reply, want);
-  const Call after = run(s, caller, s.plain, c, -1, false, kHeld);
+  const Call after = run(s, caller, s.plain, c, -1, false, kHeld, true);
   if (!settleOnCriteria(s, id, c, after)) {
     return false;
   }

@@ -529,6 +529,20 @@ void remembersFailure(const Asked& a, Call& call) {
   }
 }
 
+// A right routine whose joined threads linger in /proc for a moment after
+// their joins, as they may on a busy machine, in the calls that follow a
+// failed start: only a call that waits for them to leave counts them right.
+void lingersAfterFailure(const Asked& a, Call& call) {
+  if (!plain(a)) {
+    return;
+  }
+  if (failing(a)) {
+    a.state = 1;
+  } else if (a.state == 1 && !a.q.countThreads) {
+    call.reply.liveThreads = 1;
+  }
+}
+
 // Twists of the first call on a sanitized runner.
 template <void (*f)(Call&)>
 void onTsan(const Asked& a, Call& call) {
@@ -722,6 +736,7 @@ const std::vector<Row>& rows() {
       {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
       {"unjoined after a failed start", kU, unjoinedAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kNeverJoined}},
       {"remembers a failure", kU, remembersFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kAfterFailedStarts}},
+      {"joined threads linger after a failure", kU, lingersAfterFailure, C::kFailedStarts, kPass},
       // What the sanitizers find.
       {"race", kU, onTsan<race>, C::kNoRace, kFail, {S::kRace}},
       {"crash under tsan", kU, onTsan<crashed>, C::kNoRace, kFail, {S::kCrashed}},
