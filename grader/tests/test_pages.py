@@ -5,10 +5,10 @@
 # points, the table sorted as the address asks, the links as the results
 # say, and no request for anything outside RESULTS (Chromium's network log
 # holds every request it tried; the DOM's every address is checked too).
-# The page as it is drawn is measured too, in both languages: a copy of the
-# summary with a script of the test's that writes into the page the boxes
-# the browser gave the charts' texts, the criteria's names and the table's
-# header, read back with the DOM.
+# The page as it is drawn is measured too, in both languages and for a
+# crowded class made here: a copy of the summary with a script of the
+# test's that writes into the page the boxes the browser gave the charts'
+# texts, the criteria's names and the table's header, read back with the DOM.
 #
 # The browser: BUSCAR_BROWSER, else chromium-headless-shell or chromium on
 # PATH. Without one the tests are skipped, unless BUSCAR_REQUIRE_BROWSER=1
@@ -25,7 +25,8 @@ import unittest
 import urllib.parse
 from pathlib import Path
 
-from grader.tests.gradelib import make_class, run_grade
+from grader import pages
+from grader.tests.gradelib import CRITERIA, make_class, run_grade
 
 REQUIRED = os.environ.get("BUSCAR_REQUIRE_BROWSER") == "1"
 
@@ -303,6 +304,31 @@ class InTheBrowser(unittest.TestCase):
             with self.subTest(lang=lang):
                 self.check_drawn(self.measure(out), lang)
 
+    def test_drawn_crowded(self) -> None:
+        # Sixty long names in one small patch, passing and failing: more
+        # names than the patch has room for, so that some must stay hidden.
+        verdicts = []
+        for i in range(60):
+            status = "fail" if i % 3 == 0 else "pass"
+            verdicts.append({
+                "routine": f"Estudiante Número {i}, Apellidos Larguísimos", "safe": f"s{i}", "complete": True,
+                "criteria": [{"id": c, "status": status if c == "answers" else "pass", "sentence": None}
+                             for c in CRITERIA],
+                "speedup_own": 2.5 + (i * 37 % 11) / 50, "speedup_ref": 2.2 + (i * 53 % 13) / 50,
+                "program_speedup": 2.0, "seed": 1, "steps": {"timed": 1.0}})
+        out = self.tmp / "crowded"
+        out.mkdir(exist_ok=True)
+        (out / "summary.html").write_text(pages.summary_html(verdicts, {c: 1.0 for c in CRITERIA}, "es"),
+                                          encoding="utf-8")
+        m = self.measure(out)
+        self.check_texts(m)
+        labels = [t["text"] for t in m["charts"]["speedup-chart"]["texts"] if t["text"].startswith("Estudiante")]
+        self.assertGreater(len(labels), 3)
+        self.assertLess(len(labels), 60)
+        dom = Dom((out / "summary.html").read_text(encoding="utf-8"))
+        tips = [e.text for e in dom.find("title") if e.text.startswith("Estudiante")]
+        self.assertEqual(len(tips), 60)   # each point named by its tooltip, its label shown or not
+
     def measure(self, out: Path) -> dict:
         """The boxes MEASURE finds in a copy of OUT's summary.html."""
         page = (out / "summary.html").read_text(encoding="utf-8")
@@ -313,7 +339,8 @@ class InTheBrowser(unittest.TestCase):
         self.assertEqual(len(found), 1, "the measuring script did not run")
         return json.loads(found[0].text)
 
-    def check_drawn(self, m: dict, lang: str) -> None:
+    def check_texts(self, m: dict) -> None:
+        """Each chart's every text shown lies inside its chart, none over another."""
         for chart, drawn in m["charts"].items():
             texts = drawn["texts"]
             for i, a in enumerate(texts):
@@ -321,6 +348,9 @@ class InTheBrowser(unittest.TestCase):
                     self.assertTrue(inside(a["box"], drawn["box"]), (a, drawn["box"]))
                     for b in texts[i + 1:]:
                         self.assertFalse(overlap(a["box"], b["box"]), (a, b))
+
+    def check_drawn(self, m: dict, lang: str) -> None:
+        self.check_texts(m)
         self.assertEqual(set(m["charts"]), {"histogram-chart", "speedup-chart"})
         # Every name is the routine's whole name, and those standing alone
         # have room for theirs.
