@@ -87,10 +87,14 @@ TEST_P(LanguageFromEnvironment, TheFirstThatIsSetDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LanguageFromEnvironment,
     ::testing::Values(LangCase{nullptr, nullptr, "es_CL.UTF-8", Lang::kSpanish},
-                      LangCase{"C", nullptr, "es_CL.UTF-8", Lang::kEnglish},
+                      LangCase{nullptr, nullptr, "en_GB.UTF-8", Lang::kEnglish},
                       LangCase{nullptr, "es_ES", "en_US", Lang::kSpanish},
-                      LangCase{"", nullptr, "es", Lang::kSpanish},
-                      LangCase{nullptr, nullptr, nullptr, Lang::kEnglish}));
+                      LangCase{"", "en_US.UTF-8", "es", Lang::kEnglish},
+                      // A locale that names neither language: the default,
+                      // whatever comes after it.
+                      LangCase{"C", nullptr, "en_US.UTF-8", Lang::kSpanish},
+                      LangCase{"fr_FR.UTF-8", nullptr, nullptr, Lang::kSpanish},
+                      LangCase{nullptr, nullptr, nullptr, Lang::kSpanish}));
 
 // A passing run's output, with times and speedups as a run prints them.
 std::string passingRun(int k) {
