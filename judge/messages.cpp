@@ -491,9 +491,13 @@ const std::vector<Wording> kSentences = {
      "({1} of {2}).",
      "{0}: quizás una cifra de velocidad falló por un momento de carga; se "
      "intenta de nuevo ({1} de {2})."},
+    {Sentence::kCheckingUnder, "checking_under", "checking: {0}, under {1}",
+     "revisando: {0}, con {1}"},
     {Sentence::kTimingProcessors, "timing_processors",
      "timing: what the processors give eight scans at once",
      "midiendo: lo que dan los procesadores a ocho recorridos a la vez"},
+    {Sentence::kTimingReference, "timing_reference",
+     "timing: the reference search", "midiendo: la búsqueda de referencia"},
     {Sentence::kTimingTry, "timing_try", "timing: {0}, try {1} of {2}",
      "midiendo: {0}, intento {1} de {2}"},
     {Sentence::kBuiltFrom, "built_from",

@@ -530,6 +530,7 @@ void judgeTimed(Session& s, const Caller& caller) {
     return;
   }
   std::mt19937_64 random(r.seed);
+  showDoing(s, say(r.lang, Sentence::kTimingReference));
   const double refMs = referenceMs(caller, random);
   const Judged parallel = checkParallelism(s, caller, refMs);
   showDecided(s, Criterion::kParallelism);

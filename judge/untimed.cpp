@@ -563,6 +563,8 @@ void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
          say(s.report.lang, Sentence::kSanitizerMissing, {k.tool}));
     return;
   }
+  showDoing(s, say(s.report.lang, Sentence::kCheckingUnder,
+                   {say(s.report.lang, rowOf(k.id).title), k.tool}));
   Runner runner = makeRunner(s.prefix, path, *k.env);
   for (const Try& t : sanitizedTries()) {
     if (spent(s, k.id) || !sanitizedRight(s, caller, k, path, runner, t)) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "criteria.h"
 #include "expected_output.h"
 #include "messages.h"
 #include "program_output.h"
@@ -45,6 +46,19 @@ TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
     EXPECT_STRNE(table[i].en, "");
     EXPECT_STRNE(table[i].es, "");
     EXPECT_EQ(placeholders(table[i].en), placeholders(table[i].es));
+  }
+}
+
+// A Spanish report has no English word in a criterion's name, and the
+// report and the criteria's table name the same criteria.
+TEST(Messages, EveryCriterionIsNamedInEachLanguage) {
+  for (const judge::CriterionRow& row : judge::criteria()) {
+    if (row.title == Sentence::kCount) {
+      continue;  // the build's, named by the grader
+    }
+    SCOPED_TRACE(row.id);
+    EXPECT_NE(judge::say(Lang::kEnglish, row.title),
+              judge::say(Lang::kSpanish, row.title));
   }
 }
 

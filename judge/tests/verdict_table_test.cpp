@@ -796,7 +796,9 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kProcessors,
       S::kParallelismSeed,
       S::kNotRun,
+      S::kCheckingUnder,
       S::kTimingProcessors,
+      S::kTimingReference,
       S::kTimingTry,
       S::kBuiltFrom,
       S::kReportIn,
@@ -1150,7 +1152,11 @@ TEST(Stream, EachLineGoesOutWhenItIsDecided) {
   ASSERT_FALSE(w.atProgram.empty());
   EXPECT_EQ(w.atProgram.front(), lengthThrough(Criterion::kParallelism));
   EXPECT_EQ(doing,
+            "checking: no data race, under ThreadSanitizer\n"
+            "checking: no memory error or undefined behaviour, under "
+            "AddressSanitizer + UndefinedBehaviorSanitizer\n"
             "timing: what the processors give eight scans at once\n"
+            "timing: the reference search\n"
             "timing: parallelism, try 1 of 3\n"
             "timing: the program's three tests, try 1 of 3\n");
 }
@@ -1177,7 +1183,7 @@ TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
   }
   EXPECT_EQ(w.script.capacities, 0);
   EXPECT_TRUE(w.atProgram.empty());
-  EXPECT_EQ(doing, "");
+  EXPECT_EQ(doing.find("timing"), std::string::npos) << doing;
 }
 
 }  // namespace
