@@ -11,15 +11,14 @@
 // The answers that are right, the clock and the verdict stay here.
 //
 // Prints its report on standard output, each criterion's line as soon as it
-// is decided, and on standard error what a long timed part is doing; with
-// --json, writes it to FILE as
-// well; with --report-dir, writes it, whole, to RDIR/report.txt and as JSON
-// to RDIR/report.json, and says so in its last line, so that the report
-// outlives a terminal that scrolled it away. Ends with status 0 when every
-// criterion was judged and passed, 1 when one failed, 2 when it could not
-// judge (bad arguments, a runner that cannot be started), 3 when none failed
-// but some could not be judged on this machine (too few free processors for
-// the timed ones, say).
+// is decided, and on standard error what a long part is doing; with --json,
+// writes it to FILE as well; with --report-dir, writes it, whole, to
+// RDIR/report.txt and as JSON to RDIR/report.json, and says so in its last
+// line, so that the report outlives a terminal that scrolled it away. Ends with
+// status 0 when every criterion was judged and passed, 1 when one failed, 2
+// when it could not judge (bad arguments, a runner that cannot be started), 3
+// when none failed but some could not be judged on this machine (too few free
+// processors for the timed ones, say).
 //
 // With --describe, prints instead what programs that drive the judge need to
 // know of it, as one JSON object, and ends with status 0: the criteria in

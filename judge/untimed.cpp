@@ -563,8 +563,10 @@ void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
          say(s.report.lang, Sentence::kSanitizerMissing, {k.tool}));
     return;
   }
-  showDoing(s, say(s.report.lang, Sentence::kCheckingUnder,
-                   {say(s.report.lang, rowOf(k.id).title), k.tool}));
+  if (!untimedSpent(s)) {
+    showDoing(s, say(s.report.lang, Sentence::kCheckingUnder,
+                     {say(s.report.lang, rowOf(k.id).title), k.tool}));
+  }
   Runner runner = makeRunner(s.prefix, path, *k.env);
   for (const Try& t : sanitizedTries()) {
     if (spent(s, k.id) || !sanitizedRight(s, caller, k, path, runner, t)) {
@@ -587,7 +589,7 @@ void judgeUntimed(Session& s, const Caller& caller) {
   showDecided(s, Criterion::kAnswers);
   checkThreads(s, caller);
   checkFailedStarts(s, caller);
-  // A later call of the plain runner's could still fail threads.
+  // Threads goes out only here: the failed starts' calls can still fail it.
   showDecided(s, Criterion::kFailedStarts);
   stop(s.plain);
   // Data races show only when the workers run freely, and best when they

@@ -1183,7 +1183,7 @@ TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
   }
   EXPECT_EQ(w.script.capacities, 0);
   EXPECT_TRUE(w.atProgram.empty());
-  EXPECT_EQ(doing.find("timing"), std::string::npos) << doing;
+  EXPECT_EQ(doing, "");
 }
 
 }  // namespace
