@@ -19,6 +19,7 @@ from __future__ import annotations
 import argparse
 import json
 import os
+import signal
 import subprocess
 import sys
 from typing import Mapping, Sequence
@@ -72,19 +73,25 @@ def write(path: str, text: str) -> None:
     os.replace(tmp, path)
 
 
+def start(argv: Sequence[str], **options: object) -> subprocess.Popen[bytes]:
+    """argv started; a SIGTERM or SIGHUP sent to this process alone is passed
+    on to it, which then stops as it does on its own."""
+    proc = subprocess.Popen(list(argv), **options)  # type: ignore[call-overload]
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda number, _frame: proc.send_signal(number))
+    return proc
+
+
 def wait(proc: subprocess.Popen[bytes]) -> int:
-    """proc's exit status. A Ctrl-C reaches proc too, which stops on its
-    own and says how: it is waited for, never killed from here."""
+    """proc's exit status, 128 + N when signal N ended it. A Ctrl-C reaches
+    proc too, which stops on its own and says how: it is waited for, never
+    killed from here."""
     while True:
         try:
-            return proc.wait()
+            status = proc.wait()
+            return 128 - status if status < 0 else status
         except KeyboardInterrupt:
             continue
-
-
-def run(argv: Sequence[str]) -> int:
-    """Runs argv with this process's standard output and error."""
-    return wait(subprocess.Popen(list(argv)))
 
 
 def build_verdict(judged: str, status: int, stderr: str) -> dict[str, object]:
@@ -135,19 +142,19 @@ def main(argv: Sequence[str]) -> int:
         return EXIT_USAGE
     # The build's sentence goes into the report, once: what it prints is
     # kept until it is known whether it built.
-    build = subprocess.Popen(
-        [sys.executable, args.build_script, "--kit", args.kit, "--routine", args.routine,
-         "--out", args.judged, "--lang", lang],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    build = start([sys.executable, args.build_script, "--kit", args.kit, "--routine", args.routine,
+                   "--out", args.judged, "--lang", lang],
+                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
         _, err = build.communicate()
     except KeyboardInterrupt:
-        return 128 + 2 if wait(build) != BUILT else EXIT_USAGE
+        wait(build)
+        return 128 + signal.SIGINT
     status = wait(build)
     if status != BUILT:
         return not_built(args, lang, status, err.decode("utf-8", "replace"))
     sys.stderr.write(err.decode("utf-8", "replace"))
-    return run([args.judge, "--dir", args.judged, "--lang", lang, "--report-dir", args.report_dir])
+    return wait(start([args.judge, "--dir", args.judged, "--lang", lang, "--report-dir", args.report_dir]))
 
 
 if __name__ == "__main__":

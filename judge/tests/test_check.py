@@ -10,6 +10,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -125,6 +126,14 @@ class Check(unittest.TestCase):
         self.assertEqual(self.pending.decode() + out, "", err)
         self.assertEqual(proc.returncode, 3)
         self.assertIsNone(self.read("report.json"))
+
+    def test_a_stop_sent_to_the_check_alone_reaches_the_judge(self) -> None:
+        proc = self.start(0)
+        self.assertEqual(self.line(proc), "old report: False\n")
+        self.assertEqual(self.line(proc), "lang: en\n")
+        proc.send_signal(signal.SIGTERM)
+        proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 128 + signal.SIGTERM)
 
     def test_a_routine_that_does_not_build_gets_a_report_that_says_so(self) -> None:
         for lang, words in (("en_US.UTF-8", "The routine did not build, so it was not judged."),
