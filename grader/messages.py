@@ -4,6 +4,8 @@
 # and build_routine.py's sentences come from those programs, not from here.
 from __future__ import annotations
 
+from typing import Mapping
+
 LANGS = ("es", "en")
 DEFAULT_LANG = "es"
 
@@ -44,7 +46,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "criterion_compiles": "Compila",
         "criterion_no_system_names": "Sin nombres del sistema",
         "criterion_answers": "Respuestas",
-        "criterion_threads": "Threads",
+        "criterion_threads": "Hilos",
         "criterion_failed_starts": "Creaciones fallidas",
         "criterion_values_read_only": "Valores solo leídos",
         "criterion_writes_nothing": "No escribe nada",
@@ -103,6 +105,10 @@ MESSAGES: dict[str, dict[str, str]] = {
         "table_no": "no",
         "table_error": "ERROR",
         "table_pending": "pendiente",
+        "table_sp_own": "sp.prop.",
+        "table_sp_ref": "sp.ref.",
+        "table_sp_program": "sp.prog.",
+        "table_criteria": "Criterios:",
         "state_pass": "pasa",
         "state_fail": "no pasa",
         "state_incomplete": "sin terminar",
@@ -205,7 +211,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "help_out": "carpeta de resultados (se crea si no existe; la misma carpeta continúa donde quedó)",
         "help_jobs": "a lo más N partes sin cronometrar a la vez",
         "help_points": "archivo de puntos (vea grader/points.default.ini); 'default': los puntos por omisión; sin la opción, los de la ejecución anterior",
-        "help_lang": "idioma de los resultados y de la terminal",
+        "help_lang": "idioma de los resultados y de la terminal (por omisión: inglés si el locale es inglés; si no, español)",
         "help_again": "corrige de nuevo todas las rutinas",
         "help_only": "corrige de nuevo solo la rutina NAME (se puede repetir); las demás quedan como estaban",
         "help_no_sandbox": "ejecuta el código de los estudiantes sin aislamiento (solo código de confianza)",
@@ -307,6 +313,10 @@ MESSAGES: dict[str, dict[str, str]] = {
         "table_no": "no",
         "table_error": "ERROR",
         "table_pending": "pending",
+        "table_sp_own": "sp.own",
+        "table_sp_ref": "sp.ref.",
+        "table_sp_program": "sp.prog.",
+        "table_criteria": "Criteria:",
         "state_pass": "passes",
         "state_fail": "fails",
         "state_incomplete": "not finished",
@@ -408,7 +418,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "help_out": "results folder (made when missing; the same folder goes on where it stopped)",
         "help_jobs": "at most N untimed parts at once",
         "help_points": "points file (see grader/points.default.ini); 'default': the default points; without it, those of the last run",
-        "help_lang": "language of the results and of the terminal",
+        "help_lang": "language of the results and of the terminal (default: English when the locale is English, else Spanish)",
         "help_again": "grade every routine again",
         "help_only": "grade only the routine NAME again (may be repeated); the others stay as they are",
         "help_no_sandbox": "run the students' code without isolation (trusted code only)",
@@ -427,3 +437,15 @@ def t(lang: str, key: str, **fields: object) -> str:
     FIELDS filled in. A missing key is a programming error and raises."""
     table = MESSAGES.get(lang, MESSAGES[DEFAULT_LANG])
     return table[key].format(**fields)
+
+
+def lang_from_environment(environ: Mapping[str, str]) -> str:
+    """The language that no --lang names, by the rule of the judge and of the
+    check: English when the first of LC_ALL, LC_MESSAGES and LANG that is set
+    and not empty begins with "en"; Spanish otherwise (a Spanish locale, one
+    that names neither language, or none), as the course program speaks."""
+    for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
+        value = environ.get(var, "")
+        if value:
+            return "en" if value.startswith("en") else DEFAULT_LANG
+    return DEFAULT_LANG

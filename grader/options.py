@@ -5,23 +5,24 @@
 from __future__ import annotations
 
 import argparse
+import os
 import re
 import sys
 from pathlib import Path
 from typing import Any, Sequence
 
-from grader.messages import DEFAULT_LANG, LANGS, t
+from grader.messages import LANGS, lang_from_environment, t
 
 
 def lang_of(argv: Sequence[str]) -> str:
     """The --lang that ARGV asks for, read before parsing so that the parser's
-    own messages speak it; the default when it is missing or unknown."""
+    own messages speak it; the locale's when it is missing or unknown."""
     for i, arg in enumerate(argv):
         value = argv[i + 1] if arg == "--lang" and i + 1 < len(argv) else \
             arg[len("--lang="):] if arg.startswith("--lang=") else None
         if value in LANGS:
             return value
-    return DEFAULT_LANG
+    return lang_from_environment(os.environ)
 
 
 # argparse's own messages, and the sentence of each in the grader's table.
@@ -70,7 +71,7 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--out", type=Path, required=True, metavar="RESULTS", help=h("help_out"))
     p.add_argument("--jobs", type=int, default=None, metavar="N", help=h("help_jobs"))
     p.add_argument("--points", default=None, metavar="FILE", help=h("help_points"))
-    p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG, help=h("help_lang"))
+    p.add_argument("--lang", choices=LANGS, default=lang_from_environment(os.environ), help=h("help_lang"))
     p.add_argument("--again", action="store_true", help=h("help_again"))
     p.add_argument("--only", action="append", default=[], metavar="NAME", help=h("help_only"))
     p.add_argument("--no-sandbox", action="store_true", help=h("help_no_sandbox"))

@@ -362,13 +362,14 @@ def text_of(key: str, lang: str, **values: object) -> str:
 
 
 def default_lang(environ: dict[str, str]) -> str:
-    """Spanish when the first of LC_ALL, LC_MESSAGES, LANG that is set and not
-    empty begins with "es"; English otherwise."""
+    """English when the first of LC_ALL, LC_MESSAGES, LANG that is set and not
+    empty begins with "en"; Spanish otherwise (a Spanish locale, one that
+    names neither language, or none), as the judge and the grader choose."""
     for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
         value = environ.get(var, "")
         if value:
-            return "es" if value.startswith("es") else "en"
-    return "en"
+            return "en" if value.startswith("en") else "es"
+    return "es"
 
 
 def _as_latin1(error: UnicodeError) -> tuple[str, int]:

@@ -133,6 +133,7 @@ const std::vector<CriterionRow> kTable = {
       S::kEndedProcess,
       S::kCrashed,
       S::kHung,
+      S::kNotChecked,
       S::kGarbled,
       S::kRefused,
       S::kRefusedEarly,
@@ -170,9 +171,9 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kProgram,
      5,
      S::kCriterionProgram,
-     {S::kTimedNotJudged, S::kOneProcessor, S::kProcessors, S::kProgramFailed,
-      S::kProgramOutput, S::kProgramTimedOut, S::kProgramSignal,
-      S::kProgramImpossible},
+     {S::kNotChecked, S::kTimedNotJudged, S::kOneProcessor, S::kProcessors,
+      S::kProgramFailed, S::kProgramOutput, S::kProgramTimedOut,
+      S::kProgramSignal, S::kProgramImpossible},
      {}},
 };
 

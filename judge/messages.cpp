@@ -491,6 +491,15 @@ const std::vector<Wording> kSentences = {
      "({1} of {2}).",
      "{0}: quizás una cifra de velocidad falló por un momento de carga; se "
      "intenta de nuevo ({1} de {2})."},
+    {Sentence::kCheckingUnder, "checking_under", "checking: {0}, under {1}",
+     "revisando: {0}, con {1}"},
+    {Sentence::kTimingProcessors, "timing_processors",
+     "timing: what the processors give eight scans at once",
+     "midiendo: lo que dan los procesadores a ocho recorridos a la vez"},
+    {Sentence::kTimingReference, "timing_reference",
+     "timing: the reference search", "midiendo: la búsqueda de referencia"},
+    {Sentence::kTimingTry, "timing_try", "timing: {0}, try {1} of {2}",
+     "midiendo: {0}, intento {1} de {2}"},
     {Sentence::kBuiltFrom, "built_from",
      "The programs in {0} hold the routine {1}.",
      "Los programas de {0} contienen la rutina {1}."},
@@ -511,7 +520,7 @@ const std::vector<Wording> kSentences = {
     {Sentence::kSkip, "skip", "SKIP", "OMITIDO"},
     {Sentence::kNotJudged, "not_judged", "NOT JUDGED", "SIN JUZGAR"},
     {Sentence::kCriterionAnswers, "criterion_answers", "answers", "respuestas"},
-    {Sentence::kCriterionThreads, "criterion_threads", "threads", "threads"},
+    {Sentence::kCriterionThreads, "criterion_threads", "threads", "hilos"},
     {Sentence::kCriterionFailedStarts, "criterion_failed_starts",
      "failed starts", "creaciones fallidas"},
     {Sentence::kCriterionValuesReadOnly, "criterion_values_read_only",
@@ -571,11 +580,11 @@ Lang langFromEnvironment() {
     // Read once, before any thread is started.
     const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     if (value != nullptr && value[0] != '\0') {
-      return std::strncmp(value, "es", 2) == 0 ? Lang::kSpanish
-                                               : Lang::kEnglish;
+      return std::strncmp(value, "en", 2) == 0 ? Lang::kEnglish
+                                               : Lang::kSpanish;
     }
   }
-  return Lang::kEnglish;
+  return Lang::kSpanish;
 }
 
 }  // namespace judge

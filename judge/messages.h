@@ -96,6 +96,10 @@ enum class Sentence {
   kProgramSignal,
   kProgramImpossible,
   kRetry,
+  kCheckingUnder,
+  kTimingProcessors,
+  kTimingReference,
+  kTimingTry,
   kBuiltFrom,
   kReportIn,
   kAllPass,
@@ -140,8 +144,10 @@ std::string say(Lang lang, Sentence id,
 
 const std::string& pick(Lang lang, const Text& text);
 
-// Spanish when LC_ALL, LC_MESSAGES or LANG (the first that is set and not
-// empty) begins with "es", English otherwise.
+// The locale's language, LC_ALL, LC_MESSAGES or LANG (the first that is
+// set and not empty), when it is English ("en..."); Spanish otherwise, as
+// the course program speaks: for a Spanish locale, and for one that names
+// neither language (C, POSIX, fr_FR) or none at all.
 Lang langFromEnvironment();
 
 }  // namespace judge

@@ -64,8 +64,22 @@ void leaveUnjudged(Report& r, Criterion id, const std::string& sentence);
 // or redraw a line of the report.
 std::string printable(const std::string& s);
 
-// The report for people, in the report's language, quoted text printable.
+// The report for people, in the report's language, quoted text printable:
+// the criteria's lines (criterionLines over them all), then verdictLine.
 std::string text(const Report& r);
+
+// The lines of the criteria of the report's part from index from to index
+// through (report order, both included), as text shows them: a criterion
+// still not run has none.
+std::string criterionLines(const Report& r, int from, int through);
+
+// Whether the criterion at index i (report order) has its line settled: it
+// is outside the report's part, or it has been run.
+bool settled(const Report& r, int i);
+
+// The report's last sentence, with its line break: the routine passes, fails
+// some of the checks, or is not judged to the end.
+std::string verdictLine(const Report& r);
 
 // The report as one JSON object.
 std::string json(const Report& r);

@@ -24,7 +24,33 @@ void failOn(Report& r, Criterion id, const Failure& f) {
   fail(r, id, f.sentence, f.log);
 }
 
+// Writes text to out, at once, when there is an out.
+void put(std::FILE* out, const std::string& text) {
+  if (out != nullptr && !text.empty()) {
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+  }
+}
+
 }  // namespace
+
+void showDecided(Session& s, Criterion through) {
+  int last = s.shown - 1;
+  while (last + 1 <= static_cast<int>(through) && settled(s.report, last + 1)) {
+    ++last;
+  }
+  put(s.stream, criterionLines(s.report, s.shown, last));
+  s.shown = last + 1;
+}
+
+void showRest(Session& s) {
+  put(s.stream, criterionLines(s.report, s.shown, kCriteria - 1));
+  s.shown = kCriteria;
+}
+
+void showDoing(const Session& s, const std::string& what) {
+  put(s.doing, what + "\n");
+}
 
 double callLimit(const Session& s) {
   return s.hung ? kCallLimitAfterHangMs : kCallLimitMs;

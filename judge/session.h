@@ -4,6 +4,7 @@
 #ifndef JUDGE_SESSION_H
 #define JUDGE_SESSION_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,26 @@ struct Session {
   double plainMs = 0;               // the reference search's on them
   std::string internal;             // why the judge itself could not go
                                     // on; empty while all is well
+  std::FILE* stream = nullptr;      // where each criterion's line goes once
+                                    // it is decided; nullptr: nowhere
+  std::FILE* doing = nullptr;       // where a long part says what it is
+                                    // doing; nullptr: nowhere
+  int shown = 0;                    // the criteria, in report order, whose
+                                    // lines have gone to stream
 };
+
+// Writes to s.stream the lines of the criteria after those shown, in report
+// order, through id: a check calls it where every criterion up to id is
+// settled, so that no later call can change a line once it is shown. A
+// criterion still not run there holds back its own line and those after it.
+void showDecided(Session& s, Criterion through);
+
+// Writes to s.stream the lines of every criterion not shown yet: at the end
+// of the judging, where a criterion still not run has no line.
+void showRest(Session& s);
+
+// Writes what, a line about what the judge is doing, to s.doing.
+void showDoing(const Session& s, const std::string& what);
 
 // The time limit for the next untimed call.
 double callLimit(const Session& s);

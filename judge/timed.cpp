@@ -323,6 +323,14 @@ bool machineReady(Report& r, const Caller& caller) {
 
 enum class Judged { kPassed, kFailed, kNotJudged };
 
+// Says that try number attempt of the criterion named title begins.
+void showTry(const Session& s, Sentence title, int attempt) {
+  const Lang lang = s.report.lang;
+  showDoing(s, say(lang, Sentence::kTimingTry,
+                   {say(lang, title), std::to_string(attempt),
+                    std::to_string(kAttempts)}));
+}
+
 // The verdict on parallelism from the facts f of attempt number attempt,
 // filed in s's report; none when the attempt missed on speed alone, near
 // enough to be a busy moment's doing, and another attempt is due: then log,
@@ -376,6 +384,7 @@ Judged checkParallelism(Session& s, const Caller& caller, double refMs) {
   f.refMs = refMs;
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    showTry(s, Sentence::kCriterionParallelism, attempt);
     if (!measure(s, caller, random, f)) {
       at(s.report, Criterion::kParallelism).log += log;
       return Judged::kFailed;
@@ -503,6 +512,7 @@ void checkProgram(Session& s, const Caller& caller, double refMs,
   const double limit = std::max(60000.0, 30 * refMs);
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    showTry(s, Sentence::kCriterionProgram, attempt);
     if (programRun(s, caller, limit, attempt, parallel, log)) {
       return;
     }
@@ -513,14 +523,17 @@ void checkProgram(Session& s, const Caller& caller, double refMs,
 
 void judgeTimed(Session& s, const Caller& caller) {
   Report& r = s.report;
+  showDoing(s, say(r.lang, Sentence::kTimingProcessors));
   if (!machineReady(r, caller)) {
     notJudged(r, Criterion::kParallelism);
     notJudged(r, Criterion::kProgram);
     return;
   }
   std::mt19937_64 random(r.seed);
+  showDoing(s, say(r.lang, Sentence::kTimingReference));
   const double refMs = referenceMs(caller, random);
   const Judged parallel = checkParallelism(s, caller, refMs);
+  showDecided(s, Criterion::kParallelism);
   stop(s.plain);
   if (!s.internal.empty()) {
     return;

@@ -76,7 +76,7 @@ Call run(Session& s, const Caller& caller, Runner& runner, const Case& c,
 // sentence that says so, once, and id (when it is not no_hang) with
 // "not checked".
 bool spent(Session& s, Criterion id) {
-  if (s.untimedMs <= kUntimedBudgetMs) {
+  if (!untimedSpent(s)) {
     return false;
   }
   const Lang lang = s.report.lang;
@@ -563,6 +563,10 @@ void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
          say(s.report.lang, Sentence::kSanitizerMissing, {k.tool}));
     return;
   }
+  if (!untimedSpent(s)) {
+    showDoing(s, say(s.report.lang, Sentence::kCheckingUnder,
+                     {say(s.report.lang, rowOf(k.id).title), k.tool}));
+  }
   Runner runner = makeRunner(s.prefix, path, *k.env);
   for (const Try& t : sanitizedTries()) {
     if (spent(s, k.id) || !sanitizedRight(s, caller, k, path, runner, t)) {
@@ -578,10 +582,15 @@ const std::vector<std::string> kNoEnv;
 
 }  // namespace
 
+bool untimedSpent(const Session& s) { return s.untimedMs > kUntimedBudgetMs; }
+
 void judgeUntimed(Session& s, const Caller& caller) {
   checkAnswers(s, caller);
+  showDecided(s, Criterion::kAnswers);
   checkThreads(s, caller);
   checkFailedStarts(s, caller);
+  // Threads goes out only here: the failed starts' calls can still fail it.
+  showDecided(s, Criterion::kFailedStarts);
   stop(s.plain);
   // Data races show only when the workers run freely, and best when they
   // all begin at once: none has ended before another starts. The memory
@@ -599,6 +608,7 @@ void judgeUntimed(Session& s, const Caller& caller) {
                              Criterion::kWritesNothing, Criterion::kNoHang}) {
     pass(s.report, id);
   }
+  showDecided(s, Criterion::kNoMemoryError);
 }
 
 void judgeUntimed(Session& s) { judgeUntimed(s, realCaller()); }

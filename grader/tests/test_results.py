@@ -54,16 +54,42 @@ class Summary(unittest.TestCase):
     def test_markdown(self) -> None:
         md = results.summary_md(CLASS, self.points)
         self.assertIn("- Passed: 1", md)
+        self.assertIn("| No data race | 10 | 1 |", md)
         es = results.summary_md(CLASS + [results.pending("x", "x")], self.points, "es")
         for line in ("# Resultados", "- Pasan: 1", "- No pasan: 2", "- Pendientes (aún sin corregir): 1",
-                     "| x | pending |"):
+                     "| x | pendiente |", "| Sin carreras de datos | 10 | 1 |",
+                     "| rutina | pasa | puntaje | Compila | Sin nombres del sistema | Respuestas | Hilos |"):
             self.assertIn(line, es)
-        self.assertIn("| no_race | 10 | 1 |", md)
-        row = next(l for l in md.splitlines() if l.startswith("| racy"))
-        self.assertTrue(row.startswith("| racy \\| one |"))
+        row = next(l for l in es.splitlines() if l.startswith("| racy"))
+        self.assertTrue(row.startswith("| racy \\| one | no | 85 | aprobado |"), row)
+        self.assertIn("| reprobado | aprobado | omitido | reprobado |", row)
+        # Under a Spanish run no id nor English word is left in the table.
+        for word in ("no_race", "pending", "| pass", "| yes", "| fail", "| skip"):
+            self.assertNotIn(word, es)
         ncols = len(results.summary_columns(self.points))
         for line in md.splitlines()[-3:]:
             self.assertEqual(line.replace("\\|", "").count("|"), ncols + 1)
+
+    def test_terminal_table_speaks_the_language_within_100_columns(self) -> None:
+        long = verdict("Un nombre muy largo de estudiante, María José", fails={"answers": "Wrong."})
+        unjudged = dict(verdict("u"), criteria=[dict(c, status="not_judged") for c in verdict()["criteria"]],
+                        complete=False, speedup_own=123.456, speedup_ref=99.5, program_speedup=100.0)
+        klass = CLASS + [long, unjudged, results.pending("later", "later")]
+        for lang, words, absent in (
+                ("es", ["rutina", "pasa", "puntaje", "sí", "pendiente", "4 Hilos", "9 Sin carreras de datos"],
+                 ["routine", "yes", "pending", "no_race", "threads"]),
+                ("en", ["routine", "passed", "score", "yes", "pending", "4 Threads", "9 No data race"],
+                 ["rutina", "no_race"])):
+            with self.subTest(lang=lang):
+                text = results.terminal_table(klass, self.points, lang)
+                self.assertLessEqual(max(len(line) for line in text.splitlines()), 100, text)
+                for word in words:
+                    self.assertIn(word, text)
+                for word in absent:
+                    self.assertNotIn(word, text)
+                rows = text.splitlines()
+                self.assertTrue(rows[1].startswith("Muñoz Pérez, José"))
+                self.assertIn("✔ ✔ ✔ ✔ ✔ ✔ ✔ ✔ ✘ ✔  –  ✘", rows[2])
 
     def test_counts_add_up(self) -> None:
         v = verdict(complete=False)
@@ -159,7 +185,7 @@ class PerRoutine(TempCase):
         results_files.write_routine(self.tmp, v, self.points, "en", [("tsan", "WARNING: ThreadSanitizer: data race")])
         report = (self.tmp / v["safe"] / "report.txt").read_text()
         for c in v["criteria"]:
-            self.assertIn(c["id"], report)
+            self.assertIn(results.criterion_name(c["id"], "en"), report)
         self.assertIn("A data race between two threads.", report)
         self.assertIn("===== tsan =====\nWARNING: ThreadSanitizer", report)
         other = dict(self.points, no_race=50)
@@ -181,8 +207,9 @@ class PerRoutine(TempCase):
 
     def test_report_speaks_the_language(self) -> None:
         v = dict(CLASS[1], seed=5, error=None)
-        cases = [("en", ["FAIL        no_race", "seed: 5", "score: 85/100", "===== build ====="]),
-                 ("es", ["REPROBADO   no_race", "semilla: 5", "puntaje: 85/100", "===== compilación ====="])]
+        cases = [("en", ["FAIL        No data race", "seed: 5", "score: 85/100", "===== build ====="]),
+                 ("es", ["REPROBADO   Sin carreras de datos", "semilla: 5", "puntaje: 85/100",
+                         "===== compilación ====="])]
         for lang, lines in cases:
             with self.subTest(lang=lang):
                 text = results.report(v, self.points, lang, [("build", "log")])

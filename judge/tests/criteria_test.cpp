@@ -121,14 +121,19 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
     listed.insert(row.said.begin(), row.said.end());
     listed.insert(row.title);
   }
-  // The report's frame, and lines of a criterion's log, which back its
-  // sentence but are not it; not_run is said by nothing today.
+  // The report's frame, what a long part says it is doing, and lines of a
+  // criterion's log, which back its sentence but are not it; not_run is said by
+  // nothing today.
   const std::set<Sentence> never = {Sentence::kParallelismSeed,
                                     Sentence::kParallelismSpeeds,
                                     Sentence::kParallelismOk,
                                     Sentence::kNotRun,
                                     Sentence::kProgramOk,
                                     Sentence::kRetry,
+                                    Sentence::kCheckingUnder,
+                                    Sentence::kTimingProcessors,
+                                    Sentence::kTimingReference,
+                                    Sentence::kTimingTry,
                                     Sentence::kBuiltFrom,
                                     Sentence::kReportIn,
                                     Sentence::kAllPass,

@@ -171,6 +171,11 @@ class Build:
         assert KIT is not None
         self.workdir = workdir or tempfile.mkdtemp(prefix="build_", dir=KIT.dir)
         self.routine = routine
+        # The sentences that the tests quote are English, whatever the
+        # locale of the machine that runs them (its character set kept).
+        if env is None:
+            env = {k: v for k, v in os.environ.items() if k != "LC_ALL"}
+            env["LC_MESSAGES"] = "en_US.UTF-8"
         done = subprocess.run(
             [sys.executable, SCRIPT, "--kit", kit, "--routine", routine,
              "--out", self.workdir, *args],
@@ -516,7 +521,9 @@ class LanguageTest(unittest.TestCase):
             ({"LC_ALL": "es_AR.UTF-8", "LANG": "en_US.UTF-8"}, [], "es"),
             ({"LC_ALL": "", "LC_MESSAGES": "en_US.UTF-8", "LANG": "es_ES"},
              [], "en"),
-            ({}, [], "en"),
+            ({}, [], "es"),
+            ({"LANG": "en_GB.UTF-8"}, [], "en"),
+            ({"LC_ALL": "C.UTF-8", "LANG": "en_US.UTF-8"}, [], "es"),
             ({"LANG": "es_ES.UTF-8"}, ["--lang", "en"], "en"),
             ({"LANG": "C"}, ["--lang", "es"], "es"),
         ]

@@ -10,8 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,6 +28,7 @@
 #include "criteria.h"
 #include "expected_output.h"
 #include "messages.h"
+#include "parts.h"
 #include "report.h"
 #include "session.h"
 #include "timed.h"
@@ -793,6 +796,10 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kProcessors,
       S::kParallelismSeed,
       S::kNotRun,
+      S::kCheckingUnder,
+      S::kTimingProcessors,
+      S::kTimingReference,
+      S::kTimingTry,
       S::kBuiltFrom,
       S::kReportIn,
       S::kAllPass,
@@ -1052,6 +1059,131 @@ TEST(VerdictTableCoverage, EveryVerdictIsReachedByARow) {
         << "sentence " << id << " is neither a verdict nor a word: "
         << judge::sentences()[static_cast<std::size_t>(id)].en;
   }
+}
+
+// --- The whole judging, as the judge's main runs it. --------------------
+
+// What a scripted judging of both parts wrote, and what had gone out of
+// its stream when each call of buscar and each run of the program began.
+struct Watched {
+  const Row* row;
+  Script script;
+  std::size_t* streamed;               // the stream's length so far
+  std::vector<std::size_t> atCall;     // its length at each call of buscar
+  std::vector<std::size_t> atProgram;  // and at each run of the program
+};
+
+Call watchedBuscar(void* context, judge::Runner& runner, const CallRequest& q) {
+  auto& w = *static_cast<Watched*>(context);
+  w.atCall.push_back(*w.streamed);
+  return scriptedBuscar(&w.script, runner, q);
+}
+
+ProgramRun watchedProgram(void* context, const std::vector<std::string>& prefix,
+                          const std::string& path, double limitMs) {
+  auto& w = *static_cast<Watched*>(context);
+  w.atProgram.push_back(*w.streamed);
+  return scriptedProgram(&w.script, prefix, path, limitMs);
+}
+
+double watchedCapacity(void* context) {
+  return scriptedCapacity(&static_cast<Watched*>(context)->script);
+}
+
+// Both parts of row's judging, as the judge runs them, in English; stream
+// and doing get what the session writes to its stream and its doing.
+judge::Session judgeWhole(Watched& w, std::string& stream, std::string& doing) {
+  const BuildFolder folder(true);
+  judge::Session s;
+  s.dir = folder.path();
+  s.report.lang = Lang::kEnglish;
+  s.report.seed = 7;
+  s.report.part = "all";
+  s.plain = judge::makeRunner({}, s.dir + "/runner", {});
+  char* streamText = nullptr;
+  std::size_t streamSize = 0;
+  char* doingText = nullptr;
+  std::size_t doingSize = 0;
+  s.stream = open_memstream(&streamText, &streamSize);
+  s.doing = open_memstream(&doingText, &doingSize);
+  w.streamed = &streamSize;
+  const judge::Caller caller{&w, watchedBuscar, watchedProgram, watchedCapacity,
+                             scriptedScanMs};
+  judge::judgeParts(s, caller, "all");
+  judge::showRest(s);
+  std::fclose(s.stream);
+  std::fclose(s.doing);
+  s.stream = nullptr;
+  s.doing = nullptr;
+  stream.assign(streamText, streamSize);
+  doing.assign(doingText, doingSize);
+  std::free(streamText);  // NOLINT(cppcoreguidelines-no-malloc)
+  std::free(doingText);   // NOLINT(cppcoreguidelines-no-malloc)
+  return s;
+}
+
+// Each criterion's line goes out once it is decided, in report order, and
+// the lines are the report's: the answers' before the threads are checked,
+// the untimed part's before the timed part begins, parallelism's before
+// the program runs; the timed tries say what they are.
+TEST(Stream, EachLineGoesOutWhenItIsDecided) {
+  if (processors() < 2) {
+    GTEST_SKIP() << "on one processor no speedup is possible";
+  }
+  const Row row{"sound", kU, nullptr, Criterion::kAnswers, kPass, {}, {}};
+  Watched w{&row, Script{&row}, nullptr, {}, {}};
+  std::string stream;
+  std::string doing;
+  const judge::Session s = judgeWhole(w, stream, doing);
+  const judge::Report& r = s.report;
+  ASSERT_EQ(judge::passed(r) && judge::notJudged(r) == 0, true) << stream;
+  EXPECT_EQ(stream, judge::criterionLines(r, 0, judge::kCriteria - 1));
+  const auto lengthThrough = [&r](Criterion id) {
+    return judge::criterionLines(r, 0, static_cast<int>(id)).size();
+  };
+  const auto seen = [&w](std::size_t length) {
+    return std::count(w.atCall.begin(), w.atCall.end(), length);
+  };
+  ASSERT_FALSE(w.atCall.empty());
+  EXPECT_EQ(w.atCall.front(), 0U);
+  EXPECT_GT(seen(lengthThrough(Criterion::kAnswers)), 0);
+  EXPECT_GT(seen(lengthThrough(Criterion::kFailedStarts)), 0);
+  EXPECT_GT(seen(lengthThrough(Criterion::kNoMemoryError)), 0);
+  ASSERT_FALSE(w.atProgram.empty());
+  EXPECT_EQ(w.atProgram.front(), lengthThrough(Criterion::kParallelism));
+  EXPECT_EQ(doing,
+            "checking: no data race, under ThreadSanitizer\n"
+            "checking: no memory error or undefined behaviour, under "
+            "AddressSanitizer + UndefinedBehaviorSanitizer\n"
+            "timing: what the processors give eight scans at once\n"
+            "timing: the reference search\n"
+            "timing: parallelism, try 1 of 3\n"
+            "timing: the program's three tests, try 1 of 3\n");
+}
+
+void everyCallSlow(const Asked& /*a*/, Call& call) { slow(call); }
+
+const judge::Finding& at(const judge::Session& s, Criterion id) {
+  return s.report.findings[static_cast<std::size_t>(id)];
+}
+
+// A routine whose calls spent the untimed part's time is not timed at all:
+// its timed criteria say that they were not checked, and earn nothing.
+TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
+  const Row row{"slow", kU, everyCallSlow, Criterion::kNoHang, kFail, {}, {}};
+  Watched w{&row, Script{&row}, nullptr, {}, {}};
+  std::string stream;
+  std::string doing;
+  const judge::Session s = judgeWhole(w, stream, doing);
+  EXPECT_EQ(at(s, Criterion::kNoHang).status, kFail);
+  for (const Criterion id : {Criterion::kParallelism, Criterion::kProgram}) {
+    EXPECT_EQ(at(s, id).status, Status::kSkip) << judge::idName(id);
+    EXPECT_EQ(at(s, id).sentence,
+              judge::say(Lang::kEnglish, Sentence::kNotChecked));
+  }
+  EXPECT_EQ(w.script.capacities, 0);
+  EXPECT_TRUE(w.atProgram.empty());
+  EXPECT_EQ(doing, "");
 }
 
 }  // namespace
