@@ -160,13 +160,13 @@ class Usage(TempCase):
 
     def test_no_sandbox_needs_the_option(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
-        with mock.patch.object(sandbox, "available", return_value=False), \
+        with mock.patch.object(sandbox, "refusal", return_value=sandbox.Refusal("missing")), \
                 mock.patch.dict(os.environ, fake_env()), \
                 contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()) as err:
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
             self.assertIn("apt-get update && apt-get install -y bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1")]), 2)
-            self.assertIn("Instálelo como root", err.getvalue())
+            self.assertIn("No se encontró bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
             self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
 
