@@ -582,10 +582,12 @@ def diagnose() -> Refusal | None:
     said = _probe()
     if said is None:
         return None
+    # Both settings refuse with EPERM or EACCES; bwrap failing otherwise fails for another reason.
+    refused = "ermission" in said or "not permitted" in said
     if not root:
-        if _setting("kernel/unprivileged_userns_clone") == "0":
+        if refused and _setting("kernel/unprivileged_userns_clone") == "0":
             return Refusal("userns_off", bwrap, "kernel.unprivileged_userns_clone=0")
-        if _setting("kernel/apparmor_restrict_unprivileged_userns") == "1":
+        if refused and _setting("kernel/apparmor_restrict_unprivileged_userns") == "1":
             return Refusal("apparmor", bwrap, "kernel.apparmor_restrict_unprivileged_userns=1")
         limit = _setting("user/max_user_namespaces")
         if limit == "0" or "ENOSPC" in said or "No space left on device" in said:

@@ -99,6 +99,10 @@ class DiagnoseTest(unittest.TestCase):
              "6.1.0", "userns_limit", "user.max_user_namespaces=0"),
             ("the limit of user namespaces reached", ENOSPC, users_on, False, "6.1.0",
              "userns_limit", "user.max_user_namespaces=63000"),
+            # A setting that would refuse, but bwrap failed for another reason.
+            ("user namespaces off, bwrap out of memory", "bwrap: Out of memory",
+             {**users_on, "kernel/unprivileged_userns_clone": "0"}, False, "6.1.0", "failed",
+             "Out of memory"),
             ("another failure, in bwrap's words", OTHER,
              {**users_on, "kernel/unprivileged_userns_clone": "1",
               "kernel/apparmor_restrict_unprivileged_userns": "0"}, False, "6.1.0", "failed",
