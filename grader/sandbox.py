@@ -723,6 +723,31 @@ _IPC_SCRIPT = ('{ echo 0 > /proc/sys/kernel/shmmni; echo 0 > /proc/sys/kernel/ms
                '2>/dev/null; exec "$@"')
 
 
+def remove_tree(path: Path) -> None:
+    """Removes `path` and everything in it, as far as it can (errors are ignored), whatever
+    modes a sandboxed command left on the folders it made there: an ordinary user's sandbox
+    runs with that user's uid, so a folder it closed (chmod 0) would stop the user's own
+    removal, and the next grading of that routine with it. Links are removed, never
+    followed. Call it once nothing of the sandbox runs any more."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        # Top-down: each folder is opened up before the walk lists what is in it.
+        _open_up(str(path))
+        for top, dirs, _ in os.walk(path):
+            for name in dirs:
+                folder = os.path.join(top, name)
+                if not os.path.islink(folder):
+                    _open_up(folder)
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def _open_up(folder: str) -> None:
+    """Gives the owner every permission on `folder` (a folder, not a link), if it can."""
+    try:
+        os.chmod(folder, 0o700)
+    except OSError:
+        pass
+
+
 def _watchdog(limits: Limits, workdir: Path) -> list[str]:
     """The argv that starts the watchdog (this file as a program) for `limits`, or []."""
     if not limits.watched():

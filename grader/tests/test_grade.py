@@ -360,6 +360,8 @@ class Sandboxed(TempCase):
             "etc.cpp": "// fake: runner=cat /etc/hostname\n",
             "cwd.cpp": "// fake: runner=touch here && test -f here\n",
             "cache.cpp": '// fake: runner=if [ "$1" = untimed ]; then echo 1 > cache; else ! cat cache; fi\n',
+            # Folders closed to their owner: an ordinary user's grader must still clear them.
+            "closes.cpp": "// fake: runner=mkdir -p d && touch d/f && chmod 0 d .\n",
         })
         done = run_grade(subs, out, "--lang", "en", log=self.tmp / "log")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -371,6 +373,10 @@ class Sandboxed(TempCase):
         # What the untimed runs leave is not there for the timed ones.
         self.assertEqual((rows["cache"]["answers"], rows["cache"]["parallelism"]), ("pass", "pass"))
         self.assertTrue(all(r["prefix"] for r in records(self.tmp / "log")))
+        self.assertEqual(rows["closes"]["passed"], "yes")
+        again = run_grade(subs, out, "--lang", "en", "--only", "closes", log=self.tmp / "log2")
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertFalse((out / ".work" / "closes").exists())
 
 
 class Slurm(TempCase):

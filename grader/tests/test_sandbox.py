@@ -238,6 +238,19 @@ class FilesTest(SandboxTestCase):
                 else:
                     self.assertFalse(path.exists())
 
+    def test_what_the_sandbox_closed_is_removed_and_its_links_not_followed(self) -> None:
+        # Run with the user's own uid, the sandbox may leave folders that the user's own
+        # removal could not enter.
+        keep = self.scratch / "outside" / "kept.txt"
+        keep.write_text("kept\n")
+        self.addCleanup(keep.unlink)
+        done = self.sh(f"mkdir -p a/b && touch a/b/f a/f && ln -s '{keep.parent}' a/b/out"
+                       f" && ln -s '{keep}' a/link && chmod 0 a/b && chmod 0 a && chmod 0 .")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        sandbox.remove_tree(self.workdir)
+        self.assertFalse(self.workdir.exists())
+        self.assertEqual(keep.read_text(), "kept\n")
+
     def test_a_work_folder_inside_the_hidden_results_is_alone_there(self) -> None:
         self.workdir = self.results / "alice" / "work"
         self.workdir.mkdir(parents=True)
