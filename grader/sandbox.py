@@ -36,7 +36,9 @@ What the sandboxed command sees and may do:
     plus PATH, HOME=/tmp, TMPDIR=/tmp, PYTHONDONTWRITEBYTECODE=1 and prefix()'s `env`;
   * a watchdog on the host (this file run as a program, first in the prefix) that kills the
     whole sandbox when its wall time, its resident memory or the size of `workdir` passes
-    its limit, and then prints one line starting with "sandbox: " on stderr.
+    its limit, and then prints one line starting with "sandbox: " on stderr; it also gives
+    the sandbox a new, empty session keyring (the caller's keys, which any process holding
+    the caller's keyring could read, stay out; the user keyring is the user namespace's own).
 
 What the command leaves in `workdir` is untrusted: a link there may point at any host
 path (a secret, say), so whoever reads those files afterwards on the host, as root, must
@@ -153,6 +155,26 @@ def _die_with_parent() -> None:
     libc.prctl(pr_set_pdeathsig, int(signal.SIGKILL), 0, 0, 0)
     if os.getppid() != parent:
         os._exit(WATCHDOG_STATUS)
+
+
+# keyctl's system call number where this runs (x86-64; the generic table of 64-bit ARM and
+# RISC-V). Elsewhere the sandbox keeps the caller's session keyring.
+_KEYCTL = {"x86_64": 250, "aarch64": 219, "riscv64": 219}
+_KEYCTL_JOIN_SESSION_KEYRING = 1
+
+
+def _new_session_keyring() -> None:
+    """Joins a new, empty session keyring, for this process and all it starts. A process
+    inherits its parent's session keyring (the login's keys: a Kerberos ticket, say), and
+    whoever holds a keyring may read the keys in it, whatever its uid or user namespace.
+    Does nothing on a kernel without keyrings."""
+    import ctypes
+
+    number = _KEYCTL.get(os.uname().machine)
+    if number is not None:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.syscall(ctypes.c_long(number), ctypes.c_long(_KEYCTL_JOIN_SESSION_KEYRING),
+                     ctypes.c_void_p(None))
 
 
 def _descendants(root: int) -> list[int]:
@@ -312,6 +334,7 @@ def _watch(watch: _Watch) -> int:
             # Python ignores SIGPIPE and SIGXFSZ; an exec keeps ignored signals ignored.
             for signum in (*handled, signal.SIGPIPE, signal.SIGXFSZ):
                 signal.signal(signum, signal.SIG_DFL)
+            _new_session_keyring()
             os.execvp(watch.argv[0], watch.argv)
         except BaseException as error:  # noqa: BLE001 - the child must never return
             os.write(2, f"sandbox: cannot run {watch.argv[0]}: {error}\n".encode())

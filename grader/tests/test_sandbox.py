@@ -311,6 +311,20 @@ class PlumbingTest(SandboxTestCase):
         done = self.sh("kill -SEGV $$")
         self.assertEqual(done.sandbox_signal, signal.SIGSEGV)
 
+    def test_the_callers_session_keyring_stays_out(self) -> None:
+        keyring = str(FIXTURES / "keyring.py")
+        show = [sys.executable, keyring, "show"]
+        held = subprocess.run([sys.executable, keyring, "hold", "KEY-SECRET-6", *show],
+                              capture_output=True, check=False, timeout=30)
+        if held.returncode != 0:
+            self.skipTest(f"no keyring to hold a key here: {held.stderr.decode()}")
+        self.assertIn(b"KEY-SECRET-6", held.stdout)
+        done = subprocess.run([sys.executable, keyring, "hold", "KEY-SECRET-6", *self.prefix(),
+                               "python3", keyring, "show"],
+                              capture_output=True, check=False, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn(b"KEY-SECRET-6", done.stdout)
+
     def test_caller_variables_stay_out_but_sanitizer_options_pass(self) -> None:
         variables = {"SANDBOX_TEST_TOKEN": "TOKEN-5", "TSAN_OPTIONS": "halt_on_error=1"}
         with mock.patch.dict(os.environ, variables):
