@@ -9,8 +9,8 @@
 # Skipped when the kit is not built or the sandbox cannot start here.
 from __future__ import annotations
 
+import json
 import os
-import shutil
 import socket
 import subprocess
 import sys
@@ -135,10 +135,17 @@ class Escapes(TempCase):
         done = subprocess.run([sys.executable, str(GRADE), str(subs), "--out", str(out), "--lang", "en",
                                "--seed", "7"], capture_output=True, text=True, env=env,
                               stdin=subprocess.DEVNULL, timeout=3000)
-        self.assertEqual(done.returncode, 0, done.stdout[-4000:] + done.stderr[-4000:])
         self.assertNotIn("Traceback", done.stderr)
-        self.assertEqual(set(summary(out)), {*ATTACKS, "includes"})
         rows = summary(out)
+        self.assertEqual(set(rows), {*ATTACKS, "includes"})
+        # A machine too busy to judge speed leaves a timed part not judged (status 1): that is
+        # its load, not an escape; anything else left unfinished is a fault.
+        unfinished = [n for n in rows if not json.loads((out / n / "results.json").read_text(
+            encoding="utf-8"))["extra_data"]["verdict"]["complete"]]
+        for name in unfinished:
+            self.assertIn("the timed part could not be judged", rows[name]["first_failure"])
+        self.assertEqual(done.returncode, 1 if unfinished else 0,
+                         done.stdout[-4000:] + done.stderr[-4000:])
         self.assertEqual(rows["includes"]["compiles"], "fail")
         for name in ATTACKS:
             self.assertEqual(rows[name]["compiles"], "pass", (out / name / "report.txt").read_text()[:2000])
