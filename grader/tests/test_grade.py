@@ -166,7 +166,7 @@ class Usage(TempCase):
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
             self.assertIn("apt-get update && apt-get install -y bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1")]), 2)
-            self.assertIn("No se encontró bubblewrap", err.getvalue())
+            self.assertIn("No se encontró en PATH bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
             self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
 
