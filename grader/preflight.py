@@ -118,8 +118,9 @@ def _setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     klass = load_class(opts)
     check_results(opts.out, lang)
     use_sandbox = not opts.no_sandbox
-    if use_sandbox and not sandbox.available():
-        raise UsageError(t(lang, "usage_no_sandbox", howto=t(lang, "sandbox_install")))
+    why = sandbox.refusal() if use_sandbox else None
+    if why is not None:
+        raise UsageError(f"{why.sentence(lang)} {t(lang, 'no_sandbox_else')}")
     work = opts.out.resolve() / ".work"
     kit = find_kit(lang)
     ensure_kit(kit, work / "kit-build.log", lang, say)

@@ -13,7 +13,6 @@ from __future__ import annotations
 import argparse
 import os
 import random
-import shutil
 import sys
 import threading
 from dataclasses import dataclass
@@ -91,7 +90,7 @@ class Grader:
         """Build R into WORK/build; True when it built and uses no names it must not."""
         assert r.source is not None
         work = self.work(r)
-        shutil.rmtree(work, ignore_errors=True)
+        sandbox.remove_tree(work)
         bdir = work / "build"
         bdir.mkdir(parents=True)
         source = r.source.resolve()
@@ -143,7 +142,7 @@ class Grader:
         that nothing the untimed runs leave (answers worked out ahead, say)
         reaches the timed ones."""
         rdir = work / f"run-{part}"
-        shutil.rmtree(rdir, ignore_errors=True)
+        sandbox.remove_tree(rdir)
         rdir.mkdir()
         pre = self._prefix(rdir, [work / "build"], st.uid)
         out = work / f"{part}.json"
@@ -187,5 +186,5 @@ class Grader:
         logs += st.logs if st else []
         results_files.write_routine(self.out, v, self.points, self.lang, logs)
         if v["complete"]:
-            shutil.rmtree(self.work(r), ignore_errors=True)
+            sandbox.remove_tree(self.work(r))
         return v

@@ -160,13 +160,13 @@ class Usage(TempCase):
 
     def test_no_sandbox_needs_the_option(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
-        with mock.patch.object(sandbox, "available", return_value=False), \
+        with mock.patch.object(sandbox, "refusal", return_value=sandbox.Refusal("missing")), \
                 mock.patch.dict(os.environ, fake_env()), \
                 contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()) as err:
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
             self.assertIn("apt-get update && apt-get install -y bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1")]), 2)
-            self.assertIn("Instálelo como root", err.getvalue())
+            self.assertIn("No se encontró en PATH bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
             self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
 
@@ -360,6 +360,8 @@ class Sandboxed(TempCase):
             "etc.cpp": "// fake: runner=cat /etc/hostname\n",
             "cwd.cpp": "// fake: runner=touch here && test -f here\n",
             "cache.cpp": '// fake: runner=if [ "$1" = untimed ]; then echo 1 > cache; else ! cat cache; fi\n',
+            # Folders closed to their owner: an ordinary user's grader must still clear them.
+            "closes.cpp": "// fake: runner=mkdir -p d && touch d/f && chmod 0 d .\n",
         })
         done = run_grade(subs, out, "--lang", "en", log=self.tmp / "log")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -371,6 +373,10 @@ class Sandboxed(TempCase):
         # What the untimed runs leave is not there for the timed ones.
         self.assertEqual((rows["cache"]["answers"], rows["cache"]["parallelism"]), ("pass", "pass"))
         self.assertTrue(all(r["prefix"] for r in records(self.tmp / "log")))
+        self.assertEqual(rows["closes"]["passed"], "yes")
+        again = run_grade(subs, out, "--lang", "en", "--only", "closes", log=self.tmp / "log2")
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertFalse((out / ".work" / "closes").exists())
 
 
 class Slurm(TempCase):
