@@ -9,7 +9,7 @@ from grader.messages import DEFAULT_LANG
 WORDS: dict[str, dict[str, str]] = {
     "es": {
         # For the student.
-        "timed_few_processors": "la máquina que corrigió su rutina le daba {cpus} procesadores, y su rapidez solo se puede medir con dos o más; este criterio no da puntos en esta corrección. Su profesor puede corregirla de nuevo en una máquina más grande.",
+        "timed_few_processors": "la máquina que corrigió su rutina le daba menos de dos procesadores ({cpus}), y su rapidez solo se puede medir con dos o más; este criterio no da puntos en esta corrección. Su profesor puede corregirla de nuevo en una máquina más grande.",
         "timed_busy": "la máquina que corrigió su rutina estaba demasiado ocupada para medir su rapidez (sus procesadores daban a ocho threads solo {capacity} veces el trabajo de uno); este criterio no da puntos en esta corrección. Su profesor puede corregirla de nuevo.",
         "summary_pass_judged": "Su rutina pasa todos los criterios juzgados: {score} de {max_score} puntos.",
         "summary_fail": "Su rutina pasa {passed} de los {judged} criterios juzgados: {score} de {max_score} puntos. Primer fallo: {first}",
@@ -30,7 +30,7 @@ WORDS: dict[str, dict[str, str]] = {
         "package_written": "Escrito {path}: súbalo como corrector de la tarea (imagen base Ubuntu 24.04, 2 procesadores o más; vea docs/grading.md). Idioma: {language}; puntos: {points}.",
     },
     "en": {
-        "timed_few_processors": "the machine that graded your routine gave it {cpus} processors, and its speed can be measured only on two or more; this criterion gives no points in this grading. Your instructor can grade it again on a larger machine.",
+        "timed_few_processors": "the machine that graded your routine gave it fewer than two processors ({cpus}), and its speed can be measured only on two or more; this criterion gives no points in this grading. Your instructor can grade it again on a larger machine.",
         "timed_busy": "the machine that graded your routine was too busy to measure its speed (its processors gave eight threads only {capacity} times the work of one); this criterion gives no points in this grading. Your instructor can grade it again.",
         "summary_pass_judged": "Your routine passes every criterion judged: {score} of {max_score} points.",
         "summary_fail": "Your routine passes {passed} of the {judged} criteria judged: {score} of {max_score} points. First failure: {first}",
