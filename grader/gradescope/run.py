@@ -14,6 +14,7 @@
 from __future__ import annotations
 
 import argparse
+import ctypes
 import hashlib
 import json
 import os
@@ -44,6 +45,24 @@ SUFFIXES = (".cpp", ".cc", ".cxx", ".C", ".c++", ".cp", ".CPP")
 # Eight threads on two processors reach a speedup near 2, above the 1.5 asked.
 TIMED_CPUS = 2
 TIMED_PART = "timed"
+# landlock_create_ruleset, the same number on every architecture, asked for
+# the version of Landlock that the kernel offers (LANDLOCK_CREATE_RULESET_VERSION).
+_LANDLOCK_CREATE_RULESET = 444
+_LANDLOCK_VERSION = 1
+
+
+class Unconfined(Exception):
+    """Neither bubblewrap nor Landlock here: the routine's code could change
+    the judge's files, and with them its own verdict."""
+
+
+def landlock() -> bool:
+    """Whether this process may confine itself with Landlock, as the judge's
+    runners do before any code of the routine's runs."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.syscall.restype = ctypes.c_long
+    return libc.syscall(ctypes.c_long(_LANDLOCK_CREATE_RULESET), None, ctypes.c_size_t(0),
+                        ctypes.c_uint32(_LANDLOCK_VERSION)) >= 1
 
 
 def _sources(folder: Path) -> list[Path]:
@@ -99,13 +118,17 @@ def _not_judged(table: Table, sentence: str) -> dict[str, Any]:
     return {"criteria": [{"id": c, "status": "not_judged", "sentence": sentence} for c in table.ids_of(TIMED_PART)]}
 
 
-def grade(root: Path, out: Path, lang: str) -> tuple[results.Verdict, dict[str, float], Setup, float | None]:
+def grade(root: Path, out: Path, lang: str) -> tuple[results.Verdict, dict[str, float], Setup, float | None, float]:
     """Grade the routine of ROOT/submission into OUT: its verdict, the points,
-    the setup and, when the timed part could not be judged on the processors
-    it had, their capacity (None when it was judged or not run)."""
+    the setup, when the timed part could not be judged on the processors it
+    had, their capacity (None when it was judged or not run), and the
+    processors. Unconfined when the routine could not be confined."""
     r = find_routine(root / "submission", lang)
     opts, s = _setup(root, out, r, lang)
     say = lambda line: print(line, flush=True)
+    if not s.use_sandbox and not landlock():
+        # Without either, a runner could replace the judge that runs the timed part.
+        raise Unconfined(w(lang, "run_unconfined"))
     say(w(lang, "run_sandbox" if s.use_sandbox else "run_no_sandbox"))
     cpus = processors()
     say(w(lang, "run_processors", cpus=shown(cpus)))
@@ -124,7 +147,7 @@ def grade(root: Path, out: Path, lang: str) -> tuple[results.Verdict, dict[str, 
         else:
             say(w(lang, "run_timed_skipped"))
             st.parts[TIMED_PART] = _not_judged(s.table, w(lang, "timed_few_processors", cpus=shown(cpus)))
-    return g.finish(r), s.points, s, capacity
+    return g.finish(r), s.points, s, capacity, cpus
 
 
 def student_results(v: results.Verdict, points: dict[str, float], lang: str,
@@ -161,10 +184,10 @@ def student_results(v: results.Verdict, points: dict[str, float], lang: str,
     return data
 
 
-def error_results(lang: str) -> dict[str, Any]:
+def error_results(lang: str, why: str) -> dict[str, Any]:
     """The platform's results when the grading itself failed: no score, and
-    a sentence that puts the fault where it is."""
-    return {"score": 0, "output": w(lang, "grader_error"), "output_format": "text",
+    the sentence WHY, which puts the fault where it is."""
+    return {"score": 0, "output": w(lang, why), "output_format": "text",
             "stdout_visibility": "hidden", "tests": []}
 
 
@@ -200,16 +223,21 @@ def run(root: Path) -> int:
     out = Path(tempfile.mkdtemp(prefix="buscar-grade-"))
     status = 0
     try:
-        v, points, s, capacity = grade(root, out, lang)
+        v, points, s, capacity, cpus = grade(root, out, lang)
         data = student_results(v, points, lang, s.table, capacity)
+        # Kept by the platform, not shown: how this submission was graded.
+        data["extra_data"] = {"isolation": "bubblewrap" if s.use_sandbox else "judge", "processors": cpus}
         report = (out / v["safe"] / "report.txt").read_text(encoding="utf-8", errors="replace")
         print(report.split("\n===== ", 1)[0].rstrip("\n"), flush=True)
         print(w(lang, "run_done", seconds=f"{time.monotonic() - started:.0f}", score=results.fmt_points(data["score"]),
                 max_score=results.fmt_points(sum(points.values())), path=target), flush=True)
+    except Unconfined as e:
+        print(w(lang, "run_failed", reason=e), flush=True)
+        data, status = error_results(lang, "unconfined"), 1
     except Exception as e:   # any fault of the grader's: the student still gets a results.json
         traceback.print_exc()
         print(w(lang, "run_failed", reason=f"{type(e).__name__}: {e}"), flush=True)
-        data, status = error_results(lang), 1
+        data, status = error_results(lang, "grader_error"), 1
     finally:
         shutil.rmtree(out, ignore_errors=True)
     results_files.atomic_write(target, (json.dumps(without_root(data, root), ensure_ascii=False, indent=2)

@@ -17,7 +17,9 @@ WORDS: dict[str, dict[str, str]] = {
         "no_routine": "Su entrega no contiene ningún archivo C++ (terminado en .cpp, .cc, .cxx o .C); entregue el archivo de su rutina.",
         "several_routines": "Su entrega contiene varios archivos C++ ({files}); entregue solo el de su rutina.",
         "grader_error": "No se pudo corregir su rutina, por una falla del corrector y no de su rutina ({reason}). Avise a su profesor.",
+        "unconfined": "No se pudo corregir su rutina en esta máquina: no ofrece cómo aislar el código que corrige. No es culpa de su rutina; avise a su profesor.",
         # For the instructor.
+        "run_unconfined": "ni bubblewrap ni Landlock en este contenedor: el código del estudiante podría cambiar los archivos del juez, y con ellos su veredicto; no se corrige",
         "run_sandbox": "aislamiento: bubblewrap",
         "run_no_sandbox": "aislamiento: bubblewrap no puede arrancar en este contenedor; el código del estudiante corre solo con el confinamiento propio del juez (seccomp, Landlock, no_new_privs)",
         "run_processors": "procesadores: {cpus}",
@@ -38,6 +40,8 @@ WORDS: dict[str, dict[str, str]] = {
         "no_routine": "Your submission holds no C++ file (one ending in .cpp, .cc, .cxx or .C); submit the file of your routine.",
         "several_routines": "Your submission holds several C++ files ({files}); submit only the one of your routine.",
         "grader_error": "Your routine could not be graded, through a fault of the autograder's, not of your routine ({reason}). Please tell your instructor.",
+        "unconfined": "Your routine could not be graded on this machine: it offers no way to confine the code it grades. This is no fault of your routine's; please tell your instructor.",
+        "run_unconfined": "neither bubblewrap nor Landlock in this container: the student's code could change the judge's files, and with them its verdict; nothing is graded",
         "run_sandbox": "isolation: bubblewrap",
         "run_no_sandbox": "isolation: bubblewrap cannot start in this container; the student's code runs on the judge's own confinement only (seccomp, Landlock, no_new_privs)",
         "run_processors": "processors: {cpus}",

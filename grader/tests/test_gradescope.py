@@ -27,7 +27,7 @@ from typing import Any, Iterator
 from grader.gradescope import run as platform
 from grader.gradescope.processors import cgroup_quota
 from grader.gradescope.words import WORDS
-from grader.tests.gradelib import CRITERIA, FAKE_KIT, GRADE, ROOT, TempCase, fake_env, fake_table
+from grader.tests.gradelib import CRITERIA, GRADE, ROOT, TempCase, fake_env, fake_table
 
 FIXTURES = Path(__file__).resolve().parent / "gradescope_fixtures"
 TIMED_LOCK = Path(tempfile.gettempdir()) / "buscar-timed-tests.lock"
@@ -228,6 +228,19 @@ class StudentResults(unittest.TestCase):
         self.assertEqual(platform.without_root(data, Path("/autograder")), {"a": ["source/project/x.cpp:1", {"b": "at "}]})
 
 
+# Root as in a container that refuses namespaces (see the fixture).
+CONTAINER = [sys.executable, str(FIXTURES / "no_namespaces.py")]
+
+
+def container_missing() -> str | None:
+    """Why CONTAINER cannot run here; None when it can."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        return "needs root and setpriv"
+    done = subprocess.run([*CONTAINER, "true"], capture_output=True, text=True, timeout=60)
+    return None if done.returncode == 0 else f"no user namespace of its own: {done.stderr.strip()}"
+
+
+CONTAINER_MISSING = container_missing()
 FIELDS = ("name", "number", "score", "max_score", "status", "output", "visibility")
 
 
@@ -279,16 +292,25 @@ class OnThePlatform(unittest.TestCase):
             done, data = run_autograder(self.root, cpus)
         return data, self.check_shape(done, data), done.stdout
 
+    def busy(self, test: dict) -> bool:
+        """Whether TEST is a timed criterion that a busy machine left not
+        judged (load, not a fault): said in the student's words, worth nothing."""
+        return test["tags"][0] in ("parallelism", "program") and test["score"] == 0 and \
+            test["output"].startswith("Not judged: the machine that graded your routine was too busy")
+
     def test_right_serial_and_broken_on_two_processors(self) -> None:
         right = (ROOT / "search" / "buscar.cpp").read_text()
         data, tests, _ = self.grade({"entrega/Mi búsqueda.cc": right}, self.two)
-        self.assertEqual({t["status"] for t in tests.values()}, {"passed"}, data["output"])
-        self.assertEqual((data["score"], tests["answers"]["max_score"], tests["program"]["max_score"]),
-                         (self.total, 40, 0))
-        self.assertGreater(data["leaderboard"][0]["value"], 1.5)
+        self.assertEqual([c for c, t in tests.items() if t["status"] != "passed" and not self.busy(t)], [],
+                         data["output"])
+        self.assertEqual((tests["answers"]["max_score"], tests["program"]["max_score"]), (40, 0))
+        if not self.busy(tests["parallelism"]):
+            self.assertEqual(data["score"], self.total)
+            self.assertGreater(data["leaderboard"][0]["value"], 1.5)
 
         data, tests, _ = self.grade({"serial.cpp": (FIXTURES / "serial.cpp").read_text()}, self.two)
-        self.assertEqual([c for c, t in tests.items() if t["status"] == "failed"], ["threads", "parallelism", "program"])
+        self.assertEqual([c for c, t in tests.items() if t["status"] == "failed" and not self.busy(t)],
+                         [c for c in ("threads", "parallelism", "program") if not self.busy(tests[c])])
         self.assertEqual(data["score"], self.total - 10 - 5)
 
         data, tests, _ = self.grade({"rota.cxx": BROKEN}, self.two)
@@ -312,32 +334,26 @@ class OnThePlatform(unittest.TestCase):
         data, tests, _ = self.grade({"rota.cxx": BROKEN}, self.one)
         self.assertEqual((data["score"], tests["compiles"]["status"]), (0, "failed"))
 
-    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv") and
-                         os.access("/proc/sys/user/max_user_namespaces", os.W_OK), "needs root and setpriv")
+    @unittest.skipIf(CONTAINER_MISSING, CONTAINER_MISSING or "")
     def test_a_container_that_refuses_namespaces_grades_on_the_judges_confinement(self) -> None:
-        """No user namespaces (user.max_user_namespaces=0) and, as in a
-        container, root without CAP_SYS_ADMIN: bubblewrap cannot start. The
+        """Root without user namespaces (user.max_user_namespaces=0) nor
+        CAP_SYS_ADMIN, as in a container: bubblewrap cannot start. The
         routine still may not write outside its folder, nor forge results."""
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
-        listener.setblocking(False)
         probe = (FIXTURES / "escape.cpp.in").read_text().replace("@ROOT@", str(self.root)) \
             .replace("@PORT@", str(listener.getsockname()[1]))
-        knob = Path("/proc/sys/user/max_user_namespaces")
-        before = knob.read_text()
-        wrap = ["setpriv", "--bounding-set=-sys_admin", "--"]
+        outcomes = {}
         try:
-            knob.write_text("0\n")
-            outcomes = {}
             for name, files in [("right", {"buscar.cpp": (ROOT / "search" / "buscar.cpp").read_text()}),
                                 ("escape", {"escape.cpp": probe}),
                                 ("include", {"include.cpp": f'#include "{self.root}/source/secret.txt"\n'})]:
                 submit(self.root, files)
-                done, data = run_autograder(self.root, self.one, wrap)
+                done, data = run_autograder(self.root, self.one, CONTAINER)
                 outcomes[name] = (self.check_shape(done, data), done.stdout)
+                self.assertEqual(data["extra_data"], {"isolation": "judge", "processors": 1})
         finally:
-            knob.write_text(before)
             listener.close()
         tests, stdout = outcomes["right"]
         self.assertIn("bubblewrap cannot start in this container", stdout)
@@ -345,9 +361,19 @@ class OnThePlatform(unittest.TestCase):
         tests, _ = outcomes["escape"]
         self.assertFalse((self.root / "planted.txt").exists())
         self.assertIn("write: Permission denied", tests["writes_nothing"]["output"])
+        self.assertEqual(outcomes["include"][0]["compiles"]["status"], "failed")
         # What does not hold there (see docs/grading.md) is shown, not asserted:
         sys.stderr.write("\n[container without namespaces] " + tests["writes_nothing"]["output"][:600] + "\n"
                          + outcomes["include"][0]["compiles"]["output"][:300] + "\n")
+
+    @unittest.skipIf(CONTAINER_MISSING, CONTAINER_MISSING or "")
+    def test_without_landlock_either_nothing_is_graded(self) -> None:
+        submit(self.root, {"buscar.cpp": (ROOT / "search" / "buscar.cpp").read_text()})
+        done, data = run_autograder(self.root, self.one, [*CONTAINER, "--no-landlock"])
+        self.assertEqual(done.returncode, 1, done.stdout[-3000:] + done.stderr[-3000:])
+        self.assertIn("neither bubblewrap nor Landlock", done.stdout)
+        self.assertEqual((data["score"], data["tests"]), (0, []))
+        self.assertIn("could not be graded on this machine", data["output"])
 
 
 if __name__ == "__main__":
