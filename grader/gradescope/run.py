@@ -65,6 +65,15 @@ def landlock() -> bool:
                         ctypes.c_uint32(_LANDLOCK_VERSION)) >= 1
 
 
+def say(line: str) -> None:
+    """LINE on the run's output, the instructor's record; an output that
+    cannot be written (closed, full) must not cost the student the results."""
+    try:
+        print(line, flush=True)
+    except OSError:
+        pass
+
+
 def _sources(folder: Path) -> list[Path]:
     """The C++ files under FOLDER, at any depth, sorted; hidden names (and
     the __MACOSX folder of a zip made on a Mac) are skipped, and a link is
@@ -105,7 +114,7 @@ def _setup(root: Path, out: Path, r: Routine, lang: str) -> tuple[argparse.Names
     work = out / ".work"
     work.mkdir(parents=True, exist_ok=True)
     kit = find_kit(lang)
-    ensure_kit(kit, work / "kit-build.log", lang, lambda line: print(line, flush=True))
+    ensure_kit(kit, work / "kit-build.log", lang, say)
     table = describe(kit, work, lang)
     inputs.settle(opts, table.inputs)
     points = load(table, root / "source" / POINTS, lang)
@@ -125,7 +134,6 @@ def grade(root: Path, out: Path, lang: str) -> tuple[results.Verdict, dict[str, 
     processors. Unconfined when the routine could not be confined."""
     r = find_routine(root / "submission", lang)
     opts, s = _setup(root, out, r, lang)
-    say = lambda line: print(line, flush=True)
     if not s.use_sandbox and not landlock():
         # Without either, a runner could replace the judge that runs the timed part.
         raise Unconfined(w(lang, "run_unconfined"))
@@ -228,15 +236,15 @@ def run(root: Path) -> int:
         # Kept by the platform, not shown: how this submission was graded.
         data["extra_data"] = {"isolation": "bubblewrap" if s.use_sandbox else "judge", "processors": cpus}
         report = (out / v["safe"] / "report.txt").read_text(encoding="utf-8", errors="replace")
-        print(report.split("\n===== ", 1)[0].rstrip("\n"), flush=True)
-        print(w(lang, "run_done", seconds=f"{time.monotonic() - started:.0f}", score=results.fmt_points(data["score"]),
-                max_score=results.fmt_points(sum(points.values())), path=target), flush=True)
+        say(report.split("\n===== ", 1)[0].rstrip("\n"))
+        say(w(lang, "run_done", seconds=f"{time.monotonic() - started:.0f}", score=results.fmt_points(data["score"]),
+              max_score=results.fmt_points(sum(points.values())), path=target))
     except Unconfined as e:
-        print(w(lang, "run_failed", reason=e), flush=True)
+        say(w(lang, "run_failed", reason=e))
         data, status = error_results(lang, "unconfined"), 1
     except Exception as e:   # any fault of the grader's: the student still gets a results.json
-        traceback.print_exc()
-        print(w(lang, "run_failed", reason=f"{type(e).__name__}: {e}"), flush=True)
+        say(traceback.format_exc().rstrip("\n"))
+        say(w(lang, "run_failed", reason=f"{type(e).__name__}: {e}"))
         data, status = error_results(lang, "grader_error"), 1
     finally:
         shutil.rmtree(out, ignore_errors=True)
