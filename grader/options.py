@@ -11,6 +11,7 @@ import sys
 from pathlib import Path
 from typing import Any, Sequence
 
+from grader.gradescope.words import w
 from grader.messages import LANGS, lang_from_environment, t
 
 
@@ -66,9 +67,10 @@ class _Parser(argparse.ArgumentParser):
 
 def _add_options(p: _Parser, lang: str) -> None:
     h = lambda key: t(lang, key)
-    p.add_argument("submissions", type=Path, metavar="SUBMISSIONS", help=h("help_submissions"))
+    # Both required, but for --gradescope (checked in parse_args).
+    p.add_argument("submissions", type=Path, nargs="?", metavar="SUBMISSIONS", help=h("help_submissions"))
     p.add_argument("-h", "--help", action="help", help=h("help_help"))
-    p.add_argument("--out", type=Path, required=True, metavar="RESULTS", help=h("help_out"))
+    p.add_argument("--out", type=Path, metavar="RESULTS", help=h("help_out"))
     p.add_argument("--jobs", type=int, default=None, metavar="N", help=h("help_jobs"))
     p.add_argument("--points", default=None, metavar="FILE", help=h("help_points"))
     p.add_argument("--lang", choices=LANGS, default=lang_from_environment(os.environ), help=h("help_lang"))
@@ -82,6 +84,7 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--account", default=None, metavar="A", help=h("help_account"))
     p.add_argument("--time-limit", default=None, metavar="T", help=h("help_time_limit"))
     p.add_argument("--exclusive", action="store_true", help=h("help_exclusive"))
+    p.add_argument("--gradescope", type=Path, default=None, metavar="ZIP", help=w(lang, "help_gradescope"))
     # The mode of a Slurm task: grade the routine at this index, nothing else.
     p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)
@@ -94,6 +97,12 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     p = _Parser(lang)
     _add_options(p, lang)
     a = p.parse_args(list(argv))
+    if a.gradescope is not None and (a.submissions is not None or a.out is not None):
+        p.error(w(lang, "usage_gradescope_alone"))
+    lacking = [name for name, value in (("SUBMISSIONS", a.submissions), ("--out", a.out)) if value is None]
+    if a.gradescope is None and lacking:
+        # argparse's own words, which _Parser.error puts in the grading language.
+        p.error("the following arguments are required: " + ", ".join(lacking))
     if a.jobs is not None and a.jobs < 1:
         p.error(t(lang, "usage_jobs", value=a.jobs))
     if a.one and a.routine_index is None:

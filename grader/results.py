@@ -183,7 +183,8 @@ def replay(v: Verdict, lang: str) -> str:
 def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any]:
     """V in Gradescope's results.json format, holding only what its student
     may see: readable test names, each test's sentence and supporting text,
-    the seed to replay. A skip appears as status 'passed' with full points and
+    the seed to replay, every test visible to its student at once, all
+    output plain text. A skip appears as status 'passed' with full points and
     an output that begins 'Skipped'; a criterion not judged as 'failed' with
     none, its output beginning 'Not judged'. The leaderboard carries the speedup
     against the reference (0 when it was not measured). The verdict itself
@@ -200,6 +201,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
             "max_score": points[c["id"]],
             "status": "passed" if earns(c["status"]) else "failed",
             "output": clean(text + ("\n\n" + log if log else "")),
+            "visibility": "visible",
             "tags": [c["id"]],
         })
     head = student_output(v, points, lang)
@@ -210,6 +212,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
         "score": got,
         "execution_time": int(round(v.get("execution_time") or 0)),
         "output": clean(head),
+        "output_format": "text",
         "tests": tests,
         "leaderboard": [{"name": t(lang, "leaderboard_speedup"),
                          "value": round(ref, 2) if ref is not None else 0, "order": "desc"}],
