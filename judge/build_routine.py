@@ -19,7 +19,9 @@
 # memory, processor time and file sizes bounded (a routine that includes
 # /dev/zero makes the compiler fail, not the machine). What it
 # writes in WORKDIR:
-#   routine.txt  the routine's path as given (undecodable bytes escaped);
+#   routine.txt  the path of the routine's C++ file, as given (in a folder
+#                given, its folder's path and its name), undecodable bytes
+#                escaped;
 #   include/     a link to each of the kit's include folders, by its name;
 #   <variant>.o  the routine compiled for each variant of the kit, then made to
 #                keep buscar as its only global definition;
@@ -1257,8 +1259,10 @@ def main(argv: Sequence[str]) -> int:
                              f"{e.strerror}") from None
         workdir = os.path.abspath(args.out)
         clear_outputs(kit, workdir)
+        found = routine_files.find(args.routine)
         write_atomically(os.path.join(workdir, "routine.txt"),
-                         routine_files.shown(args.routine) + "\n")
+                         routine_files.shown(found.source or args.routine)
+                         + "\n")
         log = Log()
         tools = Tools(kit, workdir, log)
         outcome = build(tools, os.path.abspath(args.routine), lang)

@@ -21,6 +21,7 @@ from __future__ import annotations
 
 import os
 import stat
+import sys
 from dataclasses import dataclass, field
 from typing import Optional
 
@@ -178,10 +179,9 @@ def main(argv: list[str]) -> int:
     if found.source is None:
         print(found.sentence(argv[1] if len(argv) > 1 else "en"))
         return 1
-    print(shown(os.path.realpath(found.source)))
+    sys.stdout.buffer.write(os.fsencode(os.path.realpath(found.source)) + b"\n")
     return 0
 
 
 if __name__ == "__main__":
-    import sys
     sys.exit(main(sys.argv[1:]))
