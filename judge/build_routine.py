@@ -902,12 +902,12 @@ def as_written(output: str, source: Source) -> str:
     return text.replace(raw, escaped) if raw != escaped else text
 
 
-def compile_all(tools: Tools, source: Source, lang: str) -> Optional[Outcome]:
+def compile_all(tools: Tools, source: Source, includes: list[str],
+                lang: str) -> Optional[Outcome]:
     """Compiles the routine once per variant into WORKDIR/<name>.o, in its
     own folder; None when all compile, else the outcome that says which
     error stopped it."""
     kit = tools.kit
-    includes = include_flags(tools)
     for v in kit.variants:
         argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
                 + ["-Wall", "-Wextra", "-x", "c++", "-c", source.name, "-o",
@@ -994,7 +994,7 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
     return found
 
 
-def check_sources(tools: Tools, source: Source,
+def check_sources(tools: Tools, source: Source, includes: list[str],
                   lang: str) -> Optional[Outcome]:
     """Preprocesses the routine once per variant (what the compiler read
     differs with the variant's macros) and refuses it when it includes what
@@ -1002,7 +1002,6 @@ def check_sources(tools: Tools, source: Source,
     reads it until its memory runs out), or when its own code names the
     sanitizers' attributes or interfaces. None when neither."""
     kit = tools.kit
-    includes = include_flags(tools)
     not_files: list[str] = []
     controls: list[str] = []
     for v in kit.variants:
@@ -1163,8 +1162,9 @@ def build(tools: Tools, routine: str, lang: str) -> Outcome:
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of(reason, lang, limit=MAX_ROUTINE_BYTES))
     source = Source.of(found.source)
-    outcome = (compile_all(tools, source, lang)
-               or check_sources(tools, source, lang)
+    includes = include_flags(tools)
+    outcome = (compile_all(tools, source, includes, lang)
+               or check_sources(tools, source, includes, lang)
                or check_names(tools, lang))
     if outcome is not None:
         return outcome

@@ -687,6 +687,53 @@ class SanitizerControlsTest(unittest.TestCase):
             "caf\udce9.h"])
 
 
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"),
+                     "needs cmake and ninja")
+class CheckPresetTest(unittest.TestCase):
+    """BUSCAR_ROUTINE as the check preset's configure step takes it: as
+    written, a ';' in it no list separator, a file or a folder by the same
+    rule as the build's."""
+
+    def configure(self, routine: str) -> tuple[int, str, list[str]]:
+        """The configure step's status, its output, and the check.build
+        test's command."""
+        assert KIT is not None
+        tree = tempfile.mkdtemp(prefix="check_tree_", dir=KIT.dir)
+        env = dict(os.environ, BUSCAR_ROUTINE=routine, CXX=CXX or "c++")
+        done = subprocess.run(
+            ["cmake", "--preset", "check", "-B", tree,
+             "-DBUSCAR_RUNNER_SANITIZERS=OFF"], cwd=ROOT, env=env,
+            capture_output=True, text=True, timeout=300)
+        if done.returncode != 0:
+            return done.returncode, done.stdout + done.stderr, []
+        listed = subprocess.run(
+            ["ctest", "--test-dir", tree, "--show-only=json-v1"],
+            capture_output=True, text=True, check=True, timeout=60)
+        tests = json.loads(listed.stdout)["tests"]
+        return 0, done.stdout, next(t["command"] for t in tests
+                                    if t["name"] == "check.build")
+
+    def test_the_routine_is_taken_as_written(self) -> None:
+        assert KIT is not None
+        root = tempfile.mkdtemp(prefix="semi;colon ", dir=KIT.dir)
+        write_tree(root, {"mine.cpp": read_fixture("ok_pthreads.cpp"),
+                          "Diego/crash.cpp": SPLIT_ROUTINE,
+                          "Diego/parts.h": PARTS_H,
+                          "two/a.cpp": b"", "two/b.cc": b""})
+        for routine in ("mine.cpp", "Diego"):
+            with self.subTest(routine=routine):
+                path = os.path.join(root, routine)
+                status, output, command = self.configure(path)
+                self.assertEqual(status, 0, output)
+                self.assertEqual(
+                    command[command.index("--routine") + 1], path)
+        status, output, _ = self.configure(os.path.join(root, "two"))
+        self.assertNotEqual(status, 0)
+        self.assertIn(build_routine.text_of(
+            "several_cpp", "en", files="a.cpp, b.cc").split(" (")[0],
+            " ".join(output.split()))
+
+
 class LanguageTest(unittest.TestCase):
     def test_language_from_flag_or_environment(self) -> None:
         assert KIT is not None
