@@ -79,6 +79,13 @@ class ReadClass(TempCase):
         self.assertNotEqual(read_class(subs, "es").routines[0].sha256, r["b"].sha256)
 
 
+class OnlyNames(TempCase):
+    def test_an_entry_by_any_of_the_suffixes(self) -> None:
+        from grader.preflight import pick_only
+        c = read_class(make_class(self.tmp / "subs", {"Fede.cc": "x", "Hugo.C": "x", "Marta/x.cpp": "x"}), "en")
+        self.assertEqual(pick_only(c, ["Fede.cc", "Hugo.C", "Marta/"], "en"), {"Fede", "Hugo", "Marta"})
+
+
 class Names(unittest.TestCase):
     def test_safe_name(self) -> None:
         cases = [("Muñoz Pérez, José", "Muñoz Pérez, José"), ("a\nb", "a_b"), ("..x", "_.x"),
