@@ -38,14 +38,14 @@ SENTENCES: dict[str, dict[str, str]] = {
         "en": "{name} is not a C++ file. Hand in one file whose name ends in "
               ".cpp, .cc, .cxx or .C, or a folder holding one such file with "
               "the headers it includes.",
-        "es": "{name} no es un archivo de C++. Entregue un archivo cuyo nombre "
-              "termine en .cpp, .cc, .cxx o .C, o una carpeta con uno de esos "
-              "archivos y los encabezados que incluye.",
+        "es": "{name} no es un archivo de C++. Entregue un archivo cuyo "
+              "nombre termine en .cpp, .cc, .cxx o .C, o una carpeta con uno "
+              "de esos archivos y los encabezados que incluye.",
     },
     "not_a_file": {
-        "en": "{name} is neither a file nor a folder that can be read. Hand in "
-              "one file whose name ends in .cpp, .cc, .cxx or .C, or a folder "
-              "holding one such file with the headers it includes.",
+        "en": "{name} is neither a file nor a folder that can be read. Hand "
+              "in one file whose name ends in .cpp, .cc, .cxx or .C, or a "
+              "folder holding one such file with the headers it includes.",
         "es": "{name} no es un archivo ni una carpeta que se pueda leer. "
               "Entregue un archivo cuyo nombre termine en .cpp, .cc, .cxx o "
               ".C, o una carpeta con uno de esos archivos y los encabezados "
@@ -143,7 +143,8 @@ def find(path: str) -> Found:
         entries = sorted(e for e in os.listdir(path) if not e.startswith("."))
     except OSError:
         return Found(None, "not_a_file", {"name": name})
-    cpps = [e for e in entries if is_cpp(e) and _is_file(os.path.join(path, e))]
+    cpps = [e for e in entries
+            if is_cpp(e) and _is_file(os.path.join(path, e))]
     headers = [e for e in entries
                if is_header(e) and _is_file(os.path.join(path, e))]
     found = Found(None, headers=[os.path.join(path, e) for e in headers],
@@ -179,7 +180,8 @@ def main(argv: list[str]) -> int:
     if found.source is None:
         print(found.sentence(argv[1] if len(argv) > 1 else "en"))
         return 1
-    sys.stdout.buffer.write(os.fsencode(os.path.realpath(found.source)) + b"\n")
+    real = os.path.realpath(found.source)
+    sys.stdout.buffer.write(os.fsencode(real) + b"\n")
     return 0
 
 
