@@ -10,6 +10,7 @@ from __future__ import annotations
 import concurrent.futures
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -687,6 +688,22 @@ class SanitizerControlsTest(unittest.TestCase):
             "caf\udce9.h"])
 
 
+def check_command(tree: str) -> list[str]:
+    """The command with which a configured check tree builds the routine:
+    the exec line of its check.sh (the check target's script), else its
+    CTest test check.build."""
+    script = os.path.join(tree, "check.sh")
+    if os.path.exists(script):
+        with open(script, encoding="utf-8", errors="surrogateescape") as f:
+            line = next(x for x in f if x.startswith("exec"))
+        return shlex.split(line)[1:]
+    listed = subprocess.run(
+        ["ctest", "--test-dir", tree, "--show-only=json-v1"],
+        capture_output=True, text=True, check=True, timeout=60)
+    tests = json.loads(listed.stdout)["tests"]
+    return next(t["command"] for t in tests if t["name"] == "check.build")
+
+
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"),
                      "needs cmake and ninja")
 class CheckPresetTest(unittest.TestCase):
@@ -706,12 +723,7 @@ class CheckPresetTest(unittest.TestCase):
             capture_output=True, text=True, timeout=300)
         if done.returncode != 0:
             return done.returncode, done.stdout + done.stderr, []
-        listed = subprocess.run(
-            ["ctest", "--test-dir", tree, "--show-only=json-v1"],
-            capture_output=True, text=True, check=True, timeout=60)
-        tests = json.loads(listed.stdout)["tests"]
-        return 0, done.stdout, next(t["command"] for t in tests
-                                    if t["name"] == "check.build")
+        return 0, done.stdout, check_command(tree)
 
     def test_the_routine_is_taken_as_written(self) -> None:
         assert KIT is not None
