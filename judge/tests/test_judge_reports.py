@@ -24,6 +24,7 @@ JUDGE_DIR = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE_DIR)
 sys.path.insert(0, JUDGE_DIR)
 import build_routine  # noqa: E402
+import routine_files  # noqa: E402
 import schema_check  # noqa: E402
 
 JUDGE = os.environ.get("BUSCAR_TEST_JUDGE", "")
@@ -102,7 +103,9 @@ class Describe(unittest.TestCase):
 
     def test_the_builds_sentences_are_build_routines_each_under_one(self) -> None:
         listed = [n for c in self.criteria if c["part"] == "build" for n in c["sentences"]]
-        self.assertCountEqual(listed, build_routine.SENTENCES)
+        # The build's own, and those of the rule for a routine's file.
+        self.assertCountEqual(listed, list(build_routine.SENTENCES)
+                              + list(routine_files.SENTENCES))
 
     def test_the_inputs_are_what_the_options_take(self) -> None:
         inputs = self.out["inputs"]
