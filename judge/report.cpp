@@ -31,6 +31,8 @@ const char* statusName(Status s) {
       return "skip";
     case Status::kNotJudged:
       return "not_judged";
+    case Status::kNotChecked:
+      return "not_checked";
     case Status::kNotRun:
       break;
   }
@@ -45,6 +47,8 @@ Sentence statusWord(Status s) {
       return Sentence::kFail;
     case Status::kNotJudged:
       return Sentence::kNotJudged;
+    case Status::kNotChecked:
+      return Sentence::kNotCheckedWord;
     default:
       return Sentence::kSkip;
   }
@@ -156,9 +160,17 @@ void leaveUnjudged(Report& r, Criterion id, const std::string& sentence) {
   }
 }
 
+void leaveNotChecked(Report& r, Criterion id, const std::string& sentence) {
+  Finding& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kNotChecked;
+    c.sentence = sentence;
+  }
+}
+
 bool passed(const Report& r) {
   for (const Finding& c : r.findings) {
-    if (c.status == Status::kFail) {
+    if (c.status == Status::kFail || c.status == Status::kNotChecked) {
       return false;
     }
   }
@@ -176,6 +188,7 @@ int notJudged(const Report& r) {
 std::string text(const Report& r) {
   std::string out;
   int failed = 0;
+  int unchecked = 0;
   int checked = 0;
   for (int i = 0; i < kCriteria; ++i) {
     const Finding& c = r.findings[i];
@@ -184,6 +197,7 @@ std::string text(const Report& r) {
     }
     ++checked;
     failed += c.status == Status::kFail ? 1 : 0;
+    unchecked += c.status == Status::kNotChecked ? 1 : 0;
     out +=
         say(r.lang, statusWord(c.status)) + "  " + say(r.lang, rowAt(i).title);
     out += c.sentence.empty() ? "\n" : ": " + printable(c.sentence) + "\n";
@@ -192,8 +206,11 @@ std::string text(const Report& r) {
     }
   }
   const int unjudged = notJudged(r);
-  out += failed > 0 ? say(r.lang, Sentence::kSomeFail,
-                          {std::to_string(failed), std::to_string(checked)})
+  out += unchecked > 0 ? say(r.lang, Sentence::kSomeFailNotChecked,
+                             {std::to_string(failed), std::to_string(checked),
+                              std::to_string(unchecked)})
+         : failed > 0  ? say(r.lang, Sentence::kSomeFail,
+                             {std::to_string(failed), std::to_string(checked)})
          : unjudged > 0
              ? say(r.lang, Sentence::kSomeNotJudged,
                    {std::to_string(unjudged), std::to_string(checked)})

@@ -24,6 +24,21 @@ void failOn(Report& r, Criterion id, const Failure& f) {
   fail(r, id, f.sentence, f.log);
 }
 
+// Files how the call of f ended on current: not checked when that ending
+// was told under another criterion first, else a fault told here, and
+// remembered as the first of its kind.
+void fileEnding(Session& s, Criterion current, const CallFault& f) {
+  if (f.again) {
+    leaveNotChecked(s.report, current, f.ended.sentence);
+    return;
+  }
+  failOn(s.report, current, f.ended);
+  Criterion& first = s.firstMet[static_cast<std::size_t>(f.ending)];
+  if (f.ending != Ended::kReturned && first == Criterion::kCount) {
+    first = current;
+  }
+}
+
 }  // namespace
 
 double callLimit(const Session& s) {
@@ -31,8 +46,12 @@ double callLimit(const Session& s) {
 }
 
 CallSeen seenBy(const Session& s, Criterion current) {
-  return {s.report.lang, current, callLimit(s), s.held,
-          s.plain.command.empty() ? "" : s.plain.command.back()};
+  return {s.report.lang,
+          current,
+          callLimit(s),
+          s.held,
+          s.plain.command.empty() ? "" : s.plain.command.back(),
+          s.firstMet};
 }
 
 bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
@@ -40,10 +59,15 @@ bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
     failOn(s.report, f.printed.breaks, f.printed);
   }
   if (f.ended.found) {
-    if (f.ended.breaks != current) {
-      failOn(s.report, f.ended.breaks, f.ended);
+    // A sanitizer's report has no short form: it is told in both.
+    if (!f.again && f.ended.breaks != current) {
+      if (f.told.empty()) {
+        failOn(s.report, f.ended.breaks, f.ended);
+      } else {
+        fail(s.report, f.ended.breaks, f.told);
+      }
     }
-    failOn(s.report, current, f.ended);
+    fileEnding(s, current, f);
   }
   fileEffects(s, f);
   return f.readable;
@@ -54,7 +78,7 @@ bool fileOnCurrent(Session& s, Criterion current, const CallFault& f) {
     failOn(s.report, current, f.printed);
   }
   if (f.ended.found) {
-    failOn(s.report, current, f.ended);
+    fileEnding(s, current, f);
   }
   fileEffects(s, f);
   return f.readable;
