@@ -12,7 +12,7 @@ from grader.judge_table import BUILD_PART, JUDGE_PARTS, Table
 from grader.messages import t
 from grader.submissions import Routine
 
-JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged")
+JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged", "not_checked")
 
 
 @dataclass
