@@ -191,7 +191,8 @@ const std::vector<CriterionRow> kTable = {
      S::kCriterionProgram,
      {S::kTimedNotJudged, S::kOneProcessor, S::kProcessors, S::kProgramFailed,
       S::kProgramOutput, S::kProgramDiffers, S::kProgramWrongAnswer,
-      S::kProgramTimedOut, S::kProgramSignal, S::kProgramImpossible},
+      S::kProgramTimedOut, S::kProgramSignal, S::kProgramHungAgain,
+      S::kProgramCrashedAgain, S::kProgramImpossible},
      {}},
 };
 

@@ -528,6 +528,16 @@ const std::vector<Wording> kSentences = {
     {Sentence::kProgramSignal, "program_signal",
      "the program was killed by signal {0} ({1}).",
      "el programa murió por la señal {0} ({1})."},
+    {Sentence::kProgramHungAgain, "program_hung_again",
+     "not checked: the program did not end within {0} s, as buscar did not "
+     "return in time under \"{1}\".",
+     "no se revisó: el programa no terminó en {0} s, como buscar no retornó "
+     "a tiempo en \"{1}\"."},
+    {Sentence::kProgramCrashedAgain, "program_crashed_again",
+     "not checked: the program was killed by signal {0} ({1}), as buscar "
+     "crashed under \"{2}\".",
+     "no se revisó: el programa murió por la señal {0} ({1}), como buscar se "
+     "cayó en \"{2}\"."},
     {Sentence::kProgramImpossible, "program_impossible",
      "the program's test 2 printed a speedup of {0}, where eight workers on "
      "{1} reach at most {2}: buscar did not scan the masks that "

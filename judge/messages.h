@@ -107,6 +107,8 @@ enum class Sentence {
   kProgramWrongAnswer,
   kProgramTimedOut,
   kProgramSignal,
+  kProgramHungAgain,
+  kProgramCrashedAgain,
   kProgramImpossible,
   kRetry,
   kBuiltFrom,

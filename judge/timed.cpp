@@ -396,20 +396,36 @@ std::string firstLine(const std::string& text) {
 }
 
 // Fails program when run was ended by the time limit limitMs or by a
-// signal, with log and tail as its log; whether it did.
-bool programCut(Report& r, const ProgramRun& run, double limitMs,
-                const std::string& log, const std::string& tail) {
+// signal, with log and tail as its log; whether it did. A hang or a crash
+// that a call of buscar's met first under another criterion (met) is told
+// there: the program is then only not checked.
+bool programCut(Report& r, const FirstMet& met, const ProgramRun& run,
+                double limitMs, const std::string& log,
+                const std::string& tail) {
+  const Criterion hung = met[static_cast<std::size_t>(Ended::kHung)];
+  const Criterion crashed = met[static_cast<std::size_t>(Ended::kSignal)];
+  const std::string seconds = std::to_string(static_cast<long>(limitMs / 1000));
+  if (run.timedOut && hung != Criterion::kCount) {
+    leaveNotChecked(r, Criterion::kProgram,
+                    say(r.lang, Sentence::kProgramHungAgain,
+                        {seconds, say(r.lang, rowOf(hung).title)}));
+    return true;
+  }
   if (run.timedOut) {
     fail(r, Criterion::kProgram,
-         say(r.lang, Sentence::kProgramTimedOut,
-             {std::to_string(static_cast<long>(limitMs / 1000))}),
-         log + tail);
+         say(r.lang, Sentence::kProgramTimedOut, {seconds}), log + tail);
     return true;
   }
   if (run.signal != 0) {
     std::string name;
     std::string what;
     signalWords(r.lang, run.signal, name, what);
+    if (crashed != Criterion::kCount) {
+      leaveNotChecked(r, Criterion::kProgram,
+                      say(r.lang, Sentence::kProgramCrashedAgain,
+                          {name, what, say(r.lang, rowOf(crashed).title)}));
+      return true;
+    }
     fail(r, Criterion::kProgram,
          say(r.lang, Sentence::kProgramSignal, {name, what}), log + tail);
     return true;
@@ -477,7 +493,7 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
     return true;
   }
   const std::string tail = "\n" + run.out + run.err;
-  if (programCut(r, run, limitMs, log, tail)) {
+  if (programCut(r, s.firstMet, run, limitMs, log, tail)) {
     return true;
   }
   const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);

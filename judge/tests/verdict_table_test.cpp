@@ -845,6 +845,8 @@ const std::vector<Row>& rows() {
       {"a miss on a machine grown busy", kT, onThreaded<noOverlap>, C::kParallelism, kNotJudged, {S::kTimedNotJudged}, {S::kParallelismSpeeds}, nullptr, 8, 0.5, false, nullptr, {S::kParallelismSlow}},
       {"program times out", kT, nullptr, C::kProgram, kFail, {S::kProgramTimedOut}, {}, timedOut},
       {"program killed", kT, nullptr, C::kProgram, kFail, {S::kProgramSignal}, {}, killed},
+      {"program times out after a hang", kT, onTimed<hung>, C::kProgram, kNotChecked, {S::kProgramHungAgain, S::kCriterionParallelism}, {}, timedOut},
+      {"program killed after a crash", kT, onTimed<crashed>, C::kProgram, kNotChecked, {S::kProgramCrashedAgain, S::kCriterionParallelism}, {}, killed},
       {"program too fast", kT, nullptr, C::kProgram, kFail, {S::kProgramImpossible}, {}, impossible},
       {"program fails", kT, nullptr, C::kProgram, kFail, {S::kProgramFailed}, {}, failed},
       {"program writes otherwise", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, otherOutput},
