@@ -117,7 +117,10 @@ Owner ownerOf(const Frame& f, const std::string& sources) {
   if (!f.place.empty() && folderOf(f.place) == sources) {
     return Owner::kJudge;
   }
+  // The routine's files are named by absolute paths; a relative one is a
+  // library's, built elsewhere (the sanitizers', the C library's).
   const bool sanitizerSource =
+      f.place.compare(0, 3, "../") == 0 ||
       f.place.find("/libsanitizer/") != std::string::npos ||
       f.place.find("/compiler-rt/") != std::string::npos ||
       f.place.find("/sanitizer_common/") != std::string::npos;

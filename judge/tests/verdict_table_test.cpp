@@ -1234,10 +1234,13 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
       "    #0 0x55d1 in _Z4workPv /home/ana/b.cpp:7:3\n"
       "    #1 0x55d2 in trampoline /src/judge/thread_seam.cpp:129:5\n"
       "    #2 0x55d3  (/lib/x86_64-linux-gnu/libc.so.6+0x94ac2)\n"
+      "    #3 0x55d4 in __libc_start_call_main "
+      "../sysdeps/nptl/libc_start_call_main.h:58\n"
       "  at '_Zzz.routine'\n";
   EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, asan, "/src/judge"),
             "    #0 work(void*) /home/ana/b.cpp:7:3\n"
             "    #1 libc.so.6\n"
+            "    #2 __libc_start_call_main\n"
             "  at '_Zzz.routine'\n");
 }
 
