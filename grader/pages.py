@@ -23,9 +23,10 @@ BINS = 10
 _CSP = ("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
         "img-src data:; form-action 'none'; base-uri 'none'")
 _COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged": "#ef6c00",
+          "not_checked": "#757575",
           "incomplete": "#ef6c00",
           "pending": "#9e9e9e"}
-_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "": ""}
+_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·", "": ""}
 
 _STYLE = """
 body{font-family:system-ui,sans-serif;margin:1.5em;color:#222;max-width:80em}
@@ -49,7 +50,7 @@ th{background:#f3f3f3}
 ol.key{columns:3 16em;font-size:.85em;padding-left:2.2em}
 ul.legend{list-style:none;padding:0;display:flex;gap:1.2em;flex-wrap:wrap;font-size:.9em}
 .dot{display:inline-block;width:.7em;height:.7em;border-radius:50%;margin-right:.35em}
-td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}
+td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}td.not_checked{color:#757575}
 td.num{text-align:right}
 tr.pending td{color:#888;font-style:italic}
 pre{white-space:pre-wrap;background:#f6f6f6;padding:.5em;font-size:.85em;max-height:30em;overflow:auto}

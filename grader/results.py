@@ -7,7 +7,7 @@
 #
 # A verdict record is a JSON-ready dict:
 #   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: pass|fail|skip|not_judged, sentence: str|None, log: str (optional,
+#   criteria: [{id, status: pass|fail|skip|not_judged|not_checked, sentence: str|None, log: str (optional,
 #              the supporting text its student may see)}] in the judge's order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
 #   execution_time (seconds, float),
@@ -20,6 +20,8 @@
 # fault of the student's. A criterion not judged (not_judged) scores nothing
 # and leaves the routine not graded to the end: the machine could not judge it
 # then (a busy lane, a runtime that could not start), and a later run will.
+# A criterion not checked (not_checked) scores nothing: a fault of the
+# routine's, told under another criterion, kept the judge from checking it.
 from __future__ import annotations
 
 import csv
@@ -82,8 +84,10 @@ def is_pending(v: Verdict) -> bool:
 
 
 def passed(v: Verdict) -> bool:
-    """Whether V passes: graded to the end, and no criterion failed."""
-    return bool(v.get("complete")) and all(c["status"] != "fail" for c in v["criteria"])
+    """Whether V passes: graded to the end, no criterion failed and none left
+    not checked."""
+    return bool(v.get("complete")) and all(c["status"] not in ("fail", "not_checked")
+                                           for c in v["criteria"])
 
 
 def state(v: Verdict) -> str:
@@ -136,7 +140,7 @@ def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
         return t(lang, "student_summary_pass", score=fmt_points(got), max_score=fmt_points(total))
     if not v.get("complete") and not any(c["status"] == "fail" for c in v["criteria"]):
         return t(lang, "student_summary_incomplete", reason=first_failure(v))
-    n_ok = sum(1 for c in v["criteria"] if c["status"] != "fail")
+    n_ok = sum(1 for c in v["criteria"] if c["status"] not in ("fail", "not_checked"))
     return t(lang, "student_summary_fail", passed=n_ok, total=len(v["criteria"]),
              score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
 
@@ -224,7 +228,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
     """V as JUnit XML: one testsuite, one testcase per criterion; a failure
     carries the sentence as its message, a skip is <skipped/>."""
     fails = sum(1 for c in v["criteria"] if c["status"] == "fail")
-    skips = sum(1 for c in v["criteria"] if c["status"] in ("skip", "not_judged"))
+    skips = sum(1 for c in v["criteria"] if c["status"] in ("skip", "not_judged", "not_checked"))
     suites = ET.Element("testsuites")
     suite = ET.SubElement(suites, "testsuite", {
         "name": clean(v["routine"]), "tests": str(len(v["criteria"])),
@@ -235,7 +239,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
         sentence = clean(test_output(c, lang, v))
         if c["status"] == "fail":
             ET.SubElement(case, "failure", {"message": sentence}).text = sentence
-        elif c["status"] in ("skip", "not_judged"):
+        elif c["status"] in ("skip", "not_judged", "not_checked"):
             ET.SubElement(case, "skipped", {"message": sentence})
     ET.indent(suites)
     return ET.tostring(suites, encoding="utf-8", xml_declaration=True) + b"\n"
@@ -312,7 +316,7 @@ def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
     """The summary as CSV, opening with a byte order mark: spreadsheet
     programs then read it as UTF-8 whatever their own code page; Python's csv
     reads it with encoding 'utf-8-sig'. The columns and their values are ids
-    (yes/no, pass/fail/skip/not_judged), the same in every language, for scripts."""
+    (yes/no, pass/fail/skip/not_judged/not_checked), the same in every language, for scripts."""
     buf = io.StringIO()
     buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")
@@ -372,7 +376,7 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "e
 
 # A criterion's result in the terminal table: one mark, the same in every
 # language, as the line of each graded routine shows them.
-_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?"}
+_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·"}
 TERMINAL_WIDTH = 100
 _NAME_WIDTH = 20
 
@@ -393,7 +397,7 @@ def _legend(points: dict[str, float], lang: str) -> list[str]:
 def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
     """A plain aligned table for the terminal, within TERMINAL_WIDTH columns,
     every word in LANG: routine, passed, score, each criterion by its number
-    (a mark: ✔ passed, ✘ failed, – skipped, ? not judged), the speedups; then
+    (a mark: ✔ passed, ✘ failed, – skipped, ? not judged, · not checked), the speedups; then
     the criteria's names by number."""
     n = len(points)
     head = ([t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")]

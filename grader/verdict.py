@@ -14,7 +14,7 @@ from grader.messages import t
 from grader.submissions import Routine
 from judge import routine_files
 
-JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged")
+JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged", "not_checked")
 
 
 @dataclass

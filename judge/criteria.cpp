@@ -25,13 +25,21 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
-const std::vector<Sentence> kAnyCall = {
-    S::kOnCase,        S::kEndedProcess,    S::kCrashed,
-    S::kHung,          S::kNotChecked,      S::kGarbled,
-    S::kRefused,       S::kRefusedEarly,    S::kRefusedReach,
-    S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
-    S::kRefusedGuard,  S::kRefusedKernel,   S::kWroteValues,
-    S::kReadPast,      S::kReadPast64,      S::kTooManyStarts};
+// A call that ends as one under another criterion did first leaves the
+// criterion not checked, in a sentence that names that ending in a few
+// words.
+const std::vector<Sentence> kEndingWords = {
+    S::kNotCheckedAgain, S::kWhyHung,     S::kWhyCrashed,
+    S::kWhyEnded,        S::kWhyRefused,  S::kWhyGarbled,
+    S::kWhyWroteValues,  S::kWhyReadPast, S::kWhyRunaway};
+
+const std::vector<Sentence> kAnyCall =
+    joined(kEndingWords,
+           {S::kOnCase, S::kEndedProcess, S::kCrashed, S::kHung, S::kNotChecked,
+            S::kGarbled, S::kRefused, S::kRefusedEarly, S::kRefusedReach,
+            S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
+            S::kRefusedGuard, S::kRefusedKernel, S::kWroteValues, S::kReadPast,
+            S::kReadPast64, S::kTooManyStarts});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -71,9 +79,10 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kThreads,
      10,
      S::kCriterionThreads,
-     joined(kAnyCall, {S::kHungHeld, S::kStartCount, S::kJoinedEarly,
-                       S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
-                       S::kRangeNotOwn, S::kRace, S::kMemoryFault}),
+     joined(kAnyCall,
+            {S::kHungHeld, S::kStartCount, S::kStartCountNoValues,
+             S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
+             S::kRangeNotOwn, S::kRace, S::kMemoryFault, S::kSeeUnder}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -89,7 +98,8 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kValuesReadOnly,
      5,
      S::kCriterionValuesReadOnly,
-     {S::kWroteValues, S::kReadPast, S::kReadPast64},
+     {S::kSeeUnder, S::kWhyWroteValues, S::kWhyReadPast, S::kWroteValues,
+      S::kReadPast, S::kReadPast64},
      {}},
     {"writes_nothing",
      Part::kUntimed,
@@ -103,7 +113,7 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoHang,
      10,
      S::kCriterionNoHang,
-     {S::kHung, S::kHungHeld, S::kUntimedSpent},
+     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kSeeUnder, S::kWhyHung},
      {}},
     // Its runner's calls let the workers run together, never held: a hang
     // there is never one of held workers.
@@ -135,6 +145,15 @@ const std::vector<CriterionRow> kTable = {
       S::kCrashed,
       S::kHung,
       S::kNotChecked,
+      S::kNotCheckedAgain,
+      S::kWhyHung,
+      S::kWhyCrashed,
+      S::kWhyEnded,
+      S::kWhyRefused,
+      S::kWhyGarbled,
+      S::kWhyWroteValues,
+      S::kWhyReadPast,
+      S::kWhyRunaway,
       S::kGarbled,
       S::kRefused,
       S::kRefusedEarly,
@@ -173,8 +192,9 @@ const std::vector<CriterionRow> kTable = {
      5,
      S::kCriterionProgram,
      {S::kNotChecked, S::kTimedNotJudged, S::kOneProcessor, S::kProcessors,
-      S::kProgramFailed, S::kProgramOutput, S::kProgramTimedOut,
-      S::kProgramSignal, S::kProgramImpossible},
+      S::kProgramFailed, S::kProgramOutput, S::kProgramDiffers,
+      S::kProgramWrongAnswer, S::kProgramTimedOut, S::kProgramSignal,
+      S::kProgramHungAgain, S::kProgramCrashedAgain, S::kProgramImpossible},
      {}},
 };
 

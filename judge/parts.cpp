@@ -14,8 +14,8 @@ void judgeParts(Session& s, const Caller& caller, const std::string& part) {
   }
   if (part == "all" && untimedSpent(s)) {
     const std::string why = say(s.report.lang, Sentence::kNotChecked);
-    skip(s.report, Criterion::kParallelism, why);
-    skip(s.report, Criterion::kProgram, why);
+    leaveNotChecked(s.report, Criterion::kParallelism, why);
+    leaveNotChecked(s.report, Criterion::kProgram, why);
     return;
   }
   judgeTimed(s, caller);

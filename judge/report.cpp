@@ -32,6 +32,8 @@ const char* statusName(Status s) {
       return "skip";
     case Status::kNotJudged:
       return "not_judged";
+    case Status::kNotChecked:
+      return "not_checked";
     case Status::kNotRun:
       break;
   }
@@ -46,6 +48,8 @@ Sentence statusWord(Status s) {
       return Sentence::kFail;
     case Status::kNotJudged:
       return Sentence::kNotJudged;
+    case Status::kNotChecked:
+      return Sentence::kNotCheckedWord;
     default:
       return Sentence::kSkip;
   }
@@ -157,9 +161,17 @@ void leaveUnjudged(Report& r, Criterion id, const std::string& sentence) {
   }
 }
 
+void leaveNotChecked(Report& r, Criterion id, const std::string& sentence) {
+  Finding& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kNotChecked;
+    c.sentence = sentence;
+  }
+}
+
 bool passed(const Report& r) {
   for (const Finding& c : r.findings) {
-    if (c.status == Status::kFail) {
+    if (c.status == Status::kFail || c.status == Status::kNotChecked) {
       return false;
     }
   }
@@ -197,21 +209,27 @@ bool settled(const Report& r, int i) {
 
 std::string verdictLine(const Report& r) {
   int failed = 0;
+  int unchecked = 0;
   int checked = 0;
   for (int i = 0; i < kCriteria; ++i) {
     const Finding& c = r.findings[i];
     if (inPart(r, i) && c.status != Status::kNotRun) {
       ++checked;
       failed += c.status == Status::kFail ? 1 : 0;
+      unchecked += c.status == Status::kNotChecked ? 1 : 0;
     }
   }
   const int unjudged = notJudged(r);
   const std::string line =
-      failed > 0     ? say(r.lang, Sentence::kSomeFail,
-                           {std::to_string(failed), std::to_string(checked)})
-      : unjudged > 0 ? say(r.lang, Sentence::kSomeNotJudged,
-                           {std::to_string(unjudged), std::to_string(checked)})
-                     : say(r.lang, Sentence::kAllPass);
+      unchecked > 0 ? say(r.lang, Sentence::kSomeFailNotChecked,
+                          {std::to_string(failed), std::to_string(checked),
+                           std::to_string(unchecked)})
+      : failed > 0  ? say(r.lang, Sentence::kSomeFail,
+                          {std::to_string(failed), std::to_string(checked)})
+      : unjudged > 0
+          ? say(r.lang, Sentence::kSomeNotJudged,
+                {std::to_string(unjudged), std::to_string(checked)})
+          : say(r.lang, Sentence::kAllPass);
   return line + "\n";
 }
 

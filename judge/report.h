@@ -13,11 +13,13 @@
 
 namespace judge {
 
-// kSkip: this build cannot check it (a sanitizer the compiler lacks), or a
-// failure before it made it moot; kNotJudged: this machine could not judge
-// it now (too few free processors, a runtime that cannot start), which is
-// neither a pass nor a fault, and another try may judge it.
-enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged };
+// kSkip: this build cannot check it (a sanitizer the compiler lacks);
+// kNotJudged: this machine could not judge it now (too few free processors,
+// a runtime that cannot start), which is neither a pass nor a fault, and
+// another try may judge it; kNotChecked: a fault of the routine's, told
+// under another criterion, kept it from being checked, and it earns
+// nothing.
+enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged, kNotChecked };
 
 struct Finding {
   Status status = Status::kNotRun;
@@ -58,6 +60,10 @@ void skip(Report& r, Criterion id, const std::string& sentence);
 // Marks id not judged on this machine, unless it has a status already.
 void leaveUnjudged(Report& r, Criterion id, const std::string& sentence);
 
+// Marks id not checked because of a fault told elsewhere, unless it has a
+// status already.
+void leaveNotChecked(Report& r, Criterion id, const std::string& sentence);
+
 // s as a terminal may show it: line breaks kept, every other control
 // character (C0, DEL, C1) and every byte that is not UTF-8 written out as
 // \r, \t or \xNN, so that no quoted output can move the cursor, recolour
@@ -84,7 +90,7 @@ std::string verdictLine(const Report& r);
 // The report as one JSON object.
 std::string json(const Report& r);
 
-// Whether no criterion that was checked failed.
+// Whether no criterion failed or was left not checked.
 bool passed(const Report& r);
 
 // The criteria of the report's part that this machine could not judge.

@@ -32,6 +32,21 @@ void put(std::FILE* out, const std::string& text) {
   }
 }
 
+// Files how the call of f ended on current: not checked when that ending
+// was told under another criterion first, else a fault told here, and
+// remembered as the first of its kind.
+void fileEnding(Session& s, Criterion current, const CallFault& f) {
+  if (f.again) {
+    leaveNotChecked(s.report, current, f.ended.sentence);
+    return;
+  }
+  failOn(s.report, current, f.ended);
+  Criterion& first = s.firstMet[static_cast<std::size_t>(f.ending)];
+  if (f.ending != Ended::kReturned && first == Criterion::kCount) {
+    first = current;
+  }
+}
+
 }  // namespace
 
 void showDecided(Session& s, Criterion through) {
@@ -57,8 +72,12 @@ double callLimit(const Session& s) {
 }
 
 CallSeen seenBy(const Session& s, Criterion current) {
-  return {s.report.lang, current, callLimit(s), s.held,
-          s.plain.command.empty() ? "" : s.plain.command.back()};
+  return {s.report.lang,
+          current,
+          callLimit(s),
+          s.held,
+          s.plain.command.empty() ? "" : s.plain.command.back(),
+          s.firstMet};
 }
 
 bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
@@ -66,10 +85,15 @@ bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
     failOn(s.report, f.printed.breaks, f.printed);
   }
   if (f.ended.found) {
-    if (f.ended.breaks != current) {
-      failOn(s.report, f.ended.breaks, f.ended);
+    // A sanitizer's report has no short form: it is told in both.
+    if (!f.again && f.ended.breaks != current) {
+      if (f.told.empty()) {
+        failOn(s.report, f.ended.breaks, f.ended);
+      } else {
+        fail(s.report, f.ended.breaks, f.told);
+      }
     }
-    failOn(s.report, current, f.ended);
+    fileEnding(s, current, f);
   }
   fileEffects(s, f);
   return f.readable;
@@ -80,7 +104,7 @@ bool fileOnCurrent(Session& s, Criterion current, const CallFault& f) {
     failOn(s.report, current, f.printed);
   }
   if (f.ended.found) {
-    failOn(s.report, current, f.ended);
+    fileEnding(s, current, f);
   }
   fileEffects(s, f);
   return f.readable;

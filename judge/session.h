@@ -33,6 +33,8 @@ struct Session {
                                     // than by joins: none is held any more
   double untimedMs = 0;             // the untimed calls' time so far
   double plainMs = 0;               // the reference search's on them
+  FirstMet firstMet = noneMet();    // the criterion under which each way of
+                                    // ending a call was told first
   std::string internal;             // why the judge itself could not go
                                     // on; empty while all is well
   std::FILE* stream = nullptr;      // where each criterion's line goes once
@@ -64,11 +66,14 @@ double callLimit(const Session& s);
 CallSeen seenBy(const Session& s, Criterion current);
 
 // Files f, found while current was checked, in the untimed part's way:
-// each fault fails the criterion that it breaks and current; the rest goes
-// to s. Returns whether the call's reply can be read.
+// each fault fails current with its sentence, and the criterion that it
+// breaks with a short one that points there; an ending told under another
+// criterion first leaves current not checked. The rest goes to s. Returns
+// whether the call's reply can be read.
 bool fileOnCriteria(Session& s, Criterion current, const CallFault& f);
 
-// As fileOnCriteria, but every fault fails current alone: the way of the
+// As fileOnCriteria, but every fault fails current alone (or leaves it not
+// checked): the way of the
 // timed part, which reports on nothing else, and of the sanitized runs,
 // whose other faults the plain runs have judged already.
 bool fileOnCurrent(Session& s, Criterion current, const CallFault& f);

@@ -165,6 +165,24 @@ class PerRoutine(TempCase):
         self.assertIn("its grading did not finish: the timed part could not be judged", g["output"])
         self.assertEqual(results.first_failure(v), "the timed part could not be judged in 3 tries")
 
+    def test_not_checked_earns_nothing_and_fails_the_routine(self) -> None:
+        v = verdict()
+        v["criteria"] = [dict(c, status="fail", sentence="buscar hung.") if c["id"] == "answers"
+                         else dict(c, status="not_checked", sentence="not checked: buscar hung, as under answers.")
+                         if c["id"] in ("threads", "failed_starts") else c for c in v["criteria"]]
+        self.assertFalse(results.passed(v))
+        g = results.gradescope(v, self.points, "en")
+        by = {t["tags"][0]: t for t in g["tests"]}
+        self.assertEqual((by["threads"]["status"], by["threads"]["score"]), ("failed", 0))
+        self.assertEqual(by["threads"]["output"], "not checked: buscar hung, as under answers.")
+        self.assertIn("passes 9 of 12 criteria", g["output"])
+        self.assertIn("First failure: buscar hung.", g["output"])
+        cases = ET.fromstring(results.junit(v, self.points, "en")).findall("testsuite/testcase")
+        self.assertEqual([c.get("name") for c in cases if c.find("skipped") is not None],
+                         ["threads", "failed_starts"])
+        self.assertIn("NOT CHECKED", results.report(v, self.points, "en", []))
+        self.assertIn("SIN REVISAR", results.report(v, self.points, "es", []))
+
     def test_junit_parses(self) -> None:
         for v in CLASS:
             with self.subTest(routine=v["routine"]):

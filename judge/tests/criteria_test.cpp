@@ -138,11 +138,14 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
                                     Sentence::kReportIn,
                                     Sentence::kAllPass,
                                     Sentence::kSomeFail,
+                                    Sentence::kSomeFailNotChecked,
                                     Sentence::kSomeNotJudged,
                                     Sentence::kPass,
                                     Sentence::kFail,
                                     Sentence::kSkip,
-                                    Sentence::kNotJudged};
+                                    Sentence::kNotJudged,
+                                    Sentence::kNotCheckedWord,
+                                    Sentence::kJudgeFrames};
   for (int i = 0; i < static_cast<int>(Sentence::kCount); ++i) {
     const auto s = static_cast<Sentence>(i);
     SCOPED_TRACE(judge::nameOf(s));
