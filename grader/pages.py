@@ -369,14 +369,6 @@ def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang
 
 # ---------------------------------------------------------------- one student
 
-def timed(v: results.Verdict) -> bool:
-    """Whether V's timed part ran, so that its seed replays a measurement: a
-    routine that did not build, or stopped before, was never timed (a record
-    without steps, from an older grader, by its speedups)."""
-    steps = v.get("steps") or {}
-    return "timed" in steps or any(v.get(k) is not None for k in ("speedup_own", "speedup_ref", "program_speedup"))
-
-
 def feedback_html(v: results.Verdict, points: dict[str, float], lang: str) -> str:
     """What V's student may see: the summary sentence, each criterion with its
     sentence, points and supporting text, the speedups, and, when it was
@@ -405,6 +397,6 @@ def feedback_html(v: results.Verdict, points: dict[str, float], lang: str) -> st
         body += [f'<li data-key="{k}" data-v="{results.fmt_speedup(x)}">'
                  f'{_e(t(lang, "fb_" + k, value=results.fmt_speedup(x)))}</li>' for k, x in speeds]
         body.append('</ul>')
-    if timed(v) and results.replay(v, lang):
+    if results.replay(v, lang):
         body.append(f'<p id="seed" data-seed="{_e(v["seed"])}">{_e(results.replay(v, lang))}</p>')
     return _page(lang, title, body)

@@ -179,9 +179,18 @@ def student_log(c: dict[str, Any]) -> str:
     return text
 
 
+def timed(v: Verdict) -> bool:
+    """Whether V's timed part ran, so that its seed replays a measurement: a
+    routine that did not build, or stopped before, was never timed (a record
+    without steps, from an older grader, by its speedups)."""
+    steps = v.get("steps") or {}
+    return "timed" in steps or any(v.get(k) is not None for k in ("speedup_own", "speedup_ref", "program_speedup"))
+
+
 def replay(v: Verdict, lang: str) -> str:
-    """How the student replays the timed part's values ('' without a seed)."""
-    return "" if v.get("seed") is None else t(lang, "replay", seed=v["seed"])
+    """How the student replays the timed part's values: '' without a seed,
+    or when the timed part never ran (a seed then replays nothing)."""
+    return "" if v.get("seed") is None or not timed(v) else t(lang, "replay", seed=v["seed"])
 
 
 def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any]:

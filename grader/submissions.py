@@ -83,7 +83,7 @@ def unique_names(names: list[str]) -> list[str]:
     return result
 
 
-def _digest(source: Path, headers: list[Path]) -> str:
+def digest(source: Path, headers: list[Path]) -> str:
     """The sha256 that tells one version of a routine from another: of the
     C++ file's bytes, and with headers beside it, of their names and bytes
     too (a changed header is a changed routine). Raises OSError."""
@@ -136,7 +136,7 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
             try:
                 with open(source, "rb") as fh:
                     data = fh.read(routine_files.MAX_ROUTINE_BYTES + 1)
-                r.sha256 = _digest(source, r.headers)
+                r.sha256 = digest(source, r.headers)
             except OSError as e:
                 r.problem = t(lang, "unreadable", reason=e.strerror or str(e))
             else:

@@ -35,13 +35,12 @@ from grader.messages import DEFAULT_LANG, t
 from grader.options import parse_args
 from grader.points import load
 from grader.steps import Grader, Setup
-from grader.submissions import Class, Routine, check_text, display_name, safe_name
+from grader.submissions import Class, Routine, digest, display_name, safe_name
+from judge import routine_files
 
 DEFAULT_ROOT = Path("/autograder")
 SETTINGS = "settings.json"
 POINTS = "points.ini"
-# What g++ compiles as C++, by the file's suffix: the routine may end in any.
-SUFFIXES = (".cpp", ".cc", ".cxx", ".C", ".c++", ".cp", ".CPP")
 # Eight threads on two processors reach a speedup near 2, above the 1.5 asked.
 TIMED_CPUS = 2
 TIMED_PART = "timed"
@@ -83,26 +82,33 @@ def _sources(folder: Path) -> list[Path]:
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "__MACOSX")
         for name in files:
             p = Path(top) / name
-            if not name.startswith(".") and p.suffix in SUFFIXES and not p.is_symlink() and p.is_file():
+            if not name.startswith(".") and routine_files.is_cpp(name) and not p.is_symlink() and p.is_file():
                 found.append(p)
     return sorted(found)
 
 
 def find_routine(folder: Path, lang: str) -> Routine:
-    """The routine that FOLDER (ROOT/submission) holds: its one C++ file,
-    by the name the student gave it, alone or in a folder. None or several
-    make a routine with a problem, which is graded as an invalid entry."""
+    """The routine that FOLDER (ROOT/submission) holds: its one C++ file, as
+    the check's rule names them (judge/routine_files.py), by the name the
+    student gave it, alone or in a folder, with the headers beside it. None
+    or several make a routine with a problem, graded as an invalid entry."""
     files = _sources(folder) if folder.is_dir() else []
     if len(files) != 1:
         problem = w(lang, "no_routine") if not files else \
             w(lang, "several_routines", files=", ".join(display_name(str(p.relative_to(folder))) for p in files))
         return Routine(name="submission", safe="submission", source=None, problem=problem)
     source = files[0]
+    # Its folder holds no other C++ file, so the rule finds this one there; a
+    # link is never followed, as above.
+    headers = [Path(h) for h in routine_files.find(str(source.parent)).headers if not Path(h).is_symlink()]
     name = display_name(source.name[: -len(source.suffix)]) or display_name(source.name)
-    r = Routine(name=name, safe=safe_name(name), source=source, problem=None)
-    data = source.read_bytes()
-    r.sha256 = hashlib.sha256(data).hexdigest()
-    r.problem = check_text(data, lang)
+    r = Routine(name=name, safe=safe_name(name), source=source, problem=None,
+                entry=source.parent if headers else source, headers=headers)
+    with open(source, "rb") as fh:
+        data = fh.read(routine_files.MAX_ROUTINE_BYTES + 1)
+    r.sha256 = digest(source, headers)
+    key = routine_files.text_problem(data)
+    r.problem = routine_files.sentence(key, lang) if key else None
     return r
 
 

@@ -160,11 +160,19 @@ class Submission(TempCase):
                 self.assertEqual(r.name, name)
                 self.assertEqual(r.source.name, Path(next(iter(files))).name)
 
+    def test_a_folder_brings_the_headers_beside_its_file(self) -> None:
+        r = self.routine({"entrega/buscar.cpp": "x", "entrega/partes.h": "y", "otra.h": "z"})
+        self.assertIsNone(r.problem)
+        self.assertEqual(r.entry, r.source.parent)
+        self.assertEqual([h.name for h in r.headers], ["partes.h"])
+        alone = self.routine({"buscar.cpp": "x"})
+        self.assertEqual((alone.entry, alone.headers), (alone.source, []))
+
     def test_none_several_a_link_or_binary_is_a_sentence(self) -> None:
         cases = [({"notas.txt": "x", "b.c": "x"}, "holds no C++ file"),
                  ({"a.cpp": "x", "d/b.cc": "y"}, "several C++ files (a.cpp, d/b.cc)"),
                  ({"a.cpp": None}, "holds no C++ file"),
-                 ({"a.cpp": "x\0y"}, "binary")]
+                 ({"a.cpp": "x\0y"}, "not a text file")]
         for files, words in cases:
             with self.subTest(files=files):
                 self.assertIn(words, self.routine(files).problem or "")
@@ -222,6 +230,15 @@ class StudentResults(unittest.TestCase):
                     self.assertEqual("too busy" in tests[cid]["output"], capacity is not None)
                 self.assertNotIn("extra_data", data)
                 self.assertEqual(data["stdout_visibility"], "hidden")
+
+    def test_the_seed_is_offered_only_when_the_timed_part_ran(self) -> None:
+        points = fake_table().defaults()
+        for steps, offered in [({"build": 1.0}, False), ({"build": 1.0, "untimed": 2.0}, False),
+                               ({"build": 1.0, "untimed": 2.0, "timed": 9.0}, True)]:
+            with self.subTest(steps=steps):
+                v = dict(self.verdict({}), steps=steps)
+                data = platform.student_results(v, points, "en", fake_table(), None)
+                self.assertEqual("Seed of the timed values: 7" in data["output"], offered)
 
     def test_no_path_of_the_layout_is_left(self) -> None:
         data = {"a": ["/autograder/source/project/x.cpp:1", {"b": "at /autograder"}]}
