@@ -117,16 +117,18 @@ class PartRow:
     work: Optional[float]  # in scans; None where the goal is in scans alone
     goal: str
     met: Optional[bool]
+    status: int = 0  # the part's exit status: 3, not judged here
 
     def ratio(self) -> Optional[float]:
         return self.scans / self.work if self.work else None
 
 
-def part_rows(walls: dict[str, float], pace_s: float,
-              work: float) -> list[PartRow]:
+def part_rows(walls: dict[str, float], pace_s: float, work: float,
+              statuses: Optional[dict[str, int]] = None) -> list[PartRow]:
     """The parts table from the wall times of "build", "untimed", "timed"
-    and "whole" (any may be missing), the pace (one scan, in seconds) and
-    the timed work in scans."""
+    and "whole" (any may be missing), the pace (one scan, in seconds), the
+    timed work in scans, and each part's exit status (default 0)."""
+    statuses = statuses or {}
     rows = []
     goals: dict[str, tuple[Optional[float], str,
                            Callable[[float], Optional[bool]]]] = {
@@ -143,7 +145,7 @@ def part_rows(walls: dict[str, float], pace_s: float,
             continue
         scans = walls[part] / pace_s
         rows.append(PartRow(part, walls[part], scans, part_work, goal,
-                            met(scans)))
+                            met(scans), statuses.get(part, 0)))
     return rows
 
 
@@ -153,6 +155,16 @@ PART_NAMES = {
     "timed": "`judge --part timed`",
     "whole": "the whole check (`cmake --workflow --preset check`)",
 }
+
+
+def met_text(r: PartRow) -> str:
+    """Whether the part met its goal; a part that was not judged to the
+    end (status 3) or failed meets none."""
+    if r.status == 3:
+        return "not judged"
+    if r.status != 0:
+        return f"status {r.status}"
+    return "" if r.met is None else ("pass" if r.met else "miss")
 
 
 def parts_table(rows: Sequence[PartRow]) -> str:
@@ -165,7 +177,7 @@ def parts_table(rows: Sequence[PartRow]) -> str:
             PART_NAMES.get(r.part, r.part), r.seconds, r.scans,
             "" if r.work is None else f"{r.work:.1f}",
             "" if ratio is None else f"{ratio:.2f}", r.goal,
-            "" if r.met is None else ("pass" if r.met else "miss")))
+            met_text(r)))
     return "\n".join(out)
 
 
@@ -254,6 +266,12 @@ class Proc:
     def seconds(self) -> float:
         return self.end - self.start
 
+    def runs_its_program(self) -> bool:
+        """Whether argv is that of the program that comm names; not while
+        its exec is under way, when the two are read apart."""
+        return bool(self.argv) and \
+            os.path.basename(self.argv[0])[:15] == self.comm
+
 
 def _stat(pid: int) -> Optional[tuple[str, str, int]]:
     """comm, state and parent of pid, or None when it is gone."""
@@ -327,7 +345,8 @@ class Watch(threading.Thread):
             if p is None:
                 p = Proc(pid, ppid, comm, _argv(pid), now, now)
                 self.live[pid] = p
-            elif p.comm != comm:  # it has run another program
+            elif p.comm != comm or not p.runs_its_program():
+                # It has started another program, or was read while it did.
                 p.comm, p.argv = comm, _argv(pid) or p.argv
             p.end = now
             if comm == "judge":
@@ -427,8 +446,8 @@ def build_step(p: Proc) -> str:
     tool = os.path.basename(argv[0])
     if p.name() == "build_routine.py":
         return "a command seen only before it started its program"
-    if any(a.startswith("-print-file-name=") for a in argv):
-        return "find the system's libraries"
+    if any(a.startswith("-print-") for a in argv):
+        return "ask the compiler for its libraries and tools"
     out = ""
     if "-o" in argv[:-1]:
         out = os.path.basename(argv[argv.index("-o") + 1])
@@ -581,12 +600,12 @@ def whole_steps(run: Run) -> list[Step]:
                and p.ppid not in scripts)
            or (judge is not None and p.pid == judge.pid)]
     steps = []
-    ninjas = [p for p in top if p.name() == "ninja"]
     for p in top:
         label = whole_label(p, judge)
         if p.name() == "ninja":
-            label = ("the build step (ninja)" if p is ninjas[0]
-                     else "the report step (ninja)")
+            label = ("the report step (ninja)"
+                     if judge is not None and p.start > judge.start
+                     else "the build step (ninja)")
         steps.append(Step("whole", label, 1, p.seconds(),
                           f"from {p.start:.1f} s"))
     if judge is not None:
@@ -597,7 +616,9 @@ def whole_steps(run: Run) -> list[Step]:
                               split - judge.start))
             steps.append(Step("whole", "  of which the timed part", 1,
                               judge.end - split))
-    first = ninjas[0].start if ninjas else run.wall
+    # A build step with nothing to do may end between two readings; the
+    # configure step ends no later than the first step after it begins.
+    first = top[0].start if top else run.wall
     steps.append(Step("whole", "the configure step (cmake)", 1, first))
     steps.append(Step("whole", "cmake and ctest themselves otherwise", 1,
                       run.wall - first
@@ -763,7 +784,8 @@ def main(argv: Sequence[str]) -> int:
         print("Note: the judge printed its criteria together at its end, "
               "so a decision's time is not its own.")
     print()
-    print(parts_table(part_rows(walls, pace, work_scans)))
+    statuses = {part: r.status for part, r in runs.items()}
+    print(parts_table(part_rows(walls, pace, work_scans, statuses)))
     print()
     steps = (build_steps(runs["build"]) + untimed_steps(runs["untimed"])
              + timed_steps(runs["timed"]) + whole_steps(runs["whole"]))

@@ -51,6 +51,12 @@ class WorkTest(unittest.TestCase):
         self.assertFalse(c.part_rows({"whole": 24.2}, 2.0, 7.5)[0].met)
         self.assertTrue(c.part_rows({"timed": 18.75}, 2.0, 7.5)[0].met)
 
+    def test_a_part_not_judged_or_failed_meets_no_goal(self) -> None:
+        rows = c.part_rows({"untimed": 3.0, "timed": 3.0, "whole": 3.0}, 3.0,
+                           7.5, {"timed": 3, "whole": 1})
+        self.assertEqual([c.met_text(r) for r in rows],
+                         ["pass", "not judged", "status 1"])
+
     def test_parts_table(self) -> None:
         table = c.parts_table(c.part_rows({"build": 3.0, "timed": 30.0},
                                           3.0, 7.5))
@@ -233,7 +239,9 @@ class StepsTest(unittest.TestCase):
             (["/usr/bin/c++", "-std=c++17", "-c", "r.cpp", "-o", "/o/tsan.o"],
              "compile tsan.o"),
             (["/usr/bin/c++", "-print-file-name=libc.so.6"],
-             "find the system's libraries"),
+             "ask the compiler for its libraries and tools"),
+            (["/usr/bin/c++", "-print-prog-name=nm"],
+             "ask the compiler for its libraries and tools"),
             (["/usr/bin/nm", "-P", "-g", "/o/plain.o"], "nm"),
             (["/usr/bin/objcopy", "--redefine-syms=t", "/o/a.o", "-o", "x"],
              "objcopy"),
@@ -284,6 +292,33 @@ class StepsTest(unittest.TestCase):
         self.assertAlmostEqual(got["the configure step (cmake)"], 1.0)
         self.assertAlmostEqual(got["cmake and ctest themselves otherwise"],
                                39.0 - 0.5 - 3.0 - 33.5 - 0.6)
+
+    def test_whole_steps_without_a_build_step_seen(self) -> None:
+        # A build step with nothing to do can end between two readings.
+        procs = [
+            proc(1, 0, ["cmake", "--workflow"], 0, 20),
+            proc(3, 1, ["/usr/bin/python3", "/s/judge/build_routine.py"], 2, 5),
+            proc(5, 1, ["/b/judge/judge", "--dir", "d"], 5.5, 19.0),
+            proc(7, 1, ["/usr/bin/ninja", "report"], 19.2, 19.8),
+        ]
+        steps = c.whole_steps(c.Run(20.0, 0, procs, [], [], 1))
+        got = {s.step: s.seconds for s in steps}
+        self.assertNotIn("the build step (ninja)", got)
+        self.assertAlmostEqual(got["the report step (ninja)"], 0.6)
+        self.assertAlmostEqual(got["the configure step (cmake)"], 2.0)
+
+    def test_argv_read_during_an_exec_is_read_again(self) -> None:
+        cases = [
+            (["/usr/bin/c++", "-c"], "c++", True),
+            (["/usr/bin/python3", "build_routine.py"], "c++", False),
+            ([], "c++", False),
+            (["/b/judged/runner_asan"], "runner_asan", True),
+            (["/x/a_program_name_of_twenty"], "a_program_name_", True),
+        ]
+        for argv, comm, want in cases:
+            with self.subTest(argv=argv, comm=comm):
+                p = c.Proc(1, 0, comm, argv, 0, 0)
+                self.assertEqual(p.runs_its_program(), want)
 
     def test_steps_table(self) -> None:
         table = c.steps_table([c.Step("timed", "tarea running", 2, 9.0,
