@@ -35,9 +35,9 @@ import subprocess
 import sys
 import threading
 import time
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from pathlib import Path
-from typing import Callable, Iterable, Optional, Sequence
+from typing import Any, Callable, Iterable, Optional, Sequence
 
 ROOT = Path(__file__).resolve().parent.parent
 
@@ -440,12 +440,17 @@ def children(procs: Iterable[Proc], pid: int) -> list[Proc]:
     return [p for p in procs if p.ppid == pid]
 
 
+UNSEEN = "a command seen only before it started its program"
+
+
 def build_step(p: Proc) -> str:
     """What one command of the routine's build does."""
-    argv = p.argv or [p.comm]
-    tool = os.path.basename(argv[0])
     if p.name() == "build_routine.py":
-        return "a command seen only before it started its program"
+        return UNSEEN
+    if not p.argv:
+        return f"{p.comm}, its command not read in time"
+    argv = p.argv
+    tool = os.path.basename(argv[0])
     if any(a.startswith("-print-") for a in argv):
         return "ask the compiler for its libraries and tools"
     out = ""
@@ -529,8 +534,9 @@ def judge_of(run: Run) -> Optional[Proc]:
 
 def runner_steps(part: str, kids: Sequence[Proc]) -> list[Step]:
     """The judge's children, one step each: what it ran, and its life."""
-    return [Step(part, f"{p.name()} running", 1, p.seconds(),
-                 f"{p.start:.1f} to {p.end:.1f} s") for p in kids]
+    return [Step(part, UNSEEN if p.comm == "judge" else f"{p.name()} running",
+                 1, p.seconds(), f"{p.start:.1f} to {p.end:.1f} s")
+            for p in kids]
 
 
 def decision_steps(part: str, lines: Sequence[tuple[float, str]]) -> list[Step]:
@@ -593,11 +599,11 @@ def whole_steps(run: Run) -> list[Step]:
     routine's build, the judge and its split into its parts (at the start
     of its capacity probe), and cmake's and ctest's own time."""
     judge = judge_of(run)
-    # The build script's children show its name until they start theirs.
-    scripts = {p.pid for p in run.procs if p.name() == "build_routine.py"}
+    # A child shows its parent's name until it starts its own program.
+    names = {p.pid: p.name() for p in run.procs}
     top = [p for p in run.procs
            if (p.name() in ("ninja", "build_routine.py")
-               and p.ppid not in scripts)
+               and names.get(p.ppid) != p.name())
            or (judge is not None and p.pid == judge.pid)]
     steps = []
     for p in top:
@@ -647,26 +653,26 @@ def steps_table(steps: Sequence[Step], pace_s: float) -> str:
 
 # ------------------------------------------------------------ the runs
 
-def kit_of(build: Path) -> dict[str, object]:
-    return json.loads((build / "judge" / "kit.json").read_text())
+def kit_of(build: Path) -> dict[str, Any]:
+    kit: dict[str, Any] = json.loads(
+        (build / "judge" / "kit.json").read_text())
+    return kit
 
 
-def build_scan(kit: dict[str, object], work: Path) -> Path:
+def build_scan(kit: dict[str, Any], work: Path) -> Path:
     """The scan program, built as the judge's reference search is: the
     kit's compiler and the plain runner's flags, with the harness library
     that the kit links the program with."""
     work.mkdir(parents=True, exist_ok=True)
     source = work / "scan.cpp"
     source.write_text(SCAN_SOURCE)
-    variants = kit["variants"]
-    program = kit["program"]
-    assert isinstance(variants, list) and isinstance(program, dict)
-    plain = next(v for v in variants if v["name"] == "plain")
-    harness = [o for o in program["objects"] if o.endswith("libharness.a")]
+    plain = next(v for v in kit["variants"] if v["name"] == "plain")
+    harness = [o for o in kit["program"]["objects"]
+               if o.endswith("libharness.a")]
     out = work / "scan"
-    argv = ([str(kit["cxx"])] + list(kit["compile_flags"])  # type: ignore
-            + plain["compile_flags"] + ["-I", str(ROOT / "harness")]
-            + [f"-I{d}" for d in kit["include_dirs"]]  # type: ignore
+    argv = ([kit["cxx"]] + kit["compile_flags"] + plain["compile_flags"]
+            + ["-I", str(ROOT / "harness")]
+            + [f"-I{d}" for d in kit["include_dirs"]]
             + [str(source)] + harness + ["-o", str(out)])
     subprocess.run(argv, check=True)
     return out

@@ -9,9 +9,12 @@ import unittest
 import check_bench as c
 
 
-def proc(pid: int, ppid: int, argv: list[str], start: float,
-         end: float) -> c.Proc:
-    return c.Proc(pid, ppid, os.path.basename(argv[0])[:15], argv, start, end)
+def proc(pid: int, ppid: int, argv: list[str], start: float, end: float,
+         comm: str = "") -> c.Proc:
+    """A process seen running argv, whose name is its program's (or comm,
+    for one whose command was not read)."""
+    return c.Proc(pid, ppid, comm or os.path.basename(argv[0])[:15], argv,
+                  start, end)
 
 
 class WorkTest(unittest.TestCase):
@@ -165,6 +168,7 @@ def timed_run() -> c.Run:
     kids = [proc(20 + i, 10, ["/j/runner"], 2.0 + i, 2.9 + i)
             for i in range(5)]
     kids.append(proc(40, 10, ["/j/tarea"], 8.0, 29.0))
+    kids.append(c.Proc(41, 10, "judge", judge.argv, 29.5, 29.5))
     threads = [(0.05, 10, 1), (0.10, 10, 9), (0.20, 10, 9), (0.25, 10, 1),
                (0.60, 10, 9), (0.70, 10, 1), (1.0, 10, 1), (2.5, 10, 2),
                (2.5, 20, 3)]
@@ -197,6 +201,8 @@ class StepsTest(unittest.TestCase):
             + [("runner running", 0.9, f"{2 + i:.1f} to {2.9 + i:.1f} s")
                for i in range(5)]
             + [("tarea running", 21.0, "8.0 to 29.0 s"),
+               ("a command seen only before it started its program", 0.0,
+                "29.5 to 29.5 s"),
                ("parallelism decided (PASS)", 7.2, "at 7.2 s"),
                ("the program's three tests decided (PASS)", 21.9,
                 "at 29.1 s")])
@@ -207,7 +213,8 @@ class StepsTest(unittest.TestCase):
         run.lines = [(29.1, text) for _, text in run.lines]
         steps = c.timed_steps(run)
         self.assertEqual([(s.step, s.count, s.note) for s in steps[-2:]],
-                         [("tarea running", 1, "8.0 to 29.0 s"),
+                         [("a command seen only before it started its "
+                           "program", 1, "29.5 to 29.5 s"),
                           ("every criterion, printed together at the end", 2,
                            "at 29.1 s")])
 
@@ -250,10 +257,12 @@ class StepsTest(unittest.TestCase):
             (["/usr/bin/c++filt"], "c++filt"),
             (["/usr/bin/python3", "/s/build_routine.py", "--kit", "k"],
              "a command seen only before it started its program"),
+            ([], "c++, its command not read in time"),
         ]
         for argv, want in cases:
             with self.subTest(argv=argv):
-                self.assertEqual(c.build_step(proc(1, 0, argv, 0, 1)), want)
+                p = proc(1, 0, argv, 0, 1, comm="" if argv else "c++")
+                self.assertEqual(c.build_step(p), want)
         script = proc(5, 1, ["/usr/bin/python3", "/s/build_routine.py"], 0, 4)
         self.assertEqual(script.name(), "build_routine.py")
         kids = [proc(6, 5, ["/usr/bin/c++", "-c", "a", "-o", "plain.o"], 0.5, 1.5),
@@ -277,6 +286,7 @@ class StepsTest(unittest.TestCase):
             proc(5, 1, ["/b/judge/judge", "--dir", "d"], 5.5, 39.0),
             proc(6, 5, ["/b/judged/runner"], 6, 7),
             proc(7, 1, ["/usr/bin/ninja", "report"], 39.2, 39.8),
+            proc(9, 7, ["/usr/bin/ninja", "report"], 39.3, 39.3),
         ]
         threads = [(5.6, 5, 1), (15.0, 5, 9), (15.3, 5, 1)]
         steps = c.whole_steps(c.Run(40.0, 0, procs, [], threads, 1))
