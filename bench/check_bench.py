@@ -447,8 +447,9 @@ def build_step(p: Proc) -> str:
     """What one command of the routine's build does."""
     if p.name() == "build_routine.py":
         return UNSEEN
-    if not p.argv:
-        return f"{p.comm}, its command not read in time"
+    if not p.argv:  # read as it ended: a tool is told by its name alone
+        return (p.comm if p.comm in ("nm", "objdump", "objcopy", "c++filt")
+                else f"{p.comm}, its command not read in time")
     argv = p.argv
     tool = os.path.basename(argv[0])
     if any(a.startswith("-print-") for a in argv):

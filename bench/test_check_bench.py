@@ -258,10 +258,12 @@ class StepsTest(unittest.TestCase):
             (["/usr/bin/python3", "/s/build_routine.py", "--kit", "k"],
              "a command seen only before it started its program"),
             ([], "c++, its command not read in time"),
+            ([], "objdump"),
         ]
         for argv, want in cases:
             with self.subTest(argv=argv):
-                p = proc(1, 0, argv, 0, 1, comm="" if argv else "c++")
+                comm = "" if argv else want.split(",")[0]
+                p = proc(1, 0, argv, 0, 1, comm=comm)
                 self.assertEqual(c.build_step(p), want)
         script = proc(5, 1, ["/usr/bin/python3", "/s/build_routine.py"], 0, 4)
         self.assertEqual(script.name(), "build_routine.py")
