@@ -55,6 +55,10 @@ PROBE_GAP = 0.5
 # How often the watcher reads /proc, in seconds.
 PERIOD = 0.01
 
+# The line of the judge's English report that says it measures parallelism
+# again.
+_RETRY = re.compile(r"^\s*parallelism: .*; trying again \(\d+ of \d+\)\.$")
+
 # The criterion lines of the judge's English report.
 _CRITERION = re.compile(r"^(PASS|FAIL|SKIP|NOT JUDGED)  ([^:]+?)(?:: .*)?$")
 
@@ -635,12 +639,13 @@ def whole_steps(run: Run) -> list[Step]:
 
 def tries(run: Run) -> tuple[int, int]:
     """(program runs, parallelism attempts) that a timed part made: its
-    tarea processes, and its runners five to an attempt (the own scan and
-    four threaded calls, each in a fresh runner)."""
+    tarea processes, and one attempt more than the times its report says
+    that it tried parallelism again (a runner's life tells no attempt: the
+    judge may start one and stop it at once)."""
     kids = children(run.procs, run.root)
     program = sum(1 for p in kids if p.name() == "tarea")
-    runners = sum(1 for p in kids if p.name() == "runner")
-    return program, -(-runners // 5)
+    again = sum(1 for _, text in run.lines if _RETRY.match(text))
+    return program, 1 + again
 
 
 def steps_table(steps: Sequence[Step], pace_s: float) -> str:

@@ -218,13 +218,20 @@ class StepsTest(unittest.TestCase):
                           ("every criterion, printed together at the end", 2,
                            "at 29.1 s")])
 
-    def test_tries_count_five_runners_to_an_attempt(self) -> None:
+    def test_tries_count_the_program_runs_and_the_retries_reported(self) -> None:
         run = timed_run()
         run.procs += [proc(50 + i, 10, ["/j/runner"], 10, 11)
                       for i in range(5)]
         run.procs += [proc(60, 10, ["/j/tarea"], 20, 21),
                       proc(61, 99, ["/j/tarea"], 20, 21)]
-        self.assertEqual(c.tries(run), (2, 2))
+        again = ("parallelism: a speed figure missed on a busy moment, "
+                 "perhaps; trying again ({} of 3).")
+        run.lines += [(29.1, "    " + again.format(2)),
+                      (29.1, "    " + again.format(3)),
+                      (29.1, "    the program's three tests: a speed figure "
+                             "missed on a busy moment, perhaps; trying again "
+                             "(2 of 3).")]
+        self.assertEqual(c.tries(run), (2, 3))
 
     def test_untimed_steps(self) -> None:
         judge = proc(10, 1, ["judge"], 0, 10)
