@@ -734,6 +734,10 @@ def main(argv: Sequence[str]) -> int:
         cpus = least_busy(busy_shares(stat0, read_stat()), own)
     if len(cpus) < 2:
         parser.error("this process has fewer than two processors")
+    if not set(cpus) <= set(own):
+        parser.error(f"--cpus: this process may use only {own}")
+    if args.scans < 1:
+        parser.error("--scans takes 1 or more")
     others = [c for c in own if c not in cpus] or own
     os.sched_setaffinity(0, others)
     load0 = os.getloadavg()
