@@ -277,15 +277,20 @@ class Proc:
             os.path.basename(self.argv[0])[:15] == self.comm
 
 
-def _stat(pid: int) -> Optional[tuple[str, str, int]]:
-    """comm, state and parent of pid, or None when it is gone."""
-    try:
-        text = Path(f"/proc/{pid}/stat").read_text()
-    except OSError:
-        return None
+def parse_stat(text: str) -> tuple[str, str, int]:
+    """comm, state and parent from the text of /proc/PID/stat; comm may
+    hold blanks and parentheses, so it ends at the last one."""
     close = text.rfind(")")
     rest = text[close + 2:].split()
     return text[text.find("(") + 1:close], rest[0], int(rest[1])
+
+
+def _stat(pid: int) -> Optional[tuple[str, str, int]]:
+    """comm, state and parent of pid, or None when it is gone."""
+    try:
+        return parse_stat(Path(f"/proc/{pid}/stat").read_text())
+    except (OSError, IndexError, ValueError):
+        return None
 
 
 def _argv(pid: int) -> list[str]:

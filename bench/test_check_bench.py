@@ -326,6 +326,12 @@ class StepsTest(unittest.TestCase):
         self.assertAlmostEqual(got["the report step (ninja)"], 0.6)
         self.assertAlmostEqual(got["the configure step (cmake)"], 2.0)
 
+    def test_stat_of_a_process_whose_name_holds_blanks_and_parens(self) -> None:
+        self.assertEqual(c.parse_stat("412 (a (b) c) S 7 412 1 0 -1\n"),
+                         ("a (b) c", "S", 7))
+        self.assertEqual(c.parse_stat("9 (runner_tsan) Z 8 9"),
+                         ("runner_tsan", "Z", 8))
+
     def test_argv_read_during_an_exec_is_read_again(self) -> None:
         cases = [
             (["/usr/bin/c++", "-c"], "c++", True),
