@@ -158,6 +158,7 @@ const std::vector<CriterionRow> kTable = {
       S::kOwnScanNoWork,
       S::kOwnScanParallel,
       S::kOtherThreads,
+      S::kThreadsNoGrowth,
       S::kTooLittleWork,
       S::kOneThreadWorked,
       S::kImpossibleSpeedup,
@@ -172,7 +173,7 @@ const std::vector<CriterionRow> kTable = {
      S::kCriterionProgram,
      {S::kTimedNotJudged, S::kOneProcessor, S::kProcessors, S::kProgramFailed,
       S::kProgramOutput, S::kProgramTimedOut, S::kProgramSignal,
-      S::kProgramImpossible},
+      S::kProgramImpossible, S::kProgramImpossibleOwn},
      {}},
 };
 
