@@ -275,10 +275,11 @@ bool ownScans(SpeedFault fault) {
 // speedups count against it.
 std::string speeds(Lang lang, const SpeedFacts& f, SpeedFault fault) {
   const std::string faster =
-      fasterScan(f) && ownScans(fault) ? '\n' + say(lang, Sentence::kFasterScan,
-                                 {figure(nsPerMask(f, f.own.ms), "%.1f"),
-                                  figure(nsPerMask(f, f.refMs), "%.1f")})
-                    : "";
+      fasterScan(f) && ownScans(fault)
+          ? '\n' + say(lang, Sentence::kFasterScan,
+                       {figure(nsPerMask(f, f.own.ms), "%.1f"),
+                        figure(nsPerMask(f, f.refMs), "%.1f")})
+          : "";
   return say(lang, Sentence::kParallelismSpeeds,
              {figure(nsPerMask(f, f.best.ms), "%.1f"),
               figure(nsPerMask(f, f.own.ms), "%.1f"),
