@@ -139,6 +139,7 @@ bool narrowsItself(const siginfo_t* info, ucontext_t& c) {
     return false;
   }
   const auto size = static_cast<std::size_t>(argument(c, 1));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the call's pointer argument
   const auto* want = reinterpret_cast<const unsigned char*>(argument(c, 2));
   bool any = false;
   for (std::size_t i = 0; i < size && i < sizeof has; ++i) {
