@@ -125,6 +125,8 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
   // sentence but are not it; not_run is said by nothing today.
   const std::set<Sentence> never = {Sentence::kParallelismSeed,
                                     Sentence::kParallelismSpeeds,
+                                    Sentence::kParallelismGrowth,
+                                    Sentence::kFasterScan,
                                     Sentence::kParallelismOk,
                                     Sentence::kNotRun,
                                     Sentence::kProgramOk,
