@@ -12,10 +12,11 @@ constexpr int kWorkers = 8;
 
 // A scan of every mask does four times the work on two values more,
 // whatever it costs per mask; a search that skips masks does far less:
-// meet-in-the-middle grows twice as much, a guess not at all. Below this
-// growth, the work is not a scan's. It leaves room for a busy moment that
-// slows one size's call and not the other's.
-constexpr double kLeastGrowth = 2.2;
+// meet-in-the-middle about twice as much (2.2 with its sort), a guess not
+// at all. Below this growth, the work is not a scan's. It leaves room for
+// a busy moment that slows one size's call and not the other's, and for a
+// cost fixed per call as large as the whole scan of the smaller size.
+constexpr double kLeastGrowth = 2.5;
 
 // More masks a nanosecond than one thread of any processor tests: a
 // scan of 2^26 takes more than a millisecond.

@@ -97,6 +97,9 @@ const Row kRows[] = {
     {"a busy moment that slows the small own scan by half",
      [](SpeedFacts& f) { f.ownSmall = call(1100, 1100, 1100, 1); },
      SpeedFault::kNone},
+    {"a scan behind a table built afresh in each call",
+     [](SpeedFacts& f) { f.ownSmall = call(1125, 1125, 1125, 1); },
+     SpeedFault::kNone},
     {"less than a millisecond for 2^26 masks is no scan",
      [](SpeedFacts& f) {
        f.own = call(0.5, 0.5, 0.5, 1);
