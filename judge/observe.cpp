@@ -249,14 +249,14 @@ Observed watchEnd(Watch& w) {
       ++o.busyTasks;
     }
   }
-  // A thread that came and went between two samples is in the ticks alone.
-  const bool exact =
-      everyTask && nanosMs > o.cpuMs - tick - 1 && nanosMs < o.cpuMs + tick + 1;
+  // A thread that came and went between two samples is in the ticks alone:
+  // with one thread seen, more than a tick of it shows.
+  const bool exact = everyTask && w.tasks == 1 &&
+                     nanosMs > o.cpuMs - tick - 1 &&
+                     nanosMs < o.cpuMs + tick + 1;
   o.lowMs = exact ? nanosMs : std::max({0.0, o.cpuMs - tick, nanosMs});
   o.highMs = exact ? nanosMs : std::max(o.cpuMs + tick, o.lowMs);
-  if (exact) {
-    o.cpuMs = nanosMs;
-  }
+  o.tickMs = tick;
   return o;
 }
 

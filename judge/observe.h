@@ -54,17 +54,21 @@ struct Watch {
 // The kernel counts a process's time, its ended threads' included, in
 // clock ticks (10 ms, most often), and each living thread's in
 // nanoseconds, as of the moment that it last stopped running. So the
-// runner's time is known to the nanosecond when every thread stood still
-// at both ends of the call and none ended in it (a scan in the calling
-// thread), and to a tick either way otherwise: lowMs and highMs bound it.
+// runner's time is known to the nanosecond when one thread alone was seen,
+// standing still at both ends of the call (a scan in the calling thread),
+// and to a tick either way otherwise: lowMs and highMs bound it. cpuMs is
+// the count in ticks, whatever the call: a thread that came and went
+// between two samples is in it alone.
 struct Observed {
   bool seen;         // the runner's process was found and read
   double cpuMs;      // the runner's, every thread, over the call
   double busiestMs;  // the one task that used the most
   int busyTasks;     // tasks that used at least a tenth of an even share
   double othersMs;   // other processes of the runner's tree
-  double lowMs;      // the least that cpuMs can have been
+  double lowMs;      // the least that the runner's processor time can
+                     // have been
   double highMs;     // the most
+  double tickMs;     // the kernel's clock tick, cpuMs's resolution
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

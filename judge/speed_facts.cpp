@@ -40,10 +40,18 @@ constexpr double kSlowScan = 4.0 / 3.0;
 // bookkeeping) before it counts as work.
 constexpr double kOthersFloorMs = 20;
 
-// The bounds of a call's work: what the kernel showed, or, where it showed
+// The bounds of the own scan's work: what the kernel showed, to the
+// nanosecond when one thread alone did it, or, where the kernel showed
 // nothing, the judge's clock.
 double lowOf(const CallFacts& c) { return c.seen.seen ? c.seen.lowMs : c.ms; }
 double highOf(const CallFacts& c) { return c.seen.seen ? c.seen.highMs : c.ms; }
+
+// The bounds of a threaded call's work: its count in ticks, a tick either
+// way, since its threads may come and go between two samples.
+double threadedLow(const CallFacts& c) {
+  return std::max(0.0, c.seen.cpuMs - c.seen.tickMs);
+}
+double threadedHigh(const CallFacts& c) { return c.seen.cpuMs + c.seen.tickMs; }
 
 // The most that work can have grown from small to large, by their bounds;
 // a growth that the small call's bounds cannot rule out is taken as a
@@ -66,14 +74,15 @@ bool ownParallel(const SpeedFacts& f) {
 // since wall time alone tells nothing of the work of several threads.
 bool noGrowth(const SpeedFacts& f) {
   return f.best.seen.seen && f.small.seen.seen &&
-         (f.best.seen.highMs < leastScanMs(f.masks) ||
-          mostGrowth(f.best.seen.highMs, f.small.seen.lowMs) < kLeastGrowth);
+         (threadedHigh(f.best) < leastScanMs(f.masks) ||
+          mostGrowth(threadedHigh(f.best), threadedLow(f.small)) <
+              kLeastGrowth);
 }
 
 // The threaded calls and the own scan did not do the same work.
 bool unlikeWork(const SpeedFacts& f) {
   return f.best.seen.seen && f.own.seen.seen &&
-         f.leastHighMs < kLeastWorkOfOwn * f.own.seen.lowMs;
+         f.leastHighMs < kLeastWorkOfOwn * lowOf(f.own);
 }
 
 }  // namespace
@@ -99,10 +108,13 @@ double scanGrowth(const SpeedFacts& f) {
   return f.smallMasks > 0 ? f.masks / f.smallMasks : 0;
 }
 
+double ownMs(const CallFacts& c) {
+  return c.seen.seen ? (c.seen.lowMs + c.seen.highMs) / 2 : c.ms;
+}
+
 double ownGrowth(const SpeedFacts& f) {
-  const double small = f.ownSmall.seen.seen ? f.ownSmall.seen.cpuMs : 0;
-  const double large = f.own.seen.seen ? f.own.seen.cpuMs : 0;
-  return small > 0 ? large / small : 0;
+  const double small = ownMs(f.ownSmall);
+  return small > 0 ? ownMs(f.own) / small : 0;
 }
 
 double threadedGrowth(const SpeedFacts& f) {

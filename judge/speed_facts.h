@@ -34,7 +34,7 @@ struct SpeedFacts {
   CallFacts small{};       // a threaded call on two values fewer, without a
                            // solution
   double leastCpuMs = 0;   // the least processor time of any threaded call
-  double leastHighMs = 0;  // the most that it can have been (Observed)
+  double leastHighMs = 0;  // the most that it can have been: a tick more
   double worstShare = 0;   // the largest share of a threaded call's
                            // processor time that one thread used
   double othersMs = 0;     // the most time of any call spent in processes
@@ -58,6 +58,10 @@ enum class SpeedFault {
                     // much slower than the reference's
   kNoOverlap,       // the workers did not run at the same time
 };
+
+// The processor time of an own scan: what the kernel showed, the middle of
+// its bounds, or the judge's clock where it showed nothing.
+double ownMs(const CallFacts& c);
 
 // How much a scan's work grows from the small calls to the others: the
 // ratio of their masks, about 4.

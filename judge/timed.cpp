@@ -36,6 +36,10 @@ constexpr int kSmallN = kN - 2;
 constexpr std::int32_t kSpan = std::int32_t{1} << 28;
 
 constexpr int kParallelRuns = 3;
+
+// An own scan shorter than this is made kShortRepeats more times.
+constexpr double kShortMs = 200;
+constexpr int kShortRepeats = 2;
 constexpr int kAttempts = 3;
 
 // A miss is tried again only when it is near enough to be a busy moment's
@@ -62,8 +66,8 @@ std::string ms(double x) { return figure(x, "%.0f"); }
 // Milliseconds with the decimals that a small figure needs.
 std::string fine(double x) { return figure(x, x < 10 ? "%.2f" : "%.0f"); }
 
-// The processor time of a call as the kernel showed it, or its time on the
-// judge's clock where the kernel showed nothing.
+// The processor time of a threaded call as the kernel showed it, or its
+// time on the judge's clock where the kernel showed nothing.
 std::string work(const CallFacts& c) {
   return fine(c.seen.seen ? c.seen.cpuMs : c.ms);
 }
@@ -211,11 +215,18 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
       call.seen.cpuMs > 0 ? call.seen.busiestMs / call.seen.cpuMs : 0;
   f.worstShare = std::max(f.worstShare, share);
   f.leastCpuMs = std::min(f.leastCpuMs, call.seen.cpuMs);
-  f.leastHighMs = std::min(f.leastHighMs, call.seen.highMs);
+  f.leastHighMs = std::min(f.leastHighMs, call.seen.cpuMs + call.seen.tickMs);
   f.othersMs = std::max(f.othersMs, call.seen.othersMs);
   f.mostBusyTasks = std::max(f.mostBusyTasks, call.seen.busyTasks);
   if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
     f.best = call;
+  }
+}
+
+// Keeps in kept the own scan of the two that used the less processor time.
+void keepLeast(CallFacts& kept, const CallFacts& other) {
+  if (ownMs(other) < ownMs(kept)) {
+    kept = other;
   }
 }
 
@@ -244,6 +255,22 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
                  failing, f.ownSmall)) {
     return false;
   }
+  // A short own scan is made twice more at each size, the least of each
+  // kept: at a few milliseconds, a page fault or a cold cache weighs, and
+  // always on the side of more time.
+  for (int i = 0; i < kShortRepeats && f.own.ms < kShortMs; ++i) {
+    CallFacts again{};
+    if (!timedCall(s, caller, timedCase(random, false), true, limit, failing,
+                   again)) {
+      return false;
+    }
+    keepLeast(f.own, again);
+    if (!timedCall(s, caller, timedCase(random, false, kSmallN), true, limit,
+                   failing, again)) {
+      return false;
+    }
+    keepLeast(f.ownSmall, again);
+  }
   f.othersMs = std::max(f.own.seen.othersMs, f.ownSmall.seen.othersMs);
   std::uniform_int_distribution<int> where(0, kParallelRuns);
   const int withSolution = where(random);
@@ -270,6 +297,14 @@ bool ownScans(SpeedFault fault) {
          fault != SpeedFault::kOwnNoWork && fault != SpeedFault::kOwnParallel;
 }
 
+// Whether the facts that found fault show every call to scan the masks,
+// with threads and without: the threaded call may then be as fast against
+// the reference as the own scan's gain on it allows.
+bool workScanned(SpeedFault fault) {
+  return fault == SpeedFault::kNone || fault == SpeedFault::kOneThread ||
+         fault == SpeedFault::kSlowScan || fault == SpeedFault::kNoOverlap;
+}
+
 // The per-mask speeds, the growth and the processor times behind a verdict
 // of fault, for the log; and when the own scan is the faster, that its
 // speedups count against it.
@@ -284,7 +319,7 @@ std::string speeds(Lang lang, const SpeedFacts& f, SpeedFault fault) {
              {figure(nsPerMask(f, f.best.ms), "%.1f"),
               figure(nsPerMask(f, f.own.ms), "%.1f"),
               figure(nsPerMask(f, f.refMs), "%.1f"), ms(f.best.seen.cpuMs),
-              ms(f.best.ms), ms(f.own.seen.cpuMs), ms(f.own.ms),
+              ms(f.best.ms), ms(ownMs(f.own)), ms(f.own.ms),
               processorsText(lang, f.processors)}) +
          '\n' +
          say(lang, Sentence::kParallelismGrowth,
@@ -303,7 +338,7 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
       return say(lang, Sentence::kOtherProcesses, {ms(f.othersMs), n, seed});
     case SpeedFault::kOwnNoWork:
       return say(lang, Sentence::kOwnScanNoWork,
-                 {work(f.own), n, work(f.ownSmall), small,
+                 {fine(ownMs(f.own)), n, fine(ownMs(f.ownSmall)), small,
                   figure(ownGrowth(f), "%.1f"), fine(leastScanMs(f.masks))});
     case SpeedFault::kOwnParallel:
       return say(lang, Sentence::kOwnScanParallel,
@@ -319,7 +354,7 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
            figure(threadedGrowth(f), "%.1f"), fine(leastScanMs(f.masks))});
     case SpeedFault::kTooLittleWork:
       return say(lang, Sentence::kTooLittleWork,
-                 {fine(f.leastCpuMs), n, seed, fine(f.own.seen.cpuMs)});
+                 {fine(f.leastCpuMs), n, seed, fine(ownMs(f.own))});
     case SpeedFault::kOneThread:
       return say(lang, Sentence::kOneThreadWorked,
                  {figure(100 * f.worstShare, "%.0f")});
@@ -423,11 +458,11 @@ struct ProgramBound {
 };
 
 // The bound that the facts f of the parallelism check, which found fault,
-// set. Where they show no scan in the calling thread, the reference is the
-// only scan known.
+// set. Where they show a call that did not scan, or a threaded one faster
+// than eight workers can be, the reference is the only scan known.
 ProgramBound boundOf(const SpeedFacts& f, SpeedFault fault) {
   const double ceiling = speedupCeiling(f.processors);
-  const double most = programCeiling(f, ownScans(fault));
+  const double most = programCeiling(f, workScanned(fault));
   return {most, ceiling, most > ceiling ? nsPerMask(f, f.own.ms) : 0,
           nsPerMask(f, f.refMs)};
 }

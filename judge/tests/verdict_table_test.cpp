@@ -136,7 +136,7 @@ double plainScanMs(const CallRequest& q) {
 // What the kernel shows of a call that used cpu ms of processor time, the
 // busiest of tasks threads busiest of it, known to the nanosecond.
 judge::Observed seenAs(double cpu, double busiest, int tasks) {
-  return {true, cpu, busiest, tasks, 0, cpu, cpu};
+  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0};
 }
 
 // What the kernel shows of a sound routine's timed call: the own scan on
@@ -686,6 +686,16 @@ void meetInTheMiddle(Call& c) {
   setCpu(c, cpu);
 }
 
+// A sum carried from mask to mask with every start failing, and threads
+// that meet in the middle.
+void carriedThenMeet(const Asked& a, Call& call) {
+  if (a.q.observe && a.q.failAll) {
+    scanCosting<2>(a, call);
+  } else if (a.q.observe) {
+    meetInTheMiddle(call);
+  }
+}
+
 // A guess: the same few microseconds whatever the values.
 void guess(Call& c) {
   c.ms = 0.05;
@@ -816,6 +826,7 @@ const std::vector<Row>& rows() {
       {"threads meet in the middle", kT, onThreaded<meetInTheMiddle>, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
       {"program of a carried scan", kT, scanCosting<2>, C::kProgram, kPass, {}, {S::kProgramOk}, impossible},
       {"program too fast for its scan", kT, scanCosting<50>, C::kProgram, kFail, {S::kProgramImpossibleOwn}, {}, impossible},
+      {"program of threads that skip the scan", kT, carriedThenMeet, C::kProgram, kFail, {S::kProgramImpossible}, {}, impossible},
       {"own scan does no work", kT, onOwnScan<noWork>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
       {"own scan on threads", kT, onOwnScan<ownOnThreads>, C::kParallelism, kFail, {S::kOwnScanParallel}},
       {"other threads", kT, onThreaded<manyThreads>, C::kParallelism, kFail, {S::kOtherThreads}},
