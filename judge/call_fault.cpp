@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "refused.h"
+#include "sanitizer_report.h"
 #include "sentence_words.h"
 
 namespace judge {
@@ -68,7 +69,7 @@ Failure sanitizerFault(Lang lang, const std::string& name, const std::string& n,
       return failure(
           race ? Criterion::kNoRace : Criterion::kNoMemoryError,
           say(lang, race ? Sentence::kRace : Sentence::kMemoryFault, {name, n}),
-          err.substr(0, 16384));
+          asRoutineShows(lang, err, judgeSources()).substr(0, 16384));
     }
   }
   return {};
@@ -163,6 +164,66 @@ void noRuntime(const CallSeen& seen, const Call& call, CallFault& f) {
                        call.probe.substr(0, 4096));
 }
 
+// The ending of call in a few words, for the sentences that point to the
+// one that tells it in full: "buscar did not return in time", ...
+std::string endingWords(Lang lang, const Call& call) {
+  switch (call.ended) {
+    case Ended::kHung:
+      return say(lang, Sentence::kWhyHung);
+    case Ended::kSignal: {
+      std::string name;
+      std::string what;
+      signalWords(lang, call.signal, name, what);
+      return say(lang, Sentence::kWhyCrashed, {name});
+    }
+    case Ended::kExited:
+      return say(lang, Sentence::kWhyEnded);
+    case Ended::kRefused: {
+      const refused::Call* c = refused::find(call.reply.syscall);
+      return say(lang, Sentence::kWhyRefused,
+                 {c != nullptr ? c->name : number(call.reply.syscall)});
+    }
+    case Ended::kWroteValues:
+      return say(lang, Sentence::kWhyWroteValues);
+    case Ended::kReadPast:
+      return say(lang, Sentence::kWhyReadPast);
+    case Ended::kRunaway:
+      return say(lang, Sentence::kWhyRunaway,
+                 {number(static_cast<std::int64_t>(call.reply.starts))});
+    case Ended::kGarbled:
+    case Ended::kReturned:
+    case Ended::kNoRuntime:
+    case Ended::kNoStart:
+      break;
+  }
+  return say(lang, Sentence::kWhyGarbled);
+}
+
+// One fault, one sentence: f.ended, the fault of call, stays whole when no
+// call has ended so under another criterion before, with a short sentence
+// for the criterion that it breaks when that is not current; else it only
+// says that current could not be checked because of that first one.
+void tellOnce(const CallSeen& seen, const contract::Case& c, const Call& call,
+              CallFault& f) {
+  const Lang lang = seen.lang;
+  const std::string why = endingWords(lang, call);
+  const std::string name = pick(lang, c.name);
+  const std::string n = number(contract::count(c));
+  f.ending = call.ended;
+  const Criterion first = seen.firstMet[static_cast<std::size_t>(call.ended)];
+  if (first != Criterion::kCount && first != seen.current) {
+    f.again = true;
+    f.ended.sentence = say(lang, Sentence::kNotCheckedAgain,
+                           {why, name, n, say(lang, rowOf(first).title)});
+    f.ended.log.clear();
+    return;
+  }
+  if (f.ended.breaks != seen.current) {
+    f.told = say(lang, Sentence::kSeeUnder,
+                 {why, name, n, say(lang, rowOf(seen.current).title)});
+  }
+}
+
 // buscar is given only the 64 values that a mask can select when n is above
 // 64, so a read past them is of a value that can never count.
 bool readPast64(const contract::Case& c, const Call& call) {
@@ -187,11 +248,18 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
     default:
       f.hung = call.ended == Ended::kHung;
       f.ended = endingFault(seen, c, call);
+      tellOnce(seen, c, call, f);
       return;
   }
 }
 
 }  // namespace
+
+FirstMet noneMet() {
+  FirstMet none{};
+  none.fill(Criterion::kCount);
+  return none;
+}
 
 bool sanitizerReport(const std::string& err, bool race) {
   if (race) {
@@ -210,6 +278,7 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
   if (readPast64(c, call)) {
     f.ended = failure(Criterion::kValuesReadOnly,
                       say(seen.lang, Sentence::kReadPast64, {name, n}));
+    tellOnce(seen, c, call, f);
     return f;
   }
   f.ended = sanitizerFault(seen.lang, name, n, call.err);

@@ -25,13 +25,21 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
-const std::vector<Sentence> kAnyCall = {
-    S::kOnCase,        S::kEndedProcess,    S::kCrashed,
-    S::kHung,          S::kNotChecked,      S::kGarbled,
-    S::kRefused,       S::kRefusedEarly,    S::kRefusedReach,
-    S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
-    S::kRefusedGuard,  S::kRefusedKernel,   S::kWroteValues,
-    S::kReadPast,      S::kReadPast64,      S::kTooManyStarts};
+// A call that ends as one under another criterion did first leaves the
+// criterion not checked, in a sentence that names that ending in a few
+// words.
+const std::vector<Sentence> kEndingWords = {
+    S::kNotCheckedAgain, S::kWhyHung,     S::kWhyCrashed,
+    S::kWhyEnded,        S::kWhyRefused,  S::kWhyGarbled,
+    S::kWhyWroteValues,  S::kWhyReadPast, S::kWhyRunaway};
+
+const std::vector<Sentence> kAnyCall =
+    joined(kEndingWords,
+           {S::kOnCase, S::kEndedProcess, S::kCrashed, S::kHung, S::kNotChecked,
+            S::kGarbled, S::kRefused, S::kRefusedEarly, S::kRefusedReach,
+            S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
+            S::kRefusedGuard, S::kRefusedKernel, S::kWroteValues, S::kReadPast,
+            S::kReadPast64, S::kTooManyStarts});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -44,8 +52,9 @@ const std::vector<CriterionRow> kTable = {
      5,
      S::kCount,
      {},
-     {"not_text", "too_large", "no_compile", "compile_memory",
-      "compile_timeout", "no_link", "link_timeout"}},
+     {"not_cpp", "not_a_file", "no_cpp", "several_cpp", "not_text", "too_large",
+      "no_compile", "compile_memory", "compile_timeout", "include_not_file",
+      "no_link", "link_timeout"}},
     {"no_system_names",
      Part::kBuild,
      Criterion::kCount,
@@ -53,7 +62,7 @@ const std::vector<CriterionRow> kTable = {
      S::kCount,
      {},
      {"empty", "names", "thread_starters", "raw_syscall", "instruction_in",
-      "syscall_function", "and_more", "no_buscar"}},
+      "syscall_function", "and_more", "sanitizer_controls", "no_buscar"}},
     {"answers",
      Part::kUntimed,
      Criterion::kAnswers,
@@ -70,9 +79,10 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kThreads,
      10,
      S::kCriterionThreads,
-     joined(kAnyCall, {S::kHungHeld, S::kStartCount, S::kJoinedEarly,
-                       S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
-                       S::kRangeNotOwn, S::kRace, S::kMemoryFault}),
+     joined(kAnyCall,
+            {S::kHungHeld, S::kStartCount, S::kStartCountNoValues,
+             S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
+             S::kRangeNotOwn, S::kRace, S::kMemoryFault, S::kSeeUnder}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -88,7 +98,8 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kValuesReadOnly,
      5,
      S::kCriterionValuesReadOnly,
-     {S::kWroteValues, S::kReadPast, S::kReadPast64},
+     {S::kSeeUnder, S::kWhyWroteValues, S::kWhyReadPast, S::kWroteValues,
+      S::kReadPast, S::kReadPast64},
      {}},
     {"writes_nothing",
      Part::kUntimed,
@@ -102,7 +113,7 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoHang,
      10,
      S::kCriterionNoHang,
-     {S::kHung, S::kHungHeld, S::kUntimedSpent},
+     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kSeeUnder, S::kWhyHung},
      {}},
     // Its runner's calls let the workers run together, never held: a hang
     // there is never one of held workers.
@@ -133,6 +144,16 @@ const std::vector<CriterionRow> kTable = {
       S::kEndedProcess,
       S::kCrashed,
       S::kHung,
+      S::kNotChecked,
+      S::kNotCheckedAgain,
+      S::kWhyHung,
+      S::kWhyCrashed,
+      S::kWhyEnded,
+      S::kWhyRefused,
+      S::kWhyGarbled,
+      S::kWhyWroteValues,
+      S::kWhyReadPast,
+      S::kWhyRunaway,
       S::kGarbled,
       S::kRefused,
       S::kRefusedEarly,
@@ -171,9 +192,11 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kProgram,
      5,
      S::kCriterionProgram,
-     {S::kTimedNotJudged, S::kOneProcessor, S::kProcessors, S::kProgramFailed,
-      S::kProgramOutput, S::kProgramTimedOut, S::kProgramSignal,
-      S::kProgramImpossible, S::kProgramImpossibleOwn},
+     {S::kNotChecked, S::kTimedNotJudged, S::kOneProcessor, S::kProcessors,
+      S::kProgramFailed, S::kProgramOutput, S::kProgramDiffers,
+      S::kProgramWrongAnswer, S::kProgramTimedOut, S::kProgramSignal,
+      S::kProgramHungAgain, S::kProgramCrashedAgain, S::kProgramImpossible,
+      S::kProgramImpossibleOwn},
      {}},
 };
 
