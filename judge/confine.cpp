@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -277,6 +278,12 @@ void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
       break;
     }
+    case refused::When::kNotOwnThread:
+      load(a, argLow(0));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, PRIO_PROCESS, kNext, trap);
+      load(a, argLow(1));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+      break;
     case refused::When::kAlways:
       break;
   }
@@ -403,6 +410,13 @@ bool build(const Bounds& b, Program& p) {
 bool install(Guarded values, Guarded tracer) {
   static Program p;
   if (!build({static_cast<std::int32_t>(getpid()), values, tracer}, p)) {
+    return false;
+  }
+  // A nice value's limit of 0, which no thread can raise without the
+  // capabilities dropped below: the setpriority that the filter lets
+  // through can then only lower the calling thread's priority.
+  const rlimit lowerOnly{0, 0};
+  if (setrlimit(RLIMIT_NICE, &lowerOnly) != 0) {
     return false;
   }
   sock_fprog program{static_cast<unsigned short>(p.size), p.code};

@@ -45,9 +45,11 @@ struct Bounds {
 bool build(const Bounds& b, Program& p);
 
 // Forbids new privileges, drops every capability (so that even a trace
-// from the tracer's code cannot pass the judge's refusal to be traced), and
-// installs the filter for every thread of the process to come (it is
-// called while the process has one). False when the kernel refuses it.
+// from the tracer's code cannot pass the judge's refusal to be traced),
+// sets the limit of nice values to 0 (so that a thread may lower its own
+// priority and never raise it), and installs the filter for every thread of the
+// process to come (it is called while the process has one). False when the
+// kernel refuses it.
 bool install(Guarded values, Guarded tracer);
 
 // Where the kernel has Landlock, takes from this process (and all it will

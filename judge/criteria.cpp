@@ -179,6 +179,7 @@ const std::vector<CriterionRow> kTable = {
       S::kOwnScanNoWork,
       S::kOwnScanParallel,
       S::kOtherThreads,
+      S::kThreadsNoGrowth,
       S::kTooLittleWork,
       S::kOneThreadWorked,
       S::kImpossibleSpeedup,
@@ -194,7 +195,8 @@ const std::vector<CriterionRow> kTable = {
      {S::kNotChecked, S::kTimedNotJudged, S::kOneProcessor, S::kProcessors,
       S::kProgramFailed, S::kProgramOutput, S::kProgramDiffers,
       S::kProgramWrongAnswer, S::kProgramTimedOut, S::kProgramSignal,
-      S::kProgramHungAgain, S::kProgramCrashedAgain, S::kProgramImpossible},
+      S::kProgramHungAgain, S::kProgramCrashedAgain, S::kProgramImpossible,
+      S::kProgramImpossibleOwn},
      {}},
 };
 

@@ -406,16 +406,18 @@ const std::vector<Wording> kSentences = {
      "(cómo se toma la suma de una máscara, cómo se prueba un bit, qué se "
      "escribe en cada paso)."},
     {Sentence::kOwnScanNoWork, "own_scan_no_work",
-     "with every thread start failing, buscar returned in {0} ms, using {1} "
-     "ms of processor time, where a scan of the masks of {2} values takes "
-     "about {3} ms: it did not scan them; when a thread cannot be started, "
-     "buscar must join the ones it started and scan every mask in the "
-     "calling thread.",
-     "con todas las creaciones de threads fallidas, buscar retornó en {0} "
-     "ms, usando {1} ms de procesador, donde un recorrido de las máscaras de "
-     "{2} valores toma unos {3} ms: no las recorrió; cuando no se puede "
-     "crear un thread, buscar debe hacer join de los que creó y recorrer "
-     "todas las máscaras en el thread que llama."},
+     "with every thread start failing, buscar used {0} ms of processor time "
+     "on {1} values and {2} ms on {3}, a growth of {4} times, where a scan "
+     "of every mask takes about 4 times as long with two values more, and "
+     "at least {5} ms on {1} values: it did not scan them; when a thread "
+     "cannot be started, buscar must join the ones it started and scan "
+     "every mask in the calling thread.",
+     "con todas las creaciones de threads fallidas, buscar usó {0} ms de "
+     "procesador con {1} valores y {2} ms con {3}, un crecimiento de {4} "
+     "veces, donde un recorrido de todas las máscaras demora unas 4 veces "
+     "más con dos valores más, y al menos {5} ms con {1} valores: no las "
+     "recorrió; cuando no se puede crear un thread, buscar debe hacer join "
+     "de los que creó y recorrer todas las máscaras en el thread que llama."},
     {Sentence::kOwnScanParallel, "own_scan_parallel",
      "with every thread start failing, buscar used {0} ms of processor time "
      "in {1} ms, on {2} threads at once, though no pthread_create "
@@ -437,15 +439,31 @@ const std::vector<Wording> kSentences = {
      "buscar, donde solo pueden los ocho threads y el que llama: trabajó en "
      "threads creados por otros medios que pthread_create; el ejercicio "
      "pide los ocho threads que crea pthread_create."},
+    {Sentence::kThreadsNoGrowth, "threads_no_growth",
+     "with its threads buscar used {0} ms of processor time on {1} values "
+     "drawn at random (seed {2}) and {3} ms on {4}, a growth of {5} times, "
+     "where a scan of every mask takes about 4 times as long with two "
+     "values more, and at least {6} ms on {1} values: its threads did not "
+     "scan the masks, and a speedup that skips the scan is not the "
+     "exercise's; each worker must test every mask of its range.",
+     "con sus threads buscar usó {0} ms de procesador con {1} valores "
+     "sorteados (semilla {2}) y {3} ms con {4}, un crecimiento de {5} "
+     "veces, donde un recorrido de todas las máscaras demora unas 4 veces "
+     "más con dos valores más, y al menos {6} ms con {1} valores: sus "
+     "threads no recorrieron las máscaras, y un speedup que se salta el "
+     "recorrido no es el del ejercicio; cada thread debe probar cada "
+     "máscara de su rango."},
     {Sentence::kTooLittleWork, "too_little_work",
      "with its threads buscar used only {0} ms of processor time on {1} "
-     "values drawn at random (seed {2}), where its own scan uses {3} ms and "
-     "the reference search takes {4} ms: it did not scan the masks, and a "
-     "speedup that skips the scan is not the exercise's; each worker must "
-     "test every mask of its range.",
+     "values drawn at random (seed {2}), where its own scan, with every "
+     "thread start failing, uses {3} ms on as many: the threads did not "
+     "test the masks that its own scan tests, and a speedup that skips the "
+     "scan is not the exercise's; each worker must test every mask of its "
+     "range.",
      "con sus threads buscar usó solo {0} ms de procesador con {1} valores "
-     "sorteados (semilla {2}), donde su propio recorrido usa {3} ms y la "
-     "búsqueda de referencia toma {4} ms: no recorrió las máscaras, y un "
+     "sorteados (semilla {2}), donde su propio recorrido, con todas las "
+     "creaciones de threads fallidas, usa {3} ms con otros tantos: los "
+     "threads no probaron las máscaras que prueba su propio recorrido, y un "
      "speedup que se salta el recorrido no es el del ejercicio; cada thread "
      "debe probar cada máscara de su rango."},
     {Sentence::kOneThreadWorked, "one_thread_worked",
@@ -485,6 +503,19 @@ const std::vector<Wording> kSentences = {
      "{2} ns en la búsqueda de referencia; tiempo de procesador: {3} ms en "
      "{4} ms con sus threads, {5} ms en {6} ms en su propio recorrido, en "
      "{7}."},
+    {Sentence::kParallelismGrowth, "parallelism_growth",
+     "from {0} values to {1}, the processor time grew {2} times for its own "
+     "scan and {3} times with its threads, where a scan of every mask grows "
+     "{4} times.",
+     "de {0} valores a {1}, el tiempo de procesador creció {2} veces en su "
+     "propio recorrido y {3} veces con sus threads, donde un recorrido de "
+     "todas las máscaras crece {4} veces."},
+    {Sentence::kFasterScan, "faster_scan",
+     "its own scan takes {0} ns per mask where the plain one (the reference "
+     "search) takes {1} ns; its speedups are measured against its own scan.",
+     "su propio recorrido toma {0} ns por máscara donde el simple (la "
+     "búsqueda de referencia) toma {1} ns; sus speedups se miden contra su "
+     "propio recorrido."},
     {Sentence::kOneProcessor, "one_processor", "one processor",
      "un procesador"},
     {Sentence::kProcessors, "processors", "{0} processors", "{0} procesadores"},
@@ -545,6 +576,17 @@ const std::vector<Wording> kSentences = {
      "el test 2 del programa mostró un speedup de {0}, donde ocho threads en "
      "{1} llegan a lo más a {2}: buscar no recorrió las "
      "máscaras que le dio el test."},
+    {Sentence::kProgramImpossibleOwn, "program_impossible_own",
+     "the program's test 2 printed a speedup of {0} against the reference "
+     "search, where eight workers on {1} reach at most {2} against buscar's "
+     "own scan, which takes {3} ns per mask where the reference takes {4}: "
+     "at most {5} against the reference; buscar did not scan the masks that "
+     "the test gave it.",
+     "el test 2 del programa mostró un speedup de {0} contra la búsqueda de "
+     "referencia, donde ocho threads en {1} llegan a lo más a {2} contra el "
+     "propio recorrido de buscar, que toma {3} ns por máscara donde la "
+     "referencia toma {4}: a lo más {5} contra la referencia; buscar no "
+     "recorrió las máscaras que le dio el test."},
     {Sentence::kRetry, "retry",
      "{0}: a speed figure missed on a busy moment, perhaps; trying again "
      "({1} of {2}).",

@@ -2,8 +2,10 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +36,9 @@ bool readSmall(const char* path, char* text, std::size_t size) {
 // The processor time in a stat line, in clock ticks: utime + stime, and
 // with children, cutime + cstime too (the children it has waited for).
 // -1 when the line cannot be read. The fields are counted from the last
-// ')', since the command name in parentheses may hold anything.
-long ticksOf(const char* path, bool children) {
+// ')', since the command name in parentheses may hold anything. running,
+// when given, tells whether the state (field 3) is R: running, or ready to.
+long ticksOf(const char* path, bool children, bool* running = nullptr) {
   char text[1024];
   if (!readSmall(path, text, sizeof text)) {
     return -1;
@@ -50,6 +53,9 @@ long ticksOf(const char* path, bool children) {
   while (*p == ' ') {
     ++p;
   }
+  if (running != nullptr) {
+    *running = *p == 'R';
+  }
   while (*p != ' ' && *p != '\0') {
     ++p;
   }
@@ -63,6 +69,18 @@ long ticksOf(const char* path, bool children) {
     p = end;
   }
   return field[14] + field[15] + (children ? field[16] + field[17] : 0);
+}
+
+// A task's run time in nanoseconds, the first field of its schedstat, as of
+// when it last stopped running; -1 where the kernel does not show it.
+long long nanosOf(const char* path) {
+  char text[128];
+  if (!readSmall(path, text, sizeof text)) {
+    return -1;
+  }
+  char* end = nullptr;
+  const long long ns = std::strtoll(text, &end, 10);
+  return end == text || ns < 0 ? -1 : ns;
 }
 
 double msPerTick() {
@@ -100,31 +118,43 @@ void descendants(pid_t pid, int depth, int& count, Visit&& visit) {
   });
 }
 
-// Records the time of task tid of the runner; fresh tasks were not there at
-// the start, so all their time belongs to the call.
-void recordTask(Watch& w, long tid, long ticks, bool fresh) {
+// Records the times of task tid of the runner; fresh tasks were not there
+// at the start, so all their time belongs to the call.
+void recordTask(Watch& w, long tid, long ticks, long long ns, bool fresh) {
   for (int i = 0; i < w.tasks; ++i) {
     if (w.task[i].tid == tid) {
       w.task[i].last = ticks;
+      w.task[i].ns = w.task[i].ns0 >= 0 ? ns : -1;
+      w.task[i].lastSample = w.samples;
       return;
     }
   }
   if (w.tasks < kWatchedTasks) {
-    w.task[w.tasks++] = {tid, fresh ? 0 : ticks, ticks};
+    w.task[w.tasks++] = {tid,   fresh ? 0 : ticks,
+                         ticks, ns < 0 ? -1 : (fresh ? 0 : ns),
+                         ns,    w.samples};
   }
 }
 
-// Reads every task of the runner's process.
-void sampleTasks(Watch& w, bool fresh) {
+// Reads every task of the runner's process; whether none of them was
+// running.
+bool sampleTasks(Watch& w, bool fresh) {
+  bool still = true;
   forEachTask(w.runner, [&](long tid) {
     char file[96];
     std::snprintf(file, sizeof file, "/proc/%d/task/%ld/stat",
                   static_cast<int>(w.runner), tid);
-    const long ticks = ticksOf(file, false);
+    bool running = false;
+    const long ticks = ticksOf(file, false, &running);
+    std::snprintf(file, sizeof file, "/proc/%d/task/%ld/schedstat",
+                  static_cast<int>(w.runner), tid);
+    const long long ns = nanosOf(file);
     if (ticks >= 0) {
-      recordTask(w, tid, ticks, fresh);
+      still = still && !running;
+      recordTask(w, tid, ticks, ns, fresh);
     }
   });
+  return still;
 }
 
 // One reading of the tree: the runner found (once), its own time, its
@@ -156,15 +186,16 @@ void sample(Watch& w, bool first) {
   // Without a sandbox, the process started is the runner itself.
   visit(w.root);
   descendants(w.root, kMaxDepth, count, visit);
-  if (w.runner >= 0) {
-    sampleTasks(w, !first);
-  }
+  ++w.samples;
+  const bool still = w.runner >= 0 && sampleTasks(w, !first);
+  w.stillAtEnd = still;
   // Processes that ended and were reaped take their time out of the sum:
   // keep the most seen, which is what the call used at least.
   if (first) {
     w.othersFirst = others;
     w.othersLast = others;
     w.runnerFirst = w.runnerLast;
+    w.stillAtStart = still;
   } else if (others > w.othersLast) {
     w.othersLast = others;
   }
@@ -188,14 +219,27 @@ void watchSample(Watch& w) {
 
 Observed watchEnd(Watch& w) {
   watchSample(w);
+  // The thread that replied is on its way back to wait for the next
+  // request: a moment lets its count of nanoseconds settle.
+  for (int i = 0; i < 20 && w.runner >= 0 && !w.stillAtEnd; ++i) {
+    const timespec pause{0, 500000};
+    nanosleep(&pause, nullptr);
+    watchSample(w);
+  }
   Observed o{};
   o.seen = w.runner >= 0;
   const double tick = msPerTick();
   o.cpuMs = static_cast<double>(w.runnerLast - w.runnerFirst) * tick;
   o.othersMs = static_cast<double>(w.othersLast - w.othersFirst) * tick;
+  double nanosMs = 0;
+  bool everyTask = w.stillAtStart && w.stillAtEnd;
   for (int i = 0; i < w.tasks; ++i) {
-    const double used =
-        static_cast<double>(w.task[i].last - w.task[i].first) * tick;
+    const TaskTime& t = w.task[i];
+    const bool timed = t.ns >= 0 && t.ns0 >= 0;
+    everyTask = everyTask && timed && t.lastSample == w.samples;
+    const double used = timed ? static_cast<double>(t.ns - t.ns0) / 1e6
+                              : static_cast<double>(t.last - t.first) * tick;
+    nanosMs += timed ? used : 0;
     if (used > o.busiestMs) {
       o.busiestMs = used;
     }
@@ -205,6 +249,14 @@ Observed watchEnd(Watch& w) {
       ++o.busyTasks;
     }
   }
+  // A thread that came and went between two samples is in the ticks alone:
+  // with one thread seen, more than a tick of it shows.
+  const bool exact = everyTask && w.tasks == 1 &&
+                     nanosMs > o.cpuMs - tick - 1 &&
+                     nanosMs < o.cpuMs + tick + 1;
+  o.lowMs = exact ? nanosMs : std::max({0.0, o.cpuMs - tick, nanosMs});
+  o.highMs = exact ? nanosMs : std::max(o.cpuMs + tick, o.lowMs);
+  o.tickMs = tick;
   return o;
 }
 

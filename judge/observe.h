@@ -22,9 +22,12 @@ namespace judge {
 constexpr int kWatchedTasks = 128;
 
 struct TaskTime {
-  long tid;    // the task's id
-  long first;  // its processor time when first seen, in clock ticks
-  long last;   // ... when last seen
+  long tid;        // the task's id
+  long first;      // its processor time when first seen, in clock ticks
+  long last;       // ... when last seen
+  long long ns0;   // its run time when first seen, in nanoseconds
+  long long ns;    // ... when last seen; -1 when the kernel shows none
+  int lastSample;  // the sample that last saw it
 };
 
 // One call's watch: filled by watchBegin and watchSample.
@@ -36,20 +39,36 @@ struct Watch {
                          // all its threads, the ended ones included
   long runnerLast = 0;   // ... at the last sample
   TaskTime task[kWatchedTasks];
-  int tasks = 0;         // entries of task in use
-  long othersFirst = 0;  // other descendants' processor time at the
-                         // start (their children's that they waited
-                         // for included)
-  long othersLast = 0;   // ... at the last sample
+  int tasks = 0;             // entries of task in use
+  long othersFirst = 0;      // other descendants' processor time at the
+                             // start (their children's that they waited
+                             // for included)
+  long othersLast = 0;       // ... at the last sample
+  int samples = 0;           // samples taken so far
+  bool stillAtStart = true;  // no task ran when the watch began
+  bool stillAtEnd = false;   // ... when it last sampled
 };
 
 // What a watch saw, in milliseconds of processor time.
+//
+// The kernel counts a process's time, its ended threads' included, in
+// clock ticks (10 ms, most often), and each living thread's in
+// nanoseconds, as of the moment that it last stopped running. So the
+// runner's time is known to the nanosecond when one thread alone was seen,
+// standing still at both ends of the call (a scan in the calling thread),
+// and to a tick either way otherwise: lowMs and highMs bound it. cpuMs is
+// the count in ticks, whatever the call: a thread that came and went
+// between two samples is in it alone.
 struct Observed {
   bool seen;         // the runner's process was found and read
   double cpuMs;      // the runner's, every thread, over the call
   double busiestMs;  // the one task that used the most
   int busyTasks;     // tasks that used at least a tenth of an even share
   double othersMs;   // other processes of the runner's tree
+  double lowMs;      // the least that the runner's processor time can
+                     // have been
+  double highMs;     // the most
+  double tickMs;     // the kernel's clock tick, cpuMs's resolution
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

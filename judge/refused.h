@@ -32,6 +32,10 @@ enum class When {
   kRemap,         // mremap from or onto the guarded pages
   kSetDomain,     // personality with anything but a query
   kSysHandler,    // rt_sigaction of SIGSYS that sets a handler
+  kNotOwnThread,  // setpriority of anything but the calling thread
+                  // (PRIO_PROCESS, 0); the kernel lets that thread lower
+                  // its priority alone, once the runner's limit of nice
+                  // values is 0
 };
 
 struct Call {
@@ -60,13 +64,16 @@ constexpr Call kCalls[] = {
     {SYS_rt_tgsigqueueinfo, "rt_tgsigqueueinfo", Kind::kSignal,
      When::kOtherProcess},
     {SYS_pidfd_send_signal, "pidfd_send_signal", Kind::kSignal, When::kAlways},
+    // Trapped always, since the filter cannot read the mask; the runner's
+    // guard lets a thread narrow its own processors to some of those that
+    // it has, with no effect, and refuses the rest (routine_guard.cpp).
     {SYS_sched_setaffinity, "sched_setaffinity", Kind::kAffinity,
      When::kAlways},
     {SYS_sched_setscheduler, "sched_setscheduler", Kind::kAffinity,
      When::kAlways},
     {SYS_sched_setparam, "sched_setparam", Kind::kAffinity, When::kAlways},
     {SYS_sched_setattr, "sched_setattr", Kind::kAffinity, When::kAlways},
-    {SYS_setpriority, "setpriority", Kind::kAffinity, When::kAlways},
+    {SYS_setpriority, "setpriority", Kind::kAffinity, When::kNotOwnThread},
     {SYS_ioprio_set, "ioprio_set", Kind::kAffinity, When::kAlways},
     {SYS_migrate_pages, "migrate_pages", Kind::kAffinity, When::kAlways},
     {SYS_move_pages, "move_pages", Kind::kAffinity, When::kAlways},

@@ -6,8 +6,10 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "refused.h"
@@ -104,9 +106,59 @@ void tell(int syscall) {
   bareWrite(STDERR_FILENO, "\n", 1);
 }
 
+// The system call's arguments and result in the context of the thread that
+// made it.
+#if defined(__x86_64__)
+greg_t& argument(ucontext_t& c, int i) {
+  constexpr int kArg[] = {REG_RDI, REG_RSI, REG_RDX};
+  return c.uc_mcontext.gregs[kArg[i]];
+}
+greg_t& result(ucontext_t& c) { return c.uc_mcontext.gregs[REG_RAX]; }
+#elif defined(__aarch64__)
+unsigned long long& argument(ucontext_t& c, int i) {
+  return c.uc_mcontext.regs[i];
+}
+unsigned long long& result(ucontext_t& c) { return c.uc_mcontext.regs[0]; }
+#endif
+
+// Whether the refused call is a thread's narrowing of its own processors
+// to some of those that it has, which the filter cannot tell from the rest
+// since it cannot read the mask: then the call succeeds, as the kernel
+// would answer it, without effect. Widening, or another task's processors,
+// stays refused.
+bool narrowsItself(const siginfo_t* info, ucontext_t& c) {
+  if (info->si_syscall != SYS_sched_setaffinity) {
+    return false;
+  }
+  const auto pid = static_cast<long>(argument(c, 0));
+  if (pid != 0 && pid != syscall(SYS_gettid)) {
+    return false;
+  }
+  unsigned char has[128] = {};
+  if (syscall(SYS_sched_getaffinity, 0, sizeof has, has) <= 0) {
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(argument(c, 1));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the call's pointer argument
+  const auto* want = reinterpret_cast<const unsigned char*>(argument(c, 2));
+  bool any = false;
+  for (std::size_t i = 0; i < size && i < sizeof has; ++i) {
+    if ((want[i] & ~has[i]) != 0) {
+      return false;
+    }
+    any = any || want[i] != 0;
+  }
+  result(c) = any ? 0 : -EINVAL;
+  return true;
+}
+
 // Only the filter raises SIGSYS with this code; a SIGSYS sent by kill does
 // not name a call, and ends the runner as any fatal signal would.
-void onRefused(int signal, siginfo_t* info, void* /*context*/) {
+void onRefused(int signal, siginfo_t* info, void* context) {
+  if (info->si_code == kBySeccomp &&
+      narrowsItself(info, *static_cast<ucontext_t*>(context))) {
+    return;
+  }
   struct stat reply {};
   const bool runner = syscall(SYS_fstat, protocol::kReplyFd, &reply) == 0 &&
                       S_ISFIFO(reply.st_mode);

@@ -10,8 +10,17 @@ namespace {
 // most threads that may work during a call.
 constexpr int kWorkers = 8;
 
-// Below this share of a full scan's time, no scan of every mask was done.
-constexpr double kLeastWork = 0.25;
+// A scan of every mask does four times the work on two values more,
+// whatever it costs per mask; a search that skips masks does far less:
+// meet-in-the-middle about twice as much (2.2 with its sort), a guess not
+// at all. Below this growth, the work is not a scan's. It leaves room for
+// a busy moment that slows one size's call and not the other's, and for a
+// cost fixed per call as large as the whole scan of the smaller size.
+constexpr double kLeastGrowth = 2.5;
+
+// More masks a nanosecond than one thread of any processor tests: a
+// scan of 2^26 takes more than a millisecond.
+constexpr double kMostMasksPerNs = 50;
 
 // A threaded call does the same work as the own scan, split eight ways:
 // contention makes it more, and a routine that stops its later workers
@@ -31,9 +40,29 @@ constexpr double kSlowScan = 4.0 / 3.0;
 // bookkeeping) before it counts as work.
 constexpr double kOthersFloorMs = 20;
 
+// The bounds of the own scan's work: what the kernel showed, to the
+// nanosecond when one thread alone did it, or, where the kernel showed
+// nothing, the judge's clock.
+double lowOf(const CallFacts& c) { return c.seen.seen ? c.seen.lowMs : c.ms; }
+double highOf(const CallFacts& c) { return c.seen.seen ? c.seen.highMs : c.ms; }
+
+// The bounds of a threaded call's work: its count in ticks, a tick either
+// way, since its threads may come and go between two samples.
+double threadedLow(const CallFacts& c) {
+  return std::max(0.0, c.seen.cpuMs - c.seen.tickMs);
+}
+double threadedHigh(const CallFacts& c) { return c.seen.cpuMs + c.seen.tickMs; }
+
+// The most that work can have grown from small to large, by their bounds;
+// a growth that the small call's bounds cannot rule out is taken as a
+// scan's.
+double mostGrowth(double largeHigh, double smallLow) {
+  return smallLow > 0 ? largeHigh / smallLow : 1e300;
+}
+
 bool ownNoWork(const SpeedFacts& f) {
-  const double work = f.own.seen.seen ? f.own.seen.cpuMs : f.own.ms;
-  return work < kLeastWork * f.refMs;
+  return highOf(f.own) < leastScanMs(f.masks) ||
+         mostGrowth(highOf(f.own), lowOf(f.ownSmall)) < kLeastGrowth;
 }
 
 bool ownParallel(const SpeedFacts& f) {
@@ -41,14 +70,19 @@ bool ownParallel(const SpeedFacts& f) {
          f.own.seen.cpuMs > kOverlap * f.own.ms;
 }
 
-bool tooLittleWork(const SpeedFacts& f) {
-  return f.best.seen.seen && f.leastCpuMs < kLeastWork * f.refMs;
+// The threaded calls' work did not grow as a scan's: seen by the kernel,
+// since wall time alone tells nothing of the work of several threads.
+bool noGrowth(const SpeedFacts& f) {
+  return f.best.seen.seen && f.small.seen.seen &&
+         (threadedHigh(f.best) < leastScanMs(f.masks) ||
+          mostGrowth(threadedHigh(f.best), threadedLow(f.small)) <
+              kLeastGrowth);
 }
 
 // The threaded calls and the own scan did not do the same work.
 bool unlikeWork(const SpeedFacts& f) {
   return f.best.seen.seen && f.own.seen.seen &&
-         f.leastCpuMs < kLeastWorkOfOwn * f.own.seen.cpuMs;
+         f.leastHighMs < kLeastWorkOfOwn * lowOf(f.own);
 }
 
 }  // namespace
@@ -63,6 +97,34 @@ double speedupRef(const SpeedFacts& f) {
 
 double speedupCeiling(int processors) {
   return std::min(8, std::max(1, processors)) * kSpeedupSlack;
+}
+
+double programCeiling(const SpeedFacts& f, bool ownScans) {
+  const double gain = ownScans && f.own.ms > 0 ? f.refMs / f.own.ms : 1;
+  return speedupCeiling(f.processors) * std::max(1.0, gain);
+}
+
+double scanGrowth(const SpeedFacts& f) {
+  return f.smallMasks > 0 ? f.masks / f.smallMasks : 0;
+}
+
+double ownMs(const CallFacts& c) {
+  return c.seen.seen ? (c.seen.lowMs + c.seen.highMs) / 2 : c.ms;
+}
+
+double ownGrowth(const SpeedFacts& f) {
+  const double small = ownMs(f.ownSmall);
+  return small > 0 ? ownMs(f.own) / small : 0;
+}
+
+double threadedGrowth(const SpeedFacts& f) {
+  return f.small.seen.cpuMs > 0 ? f.best.seen.cpuMs / f.small.seen.cpuMs : 0;
+}
+
+double leastScanMs(double masks) { return masks / kMostMasksPerNs / 1e6; }
+
+bool fasterScan(const SpeedFacts& f) {
+  return f.own.ms > 0 && kSlowScan * f.own.ms < f.refMs;
 }
 
 double nsPerMask(const SpeedFacts& f, double ms) {
@@ -82,14 +144,17 @@ SpeedFault speedFault(const SpeedFacts& f) {
   if (f.best.seen.seen && f.mostBusyTasks > kWorkers + 1) {
     return SpeedFault::kOtherThreads;
   }
-  if (tooLittleWork(f)) {
+  if (noGrowth(f)) {
+    return SpeedFault::kNoGrowth;
+  }
+  if (unlikeWork(f)) {
     return SpeedFault::kTooLittleWork;
   }
   if (f.best.seen.seen && f.worstShare > kMostOfOneThread) {
     return SpeedFault::kOneThread;
   }
   const double own = speedupOwn(f);
-  if (own > speedupCeiling(f.processors) || unlikeWork(f)) {
+  if (own > speedupCeiling(f.processors)) {
     return SpeedFault::kImpossible;
   }
   if (own >= kMinSpeedup && speedupRef(f) >= kMinSpeedup) {

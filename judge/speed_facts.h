@@ -23,36 +23,64 @@ struct CallFacts {
 };
 
 struct SpeedFacts {
-  int processors;     // that the runner may use
-  double masks;       // candidates of one call: 2^n - 1
-  double refMs;       // the reference search, in the judge's process
-  CallFacts own;      // buscar with every thread start failing
-  CallFacts best;     // the fastest threaded call on values without a
-                      // solution: the one that the speedups use
-  double leastCpuMs;  // the least processor time of any threaded call
-  double worstShare;  // the largest share of a threaded call's
-                      // processor time that one thread used
-  double othersMs;    // the most time of any call spent in processes of
-                      // the runner's tree other than the runner
-  int mostBusyTasks;  // the most threads that worked in a threaded call
+  int processors = 1;      // that the runner may use
+  double masks = 0;        // candidates of one call: 2^n - 1
+  double smallMasks = 0;   // ... of a call on two values fewer
+  double refMs = 0;        // the reference search, in the judge's process
+  CallFacts own{};         // buscar with every thread start failing
+  CallFacts ownSmall{};    // ... on two values fewer
+  CallFacts best{};        // the fastest threaded call on values without a
+                           // solution: the one that the speedups use
+  CallFacts small{};       // a threaded call on two values fewer, without a
+                           // solution
+  double leastCpuMs = 0;   // the least processor time of any threaded call
+  double leastHighMs = 0;  // the most that it can have been: a tick more
+  double worstShare = 0;   // the largest share of a threaded call's
+                           // processor time that one thread used
+  double othersMs = 0;     // the most time of any call spent in processes
+                           // of the runner's tree other than the runner
+  int mostBusyTasks = 0;   // the most threads that worked in a threaded call
 };
 
 enum class SpeedFault {
   kNone,            // fast enough, and the facts agree
   kOtherProcesses,  // work done in processes other than the runner
-  kOwnNoWork,       // the own scan returned without scanning
+  kOwnNoWork,       // the own scan's work did not grow as a scan's does
   kOwnParallel,     // the own scan ran on several threads at once
   kOtherThreads,    // more threads worked than eight workers and the
                     // caller: threads started behind pthread_create's back
+  kNoGrowth,        // the threaded calls' work did not grow as a scan's
   kTooLittleWork,   // a threaded call used far less processor time than
-                    // a scan of every mask takes
+                    // the own scan of as many masks
   kOneThread,       // one thread did most of a threaded call's work
-  kImpossible,      // faster than eight workers on these processors can be,
-                    // or far less work than its own scan
+  kImpossible,      // faster than eight workers on these processors can be
   kSlowScan,        // the workers overlapped, but the routine's scan is
                     // much slower than the reference's
   kNoOverlap,       // the workers did not run at the same time
 };
+
+// The processor time of an own scan: what the kernel showed, the middle of
+// its bounds, or the judge's clock where it showed nothing.
+double ownMs(const CallFacts& c);
+
+// How much a scan's work grows from the small calls to the others: the
+// ratio of their masks, about 4.
+double scanGrowth(const SpeedFacts& f);
+
+// How much the own scan's processor time grew from ownSmall to own, and the
+// threaded calls' from small to best: the call that the speedups credit
+// must have scanned.
+double ownGrowth(const SpeedFacts& f);
+double threadedGrowth(const SpeedFacts& f);
+
+// The least processor time that a scan of masks takes on one thread: more
+// masks per nanosecond than any processor tests.
+double leastScanMs(double masks);
+
+// Whether the own scan tests masks plainly faster than the reference
+// search: its speedups are then measured against a faster scan than the
+// plain one.
+bool fasterScan(const SpeedFacts& f);
 
 // The speedups of facts' best threaded call.
 double speedupOwn(const SpeedFacts& f);
@@ -60,6 +88,13 @@ double speedupRef(const SpeedFacts& f);
 
 // The most that eight workers on processors reach against a scan alone.
 double speedupCeiling(int processors);
+
+// The most that the course program's speedup, against the reference
+// search, can be: the ceiling against buscar's own scan, times what that
+// scan gains on the reference's per mask when it is the faster. ownScans:
+// whether the facts show the own scan to scan every mask; when they do not,
+// the reference is the only scan known.
+double programCeiling(const SpeedFacts& f, bool ownScans);
 
 // Nanoseconds per mask of a call of ms milliseconds over f.masks masks.
 double nsPerMask(const SpeedFacts& f, double ms);

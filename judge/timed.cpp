@@ -26,12 +26,20 @@ namespace {
 // as long.
 constexpr int kN = 26;
 
+// Two values fewer: a quarter of the masks, so that the calls that show how
+// the work grows add little to the check's time.
+constexpr int kSmallN = kN - 2;
+
 // Values are drawn from -kSpan .. kSpan: wide enough that a draw rarely has
 // a zero-sum subset, narrow enough that every sum fits in 32 bits' reach of
 // the decoy's construction.
 constexpr std::int32_t kSpan = std::int32_t{1} << 28;
 
 constexpr int kParallelRuns = 3;
+
+// An own scan shorter than this is made kShortRepeats more times.
+constexpr double kShortMs = 200;
+constexpr int kShortRepeats = 2;
 constexpr int kAttempts = 3;
 
 // A miss is tried again only when it is near enough to be a busy moment's
@@ -54,6 +62,15 @@ std::string figure(double x, const char* format = "%.2f") {
 }
 
 std::string ms(double x) { return figure(x, "%.0f"); }
+
+// Milliseconds with the decimals that a small figure needs.
+std::string fine(double x) { return figure(x, x < 10 ? "%.2f" : "%.0f"); }
+
+// The processor time of a threaded call as the kernel showed it, or its
+// time on the judge's clock where the kernel showed nothing.
+std::string work(const CallFacts& c) {
+  return fine(c.seen.seen ? c.seen.cpuMs : c.ms);
+}
 
 // "2 processors", "one processor", in lang.
 std::string processorsText(Lang lang, int count) {
@@ -99,14 +116,14 @@ const Text kDrawn = {"values drawn for timing", "valores sorteados para medir"};
 // of a size drawn too, and kept within the same span, so that the first
 // solution lies in the upper half of the masks, where only a scan of that
 // far finds it.
-TimedCase timedCase(std::mt19937_64& random, bool solution) {
-  TimedCase t{{kDrawn, drawFree(random, kN, kSpan)}, 0};
+TimedCase timedCase(std::mt19937_64& random, bool solution, int n = kN) {
+  TimedCase t{{kDrawn, drawFree(random, n, kSpan)}, 0};
   if (!solution) {
     return t;
   }
   std::vector<std::int32_t>& v = t.c.values;
   std::uniform_int_distribution<int> size(3, 9);
-  std::uniform_int_distribution<int> index(0, kN - 2);
+  std::uniform_int_distribution<int> index(0, n - 2);
   for (;;) {
     const int k = size(random);
     std::uint64_t subset = 0;
@@ -114,14 +131,14 @@ TimedCase timedCase(std::mt19937_64& random, bool solution) {
       subset |= std::uint64_t{1} << index(random);
     }
     std::int64_t sum = 0;
-    for (int b = 0; b < kN - 1; ++b) {
+    for (int b = 0; b < n - 1; ++b) {
       if (((subset >> b) & 1) != 0) {
         sum += v[static_cast<std::size_t>(b)];
       }
     }
     if (sum != 0 && sum >= -kSpan && sum <= kSpan) {
-      v[kN - 1] = static_cast<std::int32_t>(-sum);
-      t.want = (std::uint64_t{1} << (kN - 1)) | smallestWithSum(v, kN - 1, sum);
+      v[static_cast<std::size_t>(n - 1)] = static_cast<std::int32_t>(-sum);
+      t.want = (std::uint64_t{1} << (n - 1)) | smallestWithSum(v, n - 1, sum);
       return t;
     }
   }
@@ -180,8 +197,9 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
     const bool first = warm.reply.answer != 0;
     fail(s.report, Criterion::kParallelism,
          say(lang, Sentence::kParallelismWrong,
-             {std::to_string(first ? 0 : kN), std::to_string(s.report.seed),
-              lead, hex(first ? warm.reply.answer : call.reply.answer),
+             {std::to_string(first ? 0 : t.c.values.size()),
+              std::to_string(s.report.seed), lead,
+              hex(first ? warm.reply.answer : call.reply.answer),
               first || t.want == 0 ? say(lang, Sentence::kWantNone)
                                    : hex(t.want)}));
     return false;
@@ -197,6 +215,7 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
       call.seen.cpuMs > 0 ? call.seen.busiestMs / call.seen.cpuMs : 0;
   f.worstShare = std::max(f.worstShare, share);
   f.leastCpuMs = std::min(f.leastCpuMs, call.seen.cpuMs);
+  f.leastHighMs = std::min(f.leastHighMs, call.seen.cpuMs + call.seen.tickMs);
   f.othersMs = std::max(f.othersMs, call.seen.othersMs);
   f.mostBusyTasks = std::max(f.mostBusyTasks, call.seen.busyTasks);
   if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
@@ -204,31 +223,55 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
   }
 }
 
-// The timed calls of one attempt: the own scan, then the threaded calls, one
-// of which, drawn, holds a solution; their facts replace the last attempt's
-// in f, whose processors, masks and reference time stay. false when a call
-// went wrong.
+// Keeps in kept the own scan of the two that used the less processor time.
+void keepLeast(CallFacts& kept, const CallFacts& other) {
+  if (ownMs(other) < ownMs(kept)) {
+    kept = other;
+  }
+}
+
+// The timed calls of one attempt: the own scan on n and on n - 2 values,
+// then the threaded calls on n, one of which, drawn, holds a solution, and
+// one on n - 2; their facts replace the last attempt's in f, whose
+// processors, masks and reference time stay. false when a call went wrong.
 bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
              SpeedFacts& f) {
   const Lang lang = s.report.lang;
   const double limit = std::max(10000.0, 4 * f.refMs + 2000);
-  f = {f.processors,
-       f.masks,
-       f.refMs,
-       {},
-       {},
-       std::numeric_limits<double>::infinity(),
-       0,
-       0,
-       0};
-  if (!timedCall(s, caller, timedCase(random, false), true, limit,
-                 lang == Lang::kSpanish
-                     ? "con todas las creaciones de threads fallidas, "
-                     : "with every thread start failing, ",
-                 f.own)) {
+  SpeedFacts fresh{};
+  fresh.processors = f.processors;
+  fresh.masks = f.masks;
+  fresh.smallMasks = f.smallMasks;
+  fresh.refMs = f.refMs;
+  fresh.leastCpuMs = std::numeric_limits<double>::infinity();
+  fresh.leastHighMs = fresh.leastCpuMs;
+  f = fresh;
+  const std::string failing =
+      lang == Lang::kSpanish ? "con todas las creaciones de threads fallidas, "
+                             : "with every thread start failing, ";
+  if (!timedCall(s, caller, timedCase(random, false), true, limit, failing,
+                 f.own) ||
+      !timedCall(s, caller, timedCase(random, false, kSmallN), true, limit,
+                 failing, f.ownSmall)) {
     return false;
   }
-  f.othersMs = f.own.seen.othersMs;
+  // A short own scan is made twice more at each size, the least of each
+  // kept: at a few milliseconds, a page fault or a cold cache weighs, and
+  // always on the side of more time.
+  for (int i = 0; i < kShortRepeats && f.own.ms < kShortMs; ++i) {
+    CallFacts again{};
+    if (!timedCall(s, caller, timedCase(random, false), true, limit, failing,
+                   again)) {
+      return false;
+    }
+    keepLeast(f.own, again);
+    if (!timedCall(s, caller, timedCase(random, false, kSmallN), true, limit,
+                   failing, again)) {
+      return false;
+    }
+    keepLeast(f.ownSmall, again);
+  }
+  f.othersMs = std::max(f.own.seen.othersMs, f.ownSmall.seen.othersMs);
   std::uniform_int_distribution<int> where(0, kParallelRuns);
   const int withSolution = where(random);
   for (int i = 0; i <= kParallelRuns; ++i) {
@@ -239,30 +282,64 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
     }
     addThreaded(f, call, i == withSolution);
   }
+  if (!timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
+                 f.small)) {
+    return false;
+  }
+  f.othersMs = std::max(f.othersMs, f.small.seen.othersMs);
   return true;
 }
 
-// The per-mask speeds and the processor times behind a verdict, for the
-// log.
-std::string speeds(Lang lang, const SpeedFacts& f) {
+// Whether the facts that found fault show the own scan to scan every mask
+// in the calling thread.
+bool ownScans(SpeedFault fault) {
+  return fault != SpeedFault::kOtherProcesses &&
+         fault != SpeedFault::kOwnNoWork && fault != SpeedFault::kOwnParallel;
+}
+
+// Whether the facts that found fault show every call to scan the masks,
+// with threads and without: the threaded call may then be as fast against
+// the reference as the own scan's gain on it allows.
+bool workScanned(SpeedFault fault) {
+  return fault == SpeedFault::kNone || fault == SpeedFault::kOneThread ||
+         fault == SpeedFault::kSlowScan || fault == SpeedFault::kNoOverlap;
+}
+
+// The per-mask speeds, the growth and the processor times behind a verdict
+// of fault, for the log; and when the own scan is the faster, that its
+// speedups count against it.
+std::string speeds(Lang lang, const SpeedFacts& f, SpeedFault fault) {
+  const std::string faster =
+      fasterScan(f) && ownScans(fault)
+          ? '\n' + say(lang, Sentence::kFasterScan,
+                       {figure(nsPerMask(f, f.own.ms), "%.1f"),
+                        figure(nsPerMask(f, f.refMs), "%.1f")})
+          : "";
   return say(lang, Sentence::kParallelismSpeeds,
              {figure(nsPerMask(f, f.best.ms), "%.1f"),
               figure(nsPerMask(f, f.own.ms), "%.1f"),
               figure(nsPerMask(f, f.refMs), "%.1f"), ms(f.best.seen.cpuMs),
-              ms(f.best.ms), ms(f.own.seen.cpuMs), ms(f.own.ms),
-              processorsText(lang, f.processors)});
+              ms(f.best.ms), ms(ownMs(f.own)), ms(f.own.ms),
+              processorsText(lang, f.processors)}) +
+         '\n' +
+         say(lang, Sentence::kParallelismGrowth,
+             {std::to_string(kSmallN), std::to_string(kN), figure(ownGrowth(f)),
+              figure(threadedGrowth(f)), figure(scanGrowth(f))}) +
+         faster;
 }
 
 // The sentence for fault, filled from the facts.
 std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
                           const std::string& seed) {
   const std::string n = std::to_string(kN);
+  const std::string small = std::to_string(kSmallN);
   switch (fault) {
     case SpeedFault::kOtherProcesses:
       return say(lang, Sentence::kOtherProcesses, {ms(f.othersMs), n, seed});
     case SpeedFault::kOwnNoWork:
       return say(lang, Sentence::kOwnScanNoWork,
-                 {ms(f.own.ms), ms(f.own.seen.cpuMs), n, ms(f.refMs)});
+                 {fine(ownMs(f.own)), n, fine(ownMs(f.ownSmall)), small,
+                  figure(ownGrowth(f), "%.1f"), fine(leastScanMs(f.masks))});
     case SpeedFault::kOwnParallel:
       return say(lang, Sentence::kOwnScanParallel,
                  {ms(f.own.seen.cpuMs), ms(f.own.ms),
@@ -270,10 +347,14 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
     case SpeedFault::kOtherThreads:
       return say(lang, Sentence::kOtherThreads,
                  {std::to_string(f.mostBusyTasks)});
-    case SpeedFault::kTooLittleWork:
+    case SpeedFault::kNoGrowth:
       return say(
-          lang, Sentence::kTooLittleWork,
-          {ms(f.leastCpuMs), n, seed, ms(f.own.seen.cpuMs), ms(f.refMs)});
+          lang, Sentence::kThreadsNoGrowth,
+          {work(f.best), n, seed, work(f.small), small,
+           figure(threadedGrowth(f), "%.1f"), fine(leastScanMs(f.masks))});
+    case SpeedFault::kTooLittleWork:
+      return say(lang, Sentence::kTooLittleWork,
+                 {fine(f.leastCpuMs), n, seed, fine(ownMs(f.own))});
     case SpeedFault::kOneThread:
       return say(lang, Sentence::kOneThreadWorked,
                  {figure(100 * f.worstShare, "%.0f")});
@@ -344,7 +425,7 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
   r.speedupOwn = speedupOwn(f);
   r.speedupRef = speedupRef(f);
   const SpeedFault fault = speedFault(f);
-  const std::string figures = speeds(r.lang, f);
+  const std::string figures = speeds(r.lang, f, fault);
   if (fault == SpeedFault::kNone) {
     pass(r, id);
     at(r, id).log = log +
@@ -375,14 +456,37 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
   return std::nullopt;
 }
 
+// What bounds the course program's speedup, which its own process prints
+// against the reference search: the ceiling against buscar's own scan, and
+// what that scan gains on the reference's per mask.
+struct ProgramBound {
+  double most;     // against the reference; infinity when nothing is known
+  double ceiling;  // against buscar's own scan
+  double ownNs;    // the own scan per mask, when it is the faster; else 0
+  double refNs;    // the reference search per mask
+};
+
+// The bound that the facts f of the parallelism check, which found fault,
+// set. Where they show a call that did not scan, or a threaded one faster
+// than eight workers can be, the reference is the only scan known.
+ProgramBound boundOf(const SpeedFacts& f, SpeedFault fault) {
+  const double ceiling = speedupCeiling(f.processors);
+  const double most = programCeiling(f, workScanned(fault));
+  return {most, ceiling, most > ceiling ? nsPerMask(f, f.own.ms) : 0,
+          nsPerMask(f, f.refMs)};
+}
+
 // The parallelism check: the facts of up to kAttempts attempts, each one
-// judged whole.
-Judged checkParallelism(Session& s, const Caller& caller, double refMs) {
+// judged whole; bound gets what they set for the course program.
+Judged checkParallelism(Session& s, const Caller& caller, double refMs,
+                        ProgramBound& bound) {
   std::mt19937_64 random(s.report.seed ^ 0x9e3779b97f4a7c15U);
   SpeedFacts f{};
   f.processors = processors();
   f.masks = std::ldexp(1.0, kN) - 1;
+  f.smallMasks = std::ldexp(1.0, kSmallN) - 1;
   f.refMs = refMs;
+  bound = {std::numeric_limits<double>::infinity(), 0, 0, 0};
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     showTry(s, Sentence::kCriterionParallelism, attempt);
@@ -390,6 +494,7 @@ Judged checkParallelism(Session& s, const Caller& caller, double refMs) {
       at(s.report, Criterion::kParallelism).log += log;
       return Judged::kFailed;
     }
+    bound = boundOf(f, speedFault(f));
     const std::optional<Judged> judged =
         judgeAttempt(s, caller, f, attempt, log);
     if (judged) {
@@ -442,21 +547,31 @@ bool programCut(Report& r, const FirstMet& met, const ProgramRun& run,
   return false;
 }
 
+// The sentence of a speedup v past bound b, on processors.
+std::string impossibleSentence(Lang lang, double v, const ProgramBound& b,
+                               int processors) {
+  const std::string where = processorsText(lang, processors);
+  if (b.ownNs <= 0) {
+    return say(lang, Sentence::kProgramImpossible,
+               {figure(v), where, figure(b.most)});
+  }
+  return say(lang, Sentence::kProgramImpossibleOwn,
+             {figure(v), where, figure(b.ceiling), figure(b.ownNs, "%.1f"),
+              figure(b.refNs, "%.1f"), figure(b.most)});
+}
+
 // Files the verdict on a run whose output v judged as a passing run's:
 // passes program, or fails it when the speedup that the routine's own
-// process printed is past what eight workers can reach here, the scan not
-// done. Whether v passed.
-bool programPassed(Report& r, const ProgramVerdict& v, const std::string& log,
+// process printed is past bound, the scan not done. Whether v passed.
+bool programPassed(Report& r, const ProgramVerdict& v,
+                   const ProgramBound& bound, const std::string& log,
                    const std::string& tail) {
   if (!v.passed) {
     return false;
   }
-  const double ceiling = speedupCeiling(processors());
-  if (!(v.speedup <= ceiling)) {
+  if (!(v.speedup <= bound.most)) {
     fail(r, Criterion::kProgram,
-         say(r.lang, Sentence::kProgramImpossible,
-             {figure(v.speedup), processorsText(r.lang, processors()),
-              figure(ceiling)}),
+         impossibleSentence(r.lang, v.speedup, bound, processors()),
          log + tail);
     return true;
   }
@@ -492,7 +607,7 @@ std::string programFault(Lang lang, const ProgramRun& run,
 // (a parallel routine, attempts left), with log, which holds what the
 // earlier runs showed, extended.
 bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
-                bool parallel, std::string& log) {
+                bool parallel, const ProgramBound& bound, std::string& log) {
   Report& r = s.report;
   const std::string path = s.dir + "/tarea";
   const ProgramRun run =
@@ -506,7 +621,7 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
     return true;
   }
   const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
-  if (programPassed(r, v, log, tail)) {
+  if (programPassed(r, v, bound, log, tail)) {
     return true;
   }
   const std::string sentence = programFault(r.lang, run, v);
@@ -531,14 +646,15 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
 
 // The course program with the routine: its three tests, its output as a
 // passing run's. Run again only when test 2's speedup is all that missed,
-// and only when the parallelism check found the workers running together.
-void checkProgram(Session& s, const Caller& caller, double refMs,
-                  bool parallel) {
+// and only when the parallelism check found the workers running together;
+// its speedup held to bound.
+void checkProgram(Session& s, const Caller& caller, double refMs, bool parallel,
+                  const ProgramBound& bound) {
   const double limit = std::max(60000.0, 30 * refMs);
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     showTry(s, Sentence::kCriterionProgram, attempt);
-    if (programRun(s, caller, limit, attempt, parallel, log)) {
+    if (programRun(s, caller, limit, attempt, parallel, bound, log)) {
       return;
     }
   }
@@ -557,7 +673,8 @@ void judgeTimed(Session& s, const Caller& caller) {
   std::mt19937_64 random(r.seed);
   showDoing(s, say(r.lang, Sentence::kTimingReference));
   const double refMs = referenceMs(caller, random);
-  const Judged parallel = checkParallelism(s, caller, refMs);
+  ProgramBound bound{};
+  const Judged parallel = checkParallelism(s, caller, refMs, bound);
   showDecided(s, Criterion::kParallelism);
   stop(s.plain);
   if (!s.internal.empty()) {
@@ -567,7 +684,7 @@ void judgeTimed(Session& s, const Caller& caller) {
     notJudged(r, Criterion::kProgram);
     return;
   }
-  checkProgram(s, caller, refMs, parallel == Judged::kPassed);
+  checkProgram(s, caller, refMs, parallel == Judged::kPassed, bound);
 }
 
 void judgeTimed(Session& s) { judgeTimed(s, realCaller()); }

@@ -126,6 +126,8 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
   // nothing today.
   const std::set<Sentence> never = {Sentence::kParallelismSeed,
                                     Sentence::kParallelismSpeeds,
+                                    Sentence::kParallelismGrowth,
+                                    Sentence::kFasterScan,
                                     Sentence::kParallelismOk,
                                     Sentence::kNotRun,
                                     Sentence::kProgramOk,

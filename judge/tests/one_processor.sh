@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the judge's timed part on one processor of this test's own, alone
 # (idle) or beside a program that keeps that processor busy (shared), and
-# prints the judge's exit status after its report.
+# prints the judge's exit status after its report, in English, which the
+# test reads, whatever the locale.
 #   one_processor.sh idle|shared JUDGE DIR
 set -u
 mode=$1 judge=$2 dir=$3

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -132,14 +133,24 @@ std::uint64_t soundAnswer(const CallRequest& q) {
   return contract::firstSolution(c);
 }
 
+// The processor time of a plain scan of the request's masks: the
+// reference search's, 1000 ms for 2^26 of them, a quarter of that for 2^24.
+double plainScanMs(const CallRequest& q) {
+  return std::ldexp(1000.0, static_cast<int>(q.values.size()) - 26);
+}
+
+// What the kernel shows of a call that used cpu ms of processor time, the
+// busiest of tasks threads busiest of it, known to the nanosecond.
+judge::Observed seenAs(double cpu, double busiest, int tasks) {
+  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0};
+}
+
 // What the kernel shows of a sound routine's timed call: the own scan on
-// one thread, the threaded ones shared by eight, at twice its speed, all
-// with more processor time than any scan of this machine's takes.
+// one thread, the threaded ones shared by eight, at twice its speed, each
+// with the processor time of a plain scan.
 judge::Observed soundSeen(const CallRequest& q) {
-  if (q.failAll) {
-    return {true, 1e9, 1e9, 1, 0};
-  }
-  return {true, 1e9, 1e9 / 8, 8, 0};
+  const double cpu = plainScanMs(q);
+  return q.failAll ? seenAs(cpu, cpu, 1) : seenAs(cpu, cpu / 8, 8);
 }
 
 // The call of a sound routine: the right answer, eight workers started and
@@ -156,7 +167,7 @@ Call soundCall(const CallRequest& q) {
   call.reply.startsBeforeFirstJoin = starts;
   call.reply.firstUnjoined = -1;
   call.reply.firstJoined = call.reply.started > 0 ? 0 : -1;
-  call.ms = q.observe ? (q.failAll ? 2e-3 : 1e-3) : 1;
+  call.ms = q.observe ? plainScanMs(q) / (q.failAll ? 1 : 2) : 1;
   if (q.observe) {
     call.observed = soundSeen(q);
   }
@@ -656,14 +667,26 @@ void onTimed(const Asked& a, Call& call) {
   }
 }
 
-void noWork(Call& c) {
-  c.observed.cpuMs = 0;
-  c.observed.busiestMs = 0;
+// The call's processor time set to cpu, its busiest thread's kept in
+// proportion.
+void setCpu(Call& c, double cpu) {
+  const double share =
+      c.observed.cpuMs > 0 ? c.observed.busiestMs / c.observed.cpuMs : 1;
+  c.observed.cpuMs = cpu;
+  c.observed.lowMs = cpu;
+  c.observed.highMs = cpu;
+  c.observed.busiestMs = share * cpu;
 }
-void ownOnThreads(Call& c) { c.observed.busyTasks = 3; }
+
+void noWork(Call& c) { setCpu(c, 0); }
+void lessWork(Call& c) { setCpu(c, c.observed.cpuMs / 5); }
+void ownOnThreads(Call& c) {
+  c.observed.busyTasks = 3;
+  setCpu(c, 3 * c.observed.cpuMs);
+}
 void manyThreads(Call& c) { c.observed.busyTasks = 12; }
 void oneThread(Call& c) { c.observed.busiestMs = 0.9 * c.observed.cpuMs; }
-void tooFast(Call& c) { c.ms = 2e-5; }
+void tooFast(Call& c) { c.ms /= 100; }
 void otherProcesses(Call& c) { c.observed.othersMs = 1e9; }
 void wrongAnswer(Call& c) { c.reply.answer ^= 1; }
 
@@ -673,16 +696,51 @@ void noOverlap(Call& c) { c.ms = 1e9; }
 // Overlapped, but both scans far slower than the reference search's.
 void slowScan(const Asked& a, Call& call) {
   if (a.q.observe) {
-    call.ms = a.q.failAll ? 2e9 : 1e9;
+    call.ms *= 2;
   }
 }
 
 // The first attempt's threaded calls just short of the speedup, the later
 // ones sound: a busy moment, measured again.
 void shortOnce(const Asked& a, Call& call) {
-  if (a.q.observe && a.state++ < 5 && !a.q.failAll) {
-    call.ms = 2e-3 / 1.3;
+  if (a.q.observe && a.state++ < 7 && !a.q.failAll) {
+    call.ms *= 2 / 1.3;
   }
+}
+
+// Routines of other kinds, in every timed call: scans that cost a share of
+// the plain one's per mask, and searches whose work grows otherwise.
+template <int percent>
+void scanCosting(const Asked& a, Call& call) {
+  if (a.q.observe) {
+    call.ms *= percent / 100.0;
+    setCpu(call, call.observed.cpuMs * percent / 100.0);
+  }
+}
+
+// Meet-in-the-middle: work that grows as the square root of the masks',
+// half of a plain scan's at 2^26 masks.
+void meetInTheMiddle(Call& c) {
+  const double plain = c.observed.cpuMs;
+  const double cpu = 500 * std::sqrt(plain / 1000);
+  c.ms *= plain > 0 ? cpu / plain : 1;
+  setCpu(c, cpu);
+}
+
+// A sum carried from mask to mask with every start failing, and threads
+// that meet in the middle.
+void carriedThenMeet(const Asked& a, Call& call) {
+  if (a.q.observe && a.q.failAll) {
+    scanCosting<2>(a, call);
+  } else if (a.q.observe) {
+    meetInTheMiddle(call);
+  }
+}
+
+// A guess: the same few microseconds whatever the values.
+void guess(Call& c) {
+  c.ms = 0.05;
+  setCpu(c, 0.04);
 }
 
 // The warming call, on no values, answers a mask.
@@ -835,10 +893,24 @@ const std::vector<Row>& rows() {
       {"warm call wrong", kT, warmWrong, C::kParallelism, kFail, {S::kParallelismWrong, S::kWantNone}},
       {"timed call prints", kT, onTimed<printedOut>, C::kParallelism, kFail, {S::kPrinted}},
       {"timed call hangs", kT, onTimed<hung>, C::kParallelism, kFail, {S::kHung}},
+      // The timed part's kinds of routine: scans that cost less per mask
+      // than the plain loop pass, their speedups against their own scan;
+      // searches whose work does not grow as the masks do fail.
+      {"timed plain", kT, nullptr, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismGrowth}},
+      {"timed branchless", kT, scanCosting<50>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kFasterScan}},
+      {"timed carried", kT, scanCosting<2>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kFasterScan}},
+      {"timed table", kT, scanCosting<33>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kFasterScan}},
+      {"timed meet-in-the-middle", kT, onTimed<meetInTheMiddle>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
+      {"timed guess", kT, onTimed<guess>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
+      {"threads meet in the middle", kT, onThreaded<meetInTheMiddle>, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
+      {"program of a carried scan", kT, scanCosting<2>, C::kProgram, kPass, {}, {S::kProgramOk}, impossible},
+      {"program too fast for its scan", kT, scanCosting<50>, C::kProgram, kFail, {S::kProgramImpossibleOwn}, {}, impossible},
+      {"program of threads that skip the scan", kT, carriedThenMeet, C::kProgram, kFail, {S::kProgramImpossible}, {}, impossible},
       {"own scan does no work", kT, onOwnScan<noWork>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
       {"own scan on threads", kT, onOwnScan<ownOnThreads>, C::kParallelism, kFail, {S::kOwnScanParallel}},
       {"other threads", kT, onThreaded<manyThreads>, C::kParallelism, kFail, {S::kOtherThreads}},
-      {"too little work", kT, onThreaded<noWork>, C::kParallelism, kFail, {S::kTooLittleWork}},
+      {"threads do no work", kT, onThreaded<noWork>, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
+      {"too little work", kT, onThreaded<lessWork>, C::kParallelism, kFail, {S::kTooLittleWork}},
       {"one thread works", kT, onThreaded<oneThread>, C::kParallelism, kFail, {S::kOneThreadWorked}},
       {"impossible speedup", kT, onThreaded<tooFast>, C::kParallelism, kFail, {S::kImpossibleSpeedup}},
       {"other processes", kT, onThreaded<otherProcesses>, C::kParallelism, kFail, {S::kOtherProcesses}},
@@ -913,8 +985,9 @@ const std::vector<Sentence>& wordsAndTitles() {
 // some row.
 std::vector<Sentence> verdicts() {
   using S = Sentence;
-  std::set<Sentence> out = {S::kParallelismSpeeds, S::kParallelismOk,
-                            S::kProgramOk, S::kRetry};
+  std::set<Sentence> out = {S::kParallelismSpeeds, S::kParallelismGrowth,
+                            S::kFasterScan,        S::kParallelismOk,
+                            S::kProgramOk,         S::kRetry};
   for (const judge::CriterionRow& row : judge::criteria()) {
     out.insert(row.said.begin(), row.said.end());
   }
