@@ -249,14 +249,18 @@ Observed watchEnd(Watch& w) {
       ++o.busyTasks;
     }
   }
+  // Each sample's user and system times are rounded down to a tick apiece,
+  // so their sum is up to two ticks short, and a difference of two samples
+  // up to two ticks off either way.
+  const double slack = 2 * tick;
   // A thread that came and went between two samples is in the ticks alone:
-  // with one thread seen, more than a tick of it shows.
+  // with one thread seen, more than the slack of it shows.
   const bool exact = everyTask && w.tasks == 1 &&
-                     nanosMs > o.cpuMs - tick - 1 &&
-                     nanosMs < o.cpuMs + tick + 1;
-  o.lowMs = exact ? nanosMs : std::max({0.0, o.cpuMs - tick, nanosMs});
-  o.highMs = exact ? nanosMs : std::max(o.cpuMs + tick, o.lowMs);
-  o.tickMs = tick;
+                     nanosMs > o.cpuMs - slack - 1 &&
+                     nanosMs < o.cpuMs + slack + 1;
+  o.lowMs = exact ? nanosMs : std::max({0.0, o.cpuMs - slack, nanosMs});
+  o.highMs = exact ? nanosMs : std::max(o.cpuMs + slack, o.lowMs);
+  o.slackMs = slack;
   return o;
 }
 

@@ -56,7 +56,7 @@ struct Watch {
 // nanoseconds, as of the moment that it last stopped running. So the
 // runner's time is known to the nanosecond when one thread alone was seen,
 // standing still at both ends of the call (a scan in the calling thread),
-// and to a tick either way otherwise: lowMs and highMs bound it. cpuMs is
+// and to two ticks either way otherwise: lowMs and highMs bound it. cpuMs is
 // the count in ticks, whatever the call: a thread that came and went
 // between two samples is in it alone.
 struct Observed {
@@ -68,7 +68,7 @@ struct Observed {
   double lowMs;      // the least that the runner's processor time can
                      // have been
   double highMs;     // the most
-  double tickMs;     // the kernel's clock tick, cpuMs's resolution
+  double slackMs;    // how far cpuMs may be off either way: two ticks
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

@@ -46,12 +46,14 @@ constexpr double kOthersFloorMs = 20;
 double lowOf(const CallFacts& c) { return c.seen.seen ? c.seen.lowMs : c.ms; }
 double highOf(const CallFacts& c) { return c.seen.seen ? c.seen.highMs : c.ms; }
 
-// The bounds of a threaded call's work: its count in ticks, a tick either
+// The bounds of a threaded call's work: its count in ticks, the slack either
 // way, since its threads may come and go between two samples.
 double threadedLow(const CallFacts& c) {
-  return std::max(0.0, c.seen.cpuMs - c.seen.tickMs);
+  return std::max(0.0, c.seen.cpuMs - c.seen.slackMs);
 }
-double threadedHigh(const CallFacts& c) { return c.seen.cpuMs + c.seen.tickMs; }
+double threadedHigh(const CallFacts& c) {
+  return c.seen.cpuMs + c.seen.slackMs;
+}
 
 // The most that work can have grown from small to large, by their bounds;
 // a growth that the small call's bounds cannot rule out is taken as a

@@ -34,7 +34,7 @@ struct SpeedFacts {
   CallFacts small{};       // a threaded call on two values fewer, without a
                            // solution
   double leastCpuMs = 0;   // the least processor time of any threaded call
-  double leastHighMs = 0;  // the most that it can have been: a tick more
+  double leastHighMs = 0;  // the most that it can have been: the slack more
   double worstShare = 0;   // the largest share of a threaded call's
                            // processor time that one thread used
   double othersMs = 0;     // the most time of any call spent in processes

@@ -215,7 +215,7 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
       call.seen.cpuMs > 0 ? call.seen.busiestMs / call.seen.cpuMs : 0;
   f.worstShare = std::max(f.worstShare, share);
   f.leastCpuMs = std::min(f.leastCpuMs, call.seen.cpuMs);
-  f.leastHighMs = std::min(f.leastHighMs, call.seen.cpuMs + call.seen.tickMs);
+  f.leastHighMs = std::min(f.leastHighMs, call.seen.cpuMs + call.seen.slackMs);
   f.othersMs = std::max(f.othersMs, call.seen.othersMs);
   f.mostBusyTasks = std::max(f.mostBusyTasks, call.seen.busyTasks);
   if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
