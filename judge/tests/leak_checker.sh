@@ -13,5 +13,7 @@ request() {
   head -c 256 /dev/zero
 }
 status=0
-request | ASAN_OPTIONS=detect_leaks=1 "$runner" 3<&0 4>/dev/null || status=$?
+# Without address randomisation, as the judge runs its runners: under a
+# kernel's 32 bits of it, the sanitizer's runtime hangs at start now and then.
+request | ASAN_OPTIONS=detect_leaks=1 setarch "$(uname -m)" -R "$runner" 3<&0 4>/dev/null || status=$?
 echo "runner status $status"
