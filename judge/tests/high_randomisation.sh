@@ -13,6 +13,10 @@ if [ "$(id -u)" != 0 ] || ! [ -w "$setting" ]; then
   echo "skipped: $setting cannot be written here (run as root to try it)"
   exit 77
 fi
+# One change of the setting at a time on this machine: a second run that
+# read the first one's 32 as the value to put back would leave it there.
+exec 9>/tmp/buscar-mmap-rnd-bits.lock
+flock 9
 before=$(cat "$setting")
 trap 'echo "$before" > "$setting"' EXIT
 if ! echo 32 > "$setting" 2>/dev/null; then
