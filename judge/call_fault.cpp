@@ -1,6 +1,8 @@
 #include "call_fault.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "refused.h"
 #include "sentence_words.h"
@@ -191,7 +193,80 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
   }
 }
 
+// The folder that the judge's own files are in, as their debug records name
+// it: this file's.
+std::string judgeFolder() {
+  const std::string file = __FILE__;
+  return file.substr(0, file.rfind('/') + 1);
+}
+
+// Whether frame, a line of a sanitizer's stack, names a file right in the
+// judge's folder (not in one below it, such as the tests' routines).
+bool inJudgesCode(const std::string& frame) {
+  const std::string folder = judgeFolder();
+  const std::size_t at = frame.find(" " + folder);
+  if (folder.size() < 2 || at == std::string::npos) {
+    return false;
+  }
+  const std::size_t name = at + 1 + folder.size();
+  const std::size_t end = frame.find(':', name);
+  return end != std::string::npos && frame.find('/', name) > end;
+}
+
+// The lines of text.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    const std::size_t to = end == std::string::npos ? text.size() : end;
+    lines.push_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  return lines;
+}
+
+// The top frame of each access in the first data race that err reports.
+std::vector<std::string> raceFrames(const std::string& err) {
+  std::vector<std::string> frames;
+  const std::size_t at = err.find("WARNING: ThreadSanitizer: data race");
+  if (at == std::string::npos) {
+    return frames;
+  }
+  const std::vector<std::string> lines = linesOf(err.substr(at));
+  for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.rfind("WARNING: ThreadSanitizer:", 0) == 0 ||
+        line.rfind("SUMMARY:", 0) == 0) {
+      break;
+    }
+    const bool access = line.find(" of size ") != std::string::npos &&
+                        line.find(" at 0x") != std::string::npos;
+    if (access && lines[k + 1].find("#0 ") != std::string::npos) {
+      frames.push_back(lines[k + 1]);
+    }
+  }
+  return frames;
+}
+
+// The top frames of the race that err reports, on one line.
+std::string ownRaceFrames(const std::string& err) {
+  std::string out;
+  for (const std::string& frame : raceFrames(err)) {
+    const std::size_t from = frame.find_first_not_of(' ');
+    out += (out.empty() ? "" : "; ") +
+           (from == std::string::npos ? frame : frame.substr(from));
+  }
+  return out;
+}
+
 }  // namespace
+
+bool judgesOwnRace(const std::string& err) {
+  const std::vector<std::string> frames = raceFrames(err);
+  return frames.size() >= 2 &&
+         std::all_of(frames.begin(), frames.end(), inJudgesCode);
+}
 
 bool sanitizerReport(const std::string& err, bool race) {
   if (race) {
@@ -210,6 +285,13 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
   if (readPast64(c, call)) {
     f.ended = failure(Criterion::kValuesReadOnly,
                       say(seen.lang, Sentence::kReadPast64, {name, n}));
+    return f;
+  }
+  if (judgesOwnRace(call.err)) {
+    f.internal =
+        "ThreadSanitizer found a data race in the judge's own code "
+        "in the runner, not the routine's, during case '" +
+        c.name.en + "' (n = " + n + "): " + ownRaceFrames(call.err);
     return f;
   }
   f.ended = sanitizerFault(seen.lang, name, n, call.err);

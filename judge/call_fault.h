@@ -55,6 +55,13 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
 // race, AddressSanitizer's or UndefinedBehaviorSanitizer's otherwise.
 bool sanitizerReport(const std::string& err, bool race);
 
+// Whether err holds ThreadSanitizer's report of a data race between two
+// accesses that are both in the judge's own code in the runner (the files
+// right in the judge's folder, where the runner's code is compiled from):
+// the judge's fault, never the routine's. A report without file names (a
+// runtime that cannot symbolize) is never the judge's.
+bool judgesOwnRace(const std::string& err);
+
 }  // namespace judge
 
 #endif

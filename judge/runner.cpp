@@ -45,7 +45,7 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   r.joins = log.joins;
   r.strayJoins = log.strayJoins;
   r.startsBeforeFirstJoin = log.startsBeforeFirstJoin;
-  r.firstJoined = log.joins > 0 ? log.order[0] : -1;
+  r.firstJoined = log.firstJoined;
   r.unpaced = log.unpaced;
   for (int i = 0; i < recorded; ++i) {
     const seam::Start& s = log.start[i];

@@ -539,6 +539,10 @@ bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
     runner = makeRunner(s.prefix, path, kNoLeakCheck);
     call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
   }
+  // A race in the judge's own code stops the judging, as classifyCall says.
+  if (k.id == Criterion::kNoRace && judgesOwnRace(call.err)) {
+    return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+  }
   // Only a report of the sanitizer that the check is about: a crash that
   // ThreadSanitizer merely announces is the call's ending, judged as any
   // other; AddressSanitizer's crashes are memory errors.

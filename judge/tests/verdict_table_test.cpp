@@ -564,6 +564,42 @@ void race(Call& c) {
   c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
 }
 
+// A race report whose two accesses are at the frames given, in files of
+// the judge's folder (this test's parent) or, for routine, in the tests'
+// routines below it.
+std::string raceAt(bool firstInRoutine) {
+  const std::string here = __FILE__;
+  const std::string tests = here.substr(0, here.rfind('/'));
+  const std::string judgeFolder = tests.substr(0, tests.rfind('/') + 1);
+  const std::string first = firstInRoutine
+                                ? tests + "/routines/thread_seam.cpp:12"
+                                : judgeFolder + "thread_seam.cpp:201";
+  return "WARNING: ThreadSanitizer: data race (pid=1)\n"
+         "  Write of size 4 at 0x7b0400000010 by thread T2:\n"
+         "    #0 __wrap_pthread_create " +
+         first +
+         " (runner_tsan+0x1500)\n"
+         "    #1 worker routine.cpp:9 (runner_tsan+0x1200)\n\n"
+         "  Previous read of size 4 at 0x7b0400000010 by main thread:\n"
+         "    #0 find " +
+         judgeFolder +
+         "thread_seam.cpp:176 (runner_tsan+0x1600)\n\n"
+         "SUMMARY: ThreadSanitizer: data race\n";
+}
+
+// A race between two accesses of the judge's own seam.
+void seamRace(Call& c) {
+  race(c);
+  c.err = raceAt(false);
+}
+
+// A race between the routine (a file of its own, whatever its name) and the
+// seam.
+void routineSeamRace(Call& c) {
+  race(c);
+  c.err = raceAt(true);
+}
+
 void memoryFault(Call& c) {
   c.ended = Ended::kExited;
   c.status = 66;
@@ -740,6 +776,8 @@ const std::vector<Row>& rows() {
       // What the sanitizers find.
       {"race", kU, onTsan<race>, C::kNoRace, kFail, {S::kRace}},
       {"crash under tsan", kU, onTsan<crashed>, C::kNoRace, kFail, {S::kCrashed}},
+      {"race in the judge's own code", kU, onTsan<seamRace>, C::kNoRace, kNotRun, {}, {}, nullptr, 8, 8, false, "ThreadSanitizer found a data race in the judge's own code in the runner, not the routine's, during case"},
+      {"race between the routine and the seam", kU, onTsan<routineSeamRace>, C::kNoRace, kFail, {S::kRace}},
       {"memory fault", kU, onAsan<memoryFault>, C::kNoMemoryError, kFail, {S::kMemoryFault}},
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
