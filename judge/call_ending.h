@@ -41,6 +41,8 @@ struct Call {
   double ms;              // wall-clock time of the exchange
   std::string out;        // what the runner wrote on standard output
   std::string err;        // ... and on standard error, during the call
+  std::string log;        // the sanitizers' reports, on the judge's own
+                          // pipe (protocol::kReportFd), during the call
   Observed observed;      // what the kernel showed of the runner during
                           // the call, when it was watched
   std::string probe;      // for kNoRuntime: what the probe wrote

@@ -62,7 +62,7 @@ std::string refusal(Lang lang, const protocol::Reply& reply,
 // A runner built under a sanitizer, as every runner of a sanitized build of
 // the judge is, stops at the sanitizer's report with the sanitizer's
 // status: a fault found, not output and not an exit of the routine's. No
-// fault found when err holds no report.
+// fault found when err (the call's log) holds no report.
 Failure sanitizerFault(Lang lang, const std::string& name, const std::string& n,
                        const std::string& err) {
   for (const bool race : {true, false}) {
@@ -287,14 +287,14 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
                       say(seen.lang, Sentence::kReadPast64, {name, n}));
     return f;
   }
-  if (judgesOwnRace(call.err)) {
+  if (judgesOwnRace(call.log)) {
     f.internal =
         "ThreadSanitizer found a data race in the judge's own code "
         "in the runner, not the routine's, during case '" +
-        c.name.en + "' (n = " + n + "): " + ownRaceFrames(call.err);
+        c.name.en + "' (n = " + n + "): " + ownRaceFrames(call.log);
     return f;
   }
-  f.ended = sanitizerFault(seen.lang, name, n, call.err);
+  f.ended = sanitizerFault(seen.lang, name, n, call.log);
   if (f.ended.found) {
     return f;
   }

@@ -16,6 +16,12 @@ constexpr int kRequestFd = 3;
 // its reply fd once it could confine itself, and ends.
 constexpr const char* kProbe = "--probe";
 constexpr int kReplyFd = 4;
+// The sanitizers' reports, which the runner sends here, on a pipe of the
+// judge's, before any code of the routine's runs: standard error is the
+// routine's to close or point elsewhere. What else comes on it is the
+// routine's own writing, which can only tell against it: the judge reads
+// no sign there that would spare a routine a check.
+constexpr int kReportFd = 5;
 
 constexpr std::uint32_t kRequestMagic = 0x4a524551;  // "JREQ"
 constexpr std::uint32_t kReplyMagic = 0x4a524550;    // "JREP"

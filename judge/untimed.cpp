@@ -454,7 +454,7 @@ const std::vector<std::string> kLeakCheck = {"ASAN_OPTIONS=detect_leaks=1",
 const std::vector<std::string> kNoLeakCheck = {"ASAN_OPTIONS=detect_leaks=0",
                                                "LSAN_OPTIONS=detect_leaks=0"};
 
-// Whether LeakSanitizer ended the runner because it could not look.
+// Whether LeakSanitizer ended the runner's probe because it could not look.
 bool leakCheckBroken(const std::string& err) {
   return err.find("LeakSanitizer has encountered a fatal error") !=
          std::string::npos;
@@ -531,25 +531,27 @@ struct Sanitized {
 bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
                     const std::string& path, Runner& runner, const Try& t) {
   Call call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
-  if (leakCheckBroken(call.err)) {
+  if (call.ended == Ended::kNoRuntime && leakCheckBroken(call.probe)) {
     // Where ptrace is refused (a sandbox, a container) LeakSanitizer
-    // cannot stop the process to look, and ends it instead: the call is
-    // made again without it, and only leaks go unseen.
+    // cannot stop the process to look, and ends it instead. The probe,
+    // before any code of the routine's runs, shows it, so that no word of
+    // the routine's can turn the check off: the call is made again
+    // without it, and only leaks go unseen.
     stop(runner);
     runner = makeRunner(s.prefix, path, kNoLeakCheck);
     call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
   }
   // A race in the judge's own code stops the judging, as classifyCall says.
-  if (k.id == Criterion::kNoRace && judgesOwnRace(call.err)) {
+  if (k.id == Criterion::kNoRace && judgesOwnRace(call.log)) {
     return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
   }
   // Only a report of the sanitizer that the check is about: a crash that
   // ThreadSanitizer merely announces is the call's ending, judged as any
   // other; AddressSanitizer's crashes are memory errors.
-  if (sanitizerReport(call.err, k.id == Criterion::kNoRace)) {
+  if (sanitizerReport(call.log, k.id == Criterion::kNoRace)) {
     fail(s.report, k.id,
-         sanitizerSentence(s.report.lang, *t.c, call.err, k.found),
-         call.err.substr(0, 16384));
+         sanitizerSentence(s.report.lang, *t.c, call.log, k.found),
+         call.log.substr(0, 16384));
     return false;
   }
   // What it printed was judged on the plain runner already.

@@ -561,7 +561,7 @@ void onAsan(const Asked& a, Call& call) {
 void race(Call& c) {
   c.ended = Ended::kSignal;
   c.signal = SIGABRT;
-  c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
+  c.log = "WARNING: ThreadSanitizer: data race (pid=1)\n";
 }
 
 // A race report whose two accesses are at the frames given, in files of
@@ -590,37 +590,51 @@ std::string raceAt(bool firstInRoutine) {
 // A race between two accesses of the judge's own seam.
 void seamRace(Call& c) {
   race(c);
-  c.err = raceAt(false);
+  c.log = raceAt(false);
 }
 
 // A race between the routine (a file of its own, whatever its name) and the
 // seam.
 void routineSeamRace(Call& c) {
   race(c);
-  c.err = raceAt(true);
+  c.log = raceAt(true);
 }
 
 void memoryFault(Call& c) {
   c.ended = Ended::kExited;
   c.status = 66;
-  c.err = "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n";
+  c.log = "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n";
 }
 
 void leak(Call& c) {
-  c.err =
+  c.log =
       "==1==ERROR: LeakSanitizer: detected memory leaks\n"
       "SUMMARY: AddressSanitizer: 16 byte(s) leaked in 1 allocation(s).\n";
 }
 
 void leakSome(Call& c) {
-  c.err = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
+  c.log = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
 }
 
-// LeakSanitizer cannot look here: the call is made again without it.
+// LeakSanitizer cannot look here, as the probe shows: the call is made
+// again without it.
 void leakCheckBroken(Call& c) {
+  c.ended = Ended::kNoRuntime;
+  c.probe = "==1==LeakSanitizer has encountered a fatal error.\n";
+}
+
+// The same words in a call's log, after a probe that looked: the routine's
+// own, which spare it nothing.
+void leakCheckBrokenClaimed(Call& c) {
   c.ended = Ended::kExited;
-  c.status = 1;
-  c.err = "==1==LeakSanitizer has encountered a fatal error.\n";
+  c.status = 66;
+  c.log = "==1==LeakSanitizer has encountered a fatal error.\n";
+}
+
+// A sanitizer's words on standard error are output, whoever wrote them:
+// the sanitizers' reports come on the judge's own pipe.
+void raceOnStderr(Call& c) {
+  c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
 }
 
 void noRuntime(Call& c) {
@@ -782,6 +796,8 @@ const std::vector<Row>& rows() {
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
+      {"leak check said broken by the routine", kU, onAsan<leakCheckBrokenClaimed>, C::kNoMemoryError, kFail, {S::kEndedProcess}},
+      {"a race report on stderr is output", kU, onFirst<raceOnStderr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"no tsan", kU, nullptr, C::kNoRace, kSkip, {S::kSanitizerMissing}, {}, nullptr, 8, 8, true},
       {"tsan cannot start", kU, onTsan<noRuntime>, C::kNoRace, kNotJudged, {S::kNoRuntime}},
       {"tsan cannot start, silent", kU, onTsan<noRuntimeSilent>, C::kNoRace, kNotJudged, {S::kNoRuntime, S::kProbeSilent}},
