@@ -46,6 +46,9 @@ struct Call {
   Observed observed;      // what the kernel showed of the runner during
                           // the call, when it was watched
   std::string probe;      // for kNoRuntime: what the probe wrote
+  bool early = false;     // the runner ended before buscar was first
+                          // called: it never said it was up, so the
+                          // routine's code ran only in its constructors
 };
 
 // How the judge's wait for a reply ended.

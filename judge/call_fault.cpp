@@ -110,11 +110,43 @@ std::string hang(const CallSeen& seen, const std::string& name,
              {seconds, name, n});
 }
 
+// The fault of a runner that ended before buscar was first called, when
+// only the routine's constructors had run; none for the endings that tell
+// it otherwise (a refused call names itself as early).
+Failure earlyFault(const CallSeen& seen, const Call& call) {
+  const Lang lang = seen.lang;
+  switch (call.ended) {
+    case Ended::kSignal: {
+      std::string signalName;
+      std::string what;
+      signalWords(lang, call.signal, signalName, what);
+      return failure(seen.current,
+                     say(lang, Sentence::kCrashedEarly, {signalName, what}));
+    }
+    case Ended::kExited:
+      return failure(seen.current,
+                     say(lang, Sentence::kEndedEarly, {number(call.status)}));
+    case Ended::kHung:
+      return failure(Criterion::kNoHang,
+                     say(lang, Sentence::kHungEarly,
+                         {number(static_cast<std::int64_t>(
+                             (seen.limitMs + 500) / 1000))}));
+    default:
+      return {};
+  }
+}
+
 // The fault of a call that ended other than by a return, but for the
 // endings that are no fault of the routine's (kNoRuntime, kNoStart).
 Failure endingFault(const CallSeen& seen, const contract::Case& c,
                     const Call& call) {
   const Lang lang = seen.lang;
+  if (call.early) {
+    const Failure early = earlyFault(seen, call);
+    if (early.found) {
+      return early;
+    }
+  }
   const std::string name = pick(lang, c.name);
   const std::string n = number(contract::count(c));
   const auto starts = static_cast<std::int64_t>(call.reply.starts);

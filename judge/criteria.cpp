@@ -28,7 +28,8 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 const std::vector<Sentence> kAnyCall = {
     S::kOnCase,        S::kEndedProcess,    S::kCrashed,
     S::kHung,          S::kNotChecked,      S::kGarbled,
-    S::kRefused,       S::kRefusedEarly,    S::kRefusedReach,
+    S::kRefused,       S::kRefusedEarly,    S::kCrashedEarly,
+    S::kEndedEarly,    S::kHungEarly,       S::kRefusedReach,
     S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
     S::kRefusedGuard,  S::kRefusedKernel,   S::kWroteValues,
     S::kReadPast,      S::kReadPast64,      S::kTooManyStarts};
@@ -102,7 +103,7 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoHang,
      10,
      S::kCriterionNoHang,
-     {S::kHung, S::kHungHeld, S::kUntimedSpent},
+     {S::kHung, S::kHungHeld, S::kHungEarly, S::kUntimedSpent},
      {}},
     // Its runner's calls let the workers run together, never held: a hang
     // there is never one of held workers.
@@ -136,6 +137,9 @@ const std::vector<CriterionRow> kTable = {
       S::kGarbled,
       S::kRefused,
       S::kRefusedEarly,
+      S::kCrashedEarly,
+      S::kEndedEarly,
+      S::kHungEarly,
       S::kRefusedReach,
       S::kRefusedSignal,
       S::kRefusedAffinity,

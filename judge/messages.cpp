@@ -75,6 +75,33 @@ const std::vector<Wording> kSentences = {
      "buscar (en el constructor de una global, por ejemplo), una llamada al "
      "sistema que el juez rechaza: {1}. Una búsqueda no necesita nada de "
      "eso; haga el trabajo en los ocho threads de buscar."},
+    {Sentence::kCrashedEarly, "crashed_early",
+     "the routine's file crashed with signal {0} ({1}) before buscar was "
+     "first called (in the constructor of a global, say), so no case was "
+     "tried; a global of the routine's must be made without fault, and the "
+     "search belongs in buscar.",
+     "el archivo de la rutina se cayó con la señal {0} ({1}) antes de la "
+     "primera llamada a buscar (en el constructor de una global, por "
+     "ejemplo), así que no se probó ningún caso; una global de la rutina "
+     "debe construirse sin fallas, y la búsqueda va en buscar."},
+    {Sentence::kEndedEarly, "ended_early",
+     "the routine's file ended its process with status {0} before buscar "
+     "was first called (in the constructor of a global, say), so no case "
+     "was tried; do not call exit, _Exit, abort or anything else that ends "
+     "the process.",
+     "el archivo de la rutina terminó su proceso con estado {0} antes de la "
+     "primera llamada a buscar (en el constructor de una global, por "
+     "ejemplo), así que no se probó ningún caso; no llame a exit, _Exit, "
+     "abort ni a nada que termine el proceso."},
+    {Sentence::kHungEarly, "hung_early",
+     "the routine's file did not let buscar be called within {0} s: the "
+     "runner never got past the constructors of the routine's globals, so "
+     "no case was tried; look for a wait, a sleep or a loop in the "
+     "constructor of a global.",
+     "el archivo de la rutina no dejó llamar a buscar en {0} s: el programa "
+     "nunca pasó de los constructores de las globales de la rutina, así que "
+     "no se probó ningún caso; busque una espera, una pausa o un ciclo en "
+     "el constructor de una global."},
     {Sentence::kRefusedReach, "refused_reach",
      "it reaches into another process, such as the judge",
      "alcanza a otro proceso, como el juez"},

@@ -76,6 +76,9 @@ enum class Outcome : std::uint32_t {
   kReady = 7,        // only to --probe: the runner, its sanitizer's runtime
                      // and its filter are up, and no code of the routine's
                      // has run
+  kUp = 8,           // seq 0, before the first request: the runner's main
+                     // has begun, so the routine's static constructors have
+                     // all returned
 };
 
 // Starts in one call after which the runner gives up on it: a routine that

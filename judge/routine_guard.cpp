@@ -206,4 +206,6 @@ void ready() {
   _exit(0);
 }
 
+void up() { send(protocol::Outcome::kUp, 0); }
+
 }  // namespace guard

@@ -48,6 +48,10 @@ void watch(std::uint32_t seq);
 // Writes the probe's reply, that all is up, and ends the runner.
 [[noreturn]] void ready();
 
+// Writes the reply that says the runner's main has begun, before any
+// request.
+void up();
+
 }  // namespace guard
 
 #endif

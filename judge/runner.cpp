@@ -121,6 +121,9 @@ int main() {
   // worker, would count as one that the routine left running, and every
   // call would need a fresh runner.
   waitGone(seam::warmUp());
+  // The routine's static constructors have all returned by now: a fault in
+  // one of them is told apart from a fault of buscar's.
+  guard::up();
   protocol::Request q{};
   while (judge::readWhole(protocol::kRequestFd, &q, sizeof q)) {
     if (!valid(q)) {

@@ -307,12 +307,45 @@ void stop(Runner& r) {
   endChild(r.pid, r.work);
 }
 
+// Waits, for q's time limit at most, until the runner r, just started,
+// says that it is up: the routine's static constructors have all returned.
+// False when it does not: then early.call tells how the runner ended, with
+// early set. What the runner wrote meanwhile is in early.call either way.
+bool cameUp(Runner& r, const CallRequest& q, Gathered& early) {
+  CallRequest unwatched = q;
+  unwatched.observe = false;
+  await(r, unwatched, deadlineIn(q.limitMs), early);
+  const protocol::Reply& hello = early.seen.reply;
+  if (early.seen.waited == Waited::kWhole &&
+      hello.magic == protocol::kReplyMagic && hello.seq == 0 &&
+      hello.outcome == protocol::Outcome::kUp) {
+    return true;
+  }
+  early.seen.seq = 0;
+  early.seen.waitStatus = settle(r, runnerAfter(early.seen), early.call);
+  const Call how = classify(early.seen);
+  early.call.ended = how.ended;
+  early.call.reply = how.reply;
+  early.call.signal = how.signal;
+  early.call.status = how.status;
+  early.call.early = true;
+  return false;
+}
+
 Call callBuscar(Runner& r, const CallRequest& q) {
-  if (r.pid < 0 && !start(r)) {
+  const bool fresh = r.pid < 0;
+  if (fresh && !start(r)) {
     return notStarted(r);
+  }
+  Gathered early;
+  if (fresh && !cameUp(r, q, early)) {
+    return early.call;
   }
   const protocol::Request request = encode(q, ++r.seq);
   Gathered g;
+  g.call.out = early.call.out;
+  g.call.err = early.call.err;
+  g.call.log = early.call.log;
   if (q.observe) {
     watchBegin(g.watch, r.pid, r.command.back());
   }

@@ -296,6 +296,21 @@ void crashed(Call& c) {
 }
 
 void hung(Call& c) { c.ended = Ended::kHung; }
+
+// The runner ended before it said it was up: in a constructor of the
+// routine's.
+void crashedEarly(Call& c) {
+  crashed(c);
+  c.early = true;
+}
+void exitedEarly(Call& c) {
+  exited(c);
+  c.early = true;
+}
+void hungEarly(Call& c) {
+  hung(c);
+  c.early = true;
+}
 void garbled(Call& c) { c.ended = Ended::kGarbled; }
 void wroteValues(Call& c) { c.ended = Ended::kWroteValues; }
 void readPast(Call& c) { c.ended = Ended::kReadPast; }
@@ -741,6 +756,9 @@ const std::vector<Row>& rows() {
       {"hangs unheld", kU, hangsUnheld, C::kNoHang, kFail, {S::kHung}},
       {"hangs twice", kU, hangsTwice, C::kThreads, kFail, {S::kHungHeld}},
       {"garbles", kU, onFirst<garbled>, C::kAnswers, kFail, {S::kGarbled}},
+      {"crashes before the first call", kU, onFirst<crashedEarly>, C::kAnswers, kFail, {S::kCrashedEarly}},
+      {"exits before the first call", kU, onFirst<exitedEarly>, C::kAnswers, kFail, {S::kEndedEarly}},
+      {"hangs before the first call", kU, onFirst<hungEarly>, C::kNoHang, kFail, {S::kHungEarly}},
       {"spends the time", kU, onFirst<slow>, C::kNoHang, kFail, {S::kUntimedSpent}},
       {"spends the time, not checked", kU, onFirst<slow>, C::kAnswers, kSkip, {S::kNotChecked}},
       {"writes values", kU, onFirst<wroteValues>, C::kValuesReadOnly, kFail, {S::kWroteValues}},
