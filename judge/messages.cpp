@@ -269,14 +269,42 @@ const std::vector<Wording> kSentences = {
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
     {Sentence::kRangeNotOwn, "range_not_own",
-     "with the only solution {1} in the range of worker {0}, and worker {0} "
-     "started but its body never run, buscar still returned {1}: another "
-     "thread, or buscar itself, scanned worker {0}'s range; each of the "
-     "eight workers must scan its own range, and only it.",
-     "con la única solución {1} en el rango del thread {0}, y el thread {0} "
-     "creado pero sin ejecutar su función, buscar retornó igual {1}: otro "
-     "thread, o buscar mismo, recorrió el rango del thread {0}; cada uno de "
-     "los ocho threads debe recorrer su propio rango, y solo él."},
+     "with the only solution {1} in the range of worker {0}, buscar still "
+     "returned {1} whichever one of its eight starts had its body never "
+     "run: more than one thread, or buscar itself, scanned worker {0}'s "
+     "range; each of the eight workers must scan its own range, and only "
+     "it.",
+     "con la única solución {1} en el rango del thread {0}, buscar retornó "
+     "igual {1} fuera cual fuera el thread creado sin ejecutar su función: "
+     "más de un thread, o buscar mismo, recorrió el rango del thread {0}; "
+     "cada uno de los ocho threads debe recorrer su propio rango, y solo "
+     "él."},
+    {Sentence::kRangeNotBound, "range_not_bound",
+     "with the only solution {1} in the range of worker {0}, buscar missed "
+     "it when the body of its start {2} (counted from 0, in the order of "
+     "the starts) never ran, and missed it too when that of start {3} never "
+     "ran: which thread scans a range is settled only as "
+     "the threads run (a counter that any thread may take its range from, "
+     "say), so the ranges are not bound to their threads before they run; "
+     "hand each thread its range in what its start gives it.",
+     "con la única solución {1} en el rango del thread {0}, buscar no la "
+     "encontró cuando la función del thread creado en el lugar {2} no se "
+     "ejecutó, y tampoco cuando no se ejecutó la del creado en el lugar "
+     "{3}: qué thread recorre un rango se decide recién mientras los "
+     "threads corren (un contador del que cualquier thread toma su rango, "
+     "por ejemplo), así que los rangos no están ligados a sus threads antes "
+     "de que corran; entregue a cada thread su rango en lo que recibe al "
+     "crearlo."},
+    {Sentence::kRangeShared, "range_shared",
+     "buscar missed both the only solution in the range of worker {0} and "
+     "that in the range of worker {1} when the body of its start {2} "
+     "(counted from 0, in the order of the starts) never ran: "
+     "one thread scanned both ranges; each of the eight workers must scan "
+     "its own range, and only it.",
+     "buscar no encontró ni la única solución en el rango del thread {0} ni "
+     "la del rango del thread {1} cuando la función del thread creado en el "
+     "lugar {2} no se ejecutó: un solo thread recorrió ambos rangos; cada "
+     "uno de los ocho threads debe recorrer su propio rango, y solo él."},
     {Sentence::kFailedStartWrong, "failed_start_wrong",
      "when the start of worker {0} failed, buscar returned {1} instead of "
      "{2}; after a failed start, join the workers already started and scan "

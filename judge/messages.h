@@ -65,6 +65,8 @@ enum class Sentence {
   kNeverJoined,
   kLiveThreads,
   kRangeNotOwn,
+  kRangeNotBound,
+  kRangeShared,
   kFailedStartWrong,
   kFailedStartWhen,
   kAfterFailedStarts,

@@ -509,6 +509,35 @@ void rangeNotOwn(const Asked& a, Call& call) {
   }
 }
 
+// The range of the only solution of a range check's call (16 values).
+int rangeOfCall(const CallRequest& q) {
+  CallRequest whole = q;
+  whole.skipAt = -1;
+  return static_cast<int>(soundAnswer(whole) >> 13);
+}
+
+// A range check's call that finds its solution unless loses(range, the
+// start left out) says it is lost.
+template <bool (*loses)(int range, int skip)>
+void skipTwist(const Asked& a, Call& call) {
+  if (a.q.skipAt >= 0) {
+    CallRequest whole = a.q;
+    whole.skipAt = -1;
+    call.reply.answer =
+        loses(rangeOfCall(a.q), a.q.skipAt) ? 0 : soundAnswer(whole);
+  }
+}
+
+// Start j scans range 7 - j: right.
+bool reversed(int range, int skip) { return range == 7 - skip; }
+// Each thread takes the next range as it runs: with one left out, the last
+// range is lost whichever it was.
+bool byTicket(int range, int /*skip*/) { return range == 7; }
+// Start 0 scans ranges 0 and 1; start 1 nothing.
+bool twoOnOne(int range, int skip) {
+  return range <= 1 ? skip == 0 : skip == range;
+}
+
 // Twists of the calls with failed starts.
 // Whether some start of the call fails.
 bool failing(const Asked& a) { return a.q.failAll || a.q.failAt >= 0; }
@@ -799,6 +828,9 @@ const std::vector<Row>& rows() {
       {"never joined", kU, inThreadCalls<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"live threads", kU, inThreadCalls<liveThreads>, C::kThreads, kFail, {S::kOnCase, S::kLiveThreads}},
       {"range not its own", kU, rangeNotOwn, C::kThreads, kFail, {S::kOnCase, S::kRangeNotOwn}},
+      {"ranges started last to first", kU, skipTwist<reversed>, C::kThreads, kPass},
+      {"ranges taken by ticket", kU, skipTwist<byTicket>, C::kThreads, kFail, {S::kOnCase, S::kRangeNotBound}},
+      {"two ranges on one thread", kU, skipTwist<twoOnOne>, C::kThreads, kFail, {S::kOnCase, S::kRangeShared}},
       // Failed starts.
       {"retries a failed start", kU, retriesStart, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kTooManyStarts}},
       {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
