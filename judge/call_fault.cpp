@@ -170,6 +170,9 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
                          say(lang, Sentence::kTooManyStarts, {number(starts)}));
     case Ended::kRefused:
       return failure(seen.current, refusal(lang, call.reply, name, n));
+    case Ended::kThreadsBefore:
+      return failure(Criterion::kThreads,
+                     say(lang, Sentence::kThreadsBefore, {name, n}));
     case Ended::kGarbled:
     case Ended::kReturned:
     case Ended::kNoRuntime:

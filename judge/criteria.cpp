@@ -26,13 +26,14 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
 const std::vector<Sentence> kAnyCall = {
-    S::kOnCase,        S::kEndedProcess,    S::kCrashed,
-    S::kHung,          S::kNotChecked,      S::kGarbled,
-    S::kRefused,       S::kRefusedEarly,    S::kCrashedEarly,
-    S::kEndedEarly,    S::kHungEarly,       S::kRefusedReach,
-    S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
-    S::kRefusedGuard,  S::kRefusedKernel,   S::kWroteValues,
-    S::kReadPast,      S::kReadPast64,      S::kTooManyStarts};
+    S::kOnCase,         S::kEndedProcess,  S::kCrashed,
+    S::kHung,           S::kNotChecked,    S::kGarbled,
+    S::kRefused,        S::kRefusedEarly,  S::kCrashedEarly,
+    S::kEndedEarly,     S::kHungEarly,     S::kThreadsBefore,
+    S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
+    S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedKernel,
+    S::kWroteValues,    S::kReadPast,      S::kReadPast64,
+    S::kTooManyStarts};
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -141,6 +142,7 @@ const std::vector<CriterionRow> kTable = {
       S::kCrashedEarly,
       S::kEndedEarly,
       S::kHungEarly,
+      S::kThreadsBefore,
       S::kRefusedReach,
       S::kRefusedSignal,
       S::kRefusedAffinity,

@@ -102,6 +102,17 @@ const std::vector<Wording> kSentences = {
      "nunca pasó de los constructores de las globales de la rutina, así que "
      "no se probó ningún caso; busque una espera, una pausa o un ciclo en "
      "el constructor de una global."},
+    {Sentence::kThreadsBefore, "threads_before",
+     "before case '{0}' (n = {1}), threads that buscar had not started in "
+     "that call were alive in its process (a pool kept between calls, or "
+     "threads started by the constructor of a global), so buscar was not "
+     "called; start every thread in the call, and join it before buscar "
+     "returns.",
+     "antes del caso '{0}' (n = {1}), había threads vivos en el proceso que "
+     "buscar no había creado en esa llamada (un pool que se guarda entre "
+     "llamadas, o threads creados por el constructor de una global), así "
+     "que buscar no fue llamada; cree cada thread en la llamada, y hágale "
+     "join antes de que buscar retorne."},
     {Sentence::kRefusedReach, "refused_reach",
      "it reaches into another process, such as the judge",
      "alcanza a otro proceso, como el juez"},

@@ -32,6 +32,7 @@ enum class Sentence {
   kCrashedEarly,
   kEndedEarly,
   kHungEarly,
+  kThreadsBefore,
   kRefusedReach,
   kRefusedSignal,
   kRefusedAffinity,

@@ -317,6 +317,8 @@ void readPast(Call& c) { c.ended = Ended::kReadPast; }
 void noStart(Call& c) { c.ended = Ended::kNoStart; }
 void noRuntimeSilent(Call& c) { c.ended = Ended::kNoRuntime; }
 
+void threadsBefore(Call& c) { c.ended = Ended::kThreadsBefore; }
+
 void runaway(Call& c) {
   c.ended = Ended::kRunaway;
   c.reply.starts = 65536;
@@ -798,6 +800,8 @@ const std::vector<Row>& rows() {
       {"prints on stderr", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
       {"runs away", kU, onFirst<runaway>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
+      {"threads alive before a call", kU, onFirst<threadsBefore>, C::kThreads, kFail, {S::kThreadsBefore}},
+      {"threads alive before a call, answers", kU, onFirst<threadsBefore>, C::kAnswers, kFail, {S::kThreadsBefore}},
       {"refused ptrace", kU, onFirst<refused<SYS_ptrace>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedReach}},
       {"refused kill", kU, onFirst<refused<SYS_kill>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedSignal}},
       {"refused affinity", kU, onFirst<refused<SYS_sched_setaffinity>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedAffinity}},
