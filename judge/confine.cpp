@@ -325,14 +325,28 @@ void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0xffffffffU, allow, trap);
       break;
     case refused::When::kSysHandler: {
+      // A fault's handler may be set only by the leak checker's tracer,
+      // for itself: the runner's own, set before the filter, must see every
+      // fault on the guarded pages.
       const int sys = label(a);
+      const int fault = label(a);
+      const int faultSet = label(a);
       load(a, argLow(0));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, sys, allow);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, sys);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSEGV, fault);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGBUS, fault, allow);
       place(a, sys);
       load(a, argLow(1));
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
       load(a, argHigh(1));
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+      place(a, fault);
+      load(a, argLow(1));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, faultSet);
+      load(a, argHigh(1));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, faultSet);
+      place(a, faultSet);
+      fromTracer(a, b.tracer);
       break;
     }
     case refused::When::kAlways:

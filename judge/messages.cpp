@@ -131,9 +131,9 @@ const std::vector<Wording> kSentences = {
      "cambia o quita las páginas que protegen los valores"},
     {Sentence::kRefusedKernel, "refused_kernel",
      "it uses machinery of the kernel that the judge does not allow, or "
-     "replaces the judge's handler of refused calls",
+     "replaces the judge's handler of refused calls or of faults",
      "usa mecanismos del kernel que el juez no permite, o reemplaza el "
-     "manejador del juez para las llamadas rechazadas"},
+     "manejador del juez para las llamadas rechazadas o para las fallas"},
     {Sentence::kWroteValues, "wrote_values",
      "during case '{0}' (n = {1}), buscar wrote into the values it was "
      "given; they belong to the caller, and buscar and its workers may only "

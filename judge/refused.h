@@ -16,8 +16,8 @@ enum class Kind {
   kAffinity,  // change its processors or its share of them
   kProcess,   // start a process or a program, leave its process group
   kGuard,     // change or remove the pages that guard its values
-  kKernel,    // kernel machinery that no search needs, or the handler
-              // that reports refused calls
+  kKernel,    // kernel machinery that no search needs, or the handlers
+              // that report refused calls and faults
 };
 
 // When a call is refused: always, or only for some of its arguments, which
@@ -31,7 +31,9 @@ enum class When {
   kMapFixed,      // mmap with MAP_FIXED on the guarded pages
   kRemap,         // mremap from or onto the guarded pages
   kSetDomain,     // personality with anything but a query
-  kSysHandler,    // rt_sigaction of SIGSYS that sets a handler
+  kSysHandler,    // rt_sigaction that sets a handler of SIGSYS, or of
+                  // SIGSEGV or SIGBUS other than from the leak checker's
+                  // code
 };
 
 struct Call {

@@ -138,13 +138,15 @@ bool valid(const protocol::Request& q) {
 
 }  // namespace
 
+bool guard::inRunner() { return true; }
+
 int main() {
   // Whatever the routine prints must reach the judge during the very call
   // that printed it, not at the end of the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  // The guarded pages and the filter are in place already (runner_first).
-  guard::setUp();
+  // The guarded pages, the handlers of faults and the filter are in place
+  // already (runner_first).
   // Only the routine's constructors can have started threads before main:
   // one that did shows as a thread alive before the first call.
   const int atMain = threadCount();

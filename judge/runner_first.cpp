@@ -115,6 +115,12 @@ void confineEarly(int argc, char** argv, char** /*envp*/) {
   if (!guard::armRefusals()) {
     fatal("no handler for refused calls");
   }
+  // In a runner, the handlers of faults are set before the filter, which
+  // then lets no code of the routine's set its own: a read past the values
+  // reaches the runner's. The course program keeps the default ones.
+  if (guard::inRunner != nullptr) {
+    guard::setUp();
+  }
   if (!confine::install(g, tracerCode())) {
     fatal("the kernel refused the filter");
   }
