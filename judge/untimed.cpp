@@ -288,6 +288,45 @@ std::string wanted(Lang lang, std::uint64_t want) {
                    : say(lang, Sentence::kWantMask, {hex(want)});
 }
 
+// The coverage probes on the plain runner, its workers free: a mask drawn
+// with the seed from each sixteenth of the masks of 23 values, each the
+// only solution of its call. Their answers are known, so no reference
+// search runs. False once a fault has been filed on answers.
+bool coverageRight(Session& s, const Caller& caller) {
+  const Lang lang = s.report.lang;
+  std::uint64_t mask[contract::kCoverageProbes] = {};
+  const std::vector<Case> probes = contract::coverageCases(s.report.seed, mask);
+  for (int k = 0; k < contract::kCoverageProbes; ++k) {
+    const Case& c = probes[static_cast<std::size_t>(k)];
+    if (spent(s, Criterion::kAnswers)) {
+      return false;
+    }
+    CallRequest ask;
+    ask.values = c.values;
+    ask.pace = protocol::kFree;
+    ask.limitMs = callLimit(s);
+    s.held = false;
+    const Call call = caller.buscar(caller.context, s.plain, ask);
+    s.untimedMs += call.ms;
+    if (!settleOnCriteria(s, Criterion::kAnswers, c, call)) {
+      return false;
+    }
+    if (call.reply.answer != mask[k]) {
+      std::string why = faultInReply(lang, c, call.reply);
+      if (why.empty()) {
+        why = say(lang, Sentence::kLostMasks,
+                  {number(contract::kCoverageN), std::to_string(mask[k])});
+      }
+      fail(s.report, Criterion::kAnswers,
+           say(lang, Sentence::kWrongAnswer,
+               {pick(lang, c.name), number(contract::count(c)),
+                hex(call.reply.answer), wanted(lang, mask[k]), why}));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every case: the answer of the reference search.
 void checkAnswers(Session& s, const Caller& caller) {
   const Lang lang = s.report.lang;
@@ -308,6 +347,9 @@ void checkAnswers(Session& s, const Caller& caller) {
                 hex(call.reply.answer), wanted(lang, want), why}));
       return;
     }
+  }
+  if (!coverageRight(s, caller)) {
+    return;
   }
   pass(s.report, Criterion::kAnswers);
 }

@@ -540,6 +540,15 @@ bool twoOnOne(int range, int skip) {
   return range <= 1 ? skip == 0 : skip == range;
 }
 
+// A scan that never tests the masks 2^21 to 2^22 - 1 of 23 values.
+void holeAt21(const Asked& a, Call& call) {
+  const std::uint64_t from = std::uint64_t{1} << 21;
+  if (a.q.values.size() == 23 && call.reply.answer >= from &&
+      call.reply.answer < 2 * from) {
+    call.reply.answer = 0;
+  }
+}
+
 // Twists of the calls with failed starts.
 // Whether some start of the call fails.
 bool failing(const Asked& a) { return a.q.failAll || a.q.failAt >= 0; }
@@ -823,6 +832,7 @@ const std::vector<Row>& rows() {
       {"loses masks", kU, losesUpperHalf, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
       {"a 0 replaces an answer", kU, losesTheExample, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
       {"a 0 replaces every lone answer", kU, zeroUnlessEveryRange, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
+      {"a hole in the masks of 23 values", kU, holeAt21, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
       {"unexplained", kU, unexplained, C::kAnswers, kFail, {S::kWrongAnswer, S::kUnexplained}},
       // Threads.
       {"four starts", kU, inThreadCalls<fourStarts>, C::kThreads, kFail, {S::kOnCase, S::kStartCount}},
