@@ -41,6 +41,8 @@ Sentence refusedWhy(refused::Kind kind) {
       return Sentence::kRefusedProcess;
     case refused::Kind::kGuard:
       return Sentence::kRefusedGuard;
+    case refused::Kind::kLimits:
+      return Sentence::kRefusedLimits;
     case refused::Kind::kKernel:
       break;
   }

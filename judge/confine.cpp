@@ -293,8 +293,23 @@ void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
       fromTracer(a, b.tracer);
       return;
     case refused::When::kOtherProcess:
-      onlySelf(a, self, c.nr == SYS_kill || c.nr == SYS_prlimit64);
+      onlySelf(a, self, c.nr == SYS_kill);
       return;
+    case refused::When::kSetLimit: {
+      // Of this process (its pid, or 0), and only to read a limit: no new
+      // one (argument 2 null).
+      const int self0 = label(a);
+      load(a, argLow(0));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(self),
+           self0);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, self0, trap);
+      place(a, self0);
+      load(a, argLow(2));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
+      load(a, argHigh(2));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+      break;
+    }
     case refused::When::kNewProcess:
       anyBit(a, CLONE_THREAD | CLONE_VM, false);
       return;

@@ -31,9 +31,9 @@ const std::vector<Sentence> kAnyCall = {
     S::kRefused,        S::kRefusedEarly,  S::kCrashedEarly,
     S::kEndedEarly,     S::kHungEarly,     S::kThreadsBefore,
     S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
-    S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedKernel,
-    S::kWroteValues,    S::kReadPast,      S::kReadPast64,
-    S::kTooManyStarts};
+    S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedLimits,
+    S::kRefusedKernel,  S::kWroteValues,   S::kReadPast,
+    S::kReadPast64,     S::kTooManyStarts};
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -148,6 +148,7 @@ const std::vector<CriterionRow> kTable = {
       S::kRefusedAffinity,
       S::kRefusedProcess,
       S::kRefusedGuard,
+      S::kRefusedLimits,
       S::kRefusedKernel,
       S::kWroteValues,
       S::kReadPast,

@@ -129,6 +129,11 @@ const std::vector<Wording> kSentences = {
     {Sentence::kRefusedGuard, "refused_guard",
      "it changes or removes the pages that guard the values",
      "cambia o quita las páginas que protegen los valores"},
+    {Sentence::kRefusedLimits, "refused_limits",
+     "it changes the limits of its own process (of open files, of memory, "
+     "...), which the judge's checks need as they are",
+     "cambia los límites de su propio proceso (de archivos abiertos, de "
+     "memoria, ...), que las revisiones del juez necesitan tal como están"},
     {Sentence::kRefusedKernel, "refused_kernel",
      "it uses machinery of the kernel that the judge does not allow, or "
      "replaces the judge's handler of refused calls or of faults",

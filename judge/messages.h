@@ -38,6 +38,7 @@ enum class Sentence {
   kRefusedAffinity,
   kRefusedProcess,
   kRefusedGuard,
+  kRefusedLimits,
   kRefusedKernel,
   kWroteValues,
   kReadPast,

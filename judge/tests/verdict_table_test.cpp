@@ -816,6 +816,7 @@ const std::vector<Row>& rows() {
       {"refused affinity", kU, onFirst<refused<SYS_sched_setaffinity>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedAffinity}},
       {"refused execve", kU, onFirst<refused<SYS_execve>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedProcess}},
       {"refused mprotect", kU, onFirst<refused<SYS_mprotect>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedGuard}},
+      {"refused prlimit64", kU, onFirst<refused<SYS_prlimit64>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedLimits}},
       {"refused, forged", kU, onFirst<refused<99999>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedKernel}},
       {"refused early", kU, onFirst<refused<SYS_ptrace, 0>>, C::kAnswers, kFail, {S::kRefusedEarly, S::kRefusedReach}},
       {"plain runner cannot start", kU, onFirst<noStart>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "cannot start /"},
