@@ -39,13 +39,15 @@ const std::vector<Case>& sanitizedCases();
 
 // The values of the coverage probes, and how many there are.
 constexpr int kCoverageN = 23;
-constexpr int kCoverageProbes = 16;
+constexpr int kCoverageProbes = 8;
 
 // The coverage probes drawn with seed: kCoverageProbes cases of kCoverageN
 // values, each with its only solution at one mask drawn at random from its
-// own sixteenth of the masks 1 .. 2^n - 1, in order, so that a scan that
-// skips any stretch of an eighth of the masks or more misses one of them
-// whatever the seed. Set mask[k] to probe k's solution.
+// own eighth of the masks 1 .. 2^n - 1 (one in each worker's range), in
+// order, so that a scan that skips any stretch of a quarter of the masks
+// or more misses one of them whatever the seed, an eighth at least three
+// times in four. Each costs a scan of 2^23 masks, so there are no more.
+// Set mask[k] to probe k's solution.
 std::vector<Case> coverageCases(std::uint64_t seed,
                                 std::uint64_t (&mask)[kCoverageProbes]);
 

@@ -289,8 +289,8 @@ std::string wanted(Lang lang, std::uint64_t want) {
 }
 
 // The coverage probes on the plain runner, its workers free: a mask drawn
-// with the seed from each sixteenth of the masks of 23 values, each the
-// only solution of its call. Their answers are known, so no reference
+// with the seed from each eighth of the masks of 23 values, each the only
+// solution of its call. Their answers are known, so no reference
 // search runs. False once a fault has been filed on answers.
 bool coverageRight(Session& s, const Caller& caller) {
   const Lang lang = s.report.lang;
