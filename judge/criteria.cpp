@@ -105,7 +105,7 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoHang,
      10,
      S::kCriterionNoHang,
-     {S::kHung, S::kHungHeld, S::kHungEarly, S::kUntimedSpent},
+     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kHungEarly},
      {}},
     // Its runner's calls let the workers run together, never held: a hang
     // there is never one of held workers.
