@@ -71,19 +71,26 @@ def _say(line: str) -> None:
 
 def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> list[Routine]:
     """The routines to grade; the verdicts that stand go into VERDICTS
-    (rescored with the points in force), saying so."""
+    (rescored with the points in force), saying so. --again grades every
+    routine again, but a run of it that was interrupted is gone on with:
+    what it graded again since it began stands."""
     opts, lang, todo = g.opts, g.lang, []
+    began = results_files.again_began(g.out) if opts.again else None
+    if opts.again and began is None:
+        results_files.mark_again(g.out)
     for r in g.klass.routines:
         for note in r.notes:
             _say(results.shown(note))
-        old = None if opts.again or r.safe in only else results_files.load_verdict(g.out, r.safe)
+        regraded = began is not None and results_files.written_since(g.out, r.safe, began)
+        old = None if (opts.again and not regraded) or r.safe in only \
+            else results_files.load_verdict(g.out, r.safe)
         if old is not None and (reusable(old, r, g.jid, lang) or (only and r.safe not in only)):
             results_files.write_routine(g.out, old, g.points, lang, None)
             verdicts[r.safe] = old
         elif not only or r.safe in only:
             todo.append(r)
     if verdicts:
-        key = "note_kept_only" if only else "note_resumed"
+        key = "note_kept_only" if only else "note_again_goes_on" if opts.again else "note_resumed"
         _say(t(lang, key + ("_one" if len(verdicts) == 1 else ""), count=len(verdicts)))
     return todo
 
@@ -141,6 +148,10 @@ def _grade_class(opts: argparse.Namespace) -> int:
         _say(t(g.lang, "interrupted", done=len(verdicts), total=len(s.klass.routines)))
         return 128 + e.signum
     summary()
+    # The whole class went through, each routine graded again (a verdict that
+    # stood for want of a new one is not): a run of --again is done with.
+    if not only and not any(v.get("kept_error") for v in verdicts.values()):
+        results_files.clear_again(g.out)
     return _final(g, _ordered(g, verdicts))
 
 
@@ -169,6 +180,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     sys.stdout = Terminal(saved)  # type: ignore[assignment]
     forget()
     try:
+        if opts.gradescope is not None:
+            from grader.gradescope import package
+            return package.build(opts, _say)
         return grade_one(opts) if opts.one else grade_class(opts)
     except UsageError as e:
         print(f"grade: {e}", file=sys.stderr, flush=True)

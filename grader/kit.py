@@ -95,11 +95,12 @@ def _kit_files(data: Any) -> list[Path]:
 
 def judge_id(kit: Kit) -> str:
     """A fingerprint of the judge, the kit (kit.json and the files it names),
-    the build script with the module it imports beside it, and the reports'
+    the build script with the modules it imports beside it, and the reports'
     schema: a verdict made by another judge is graded again."""
     h = hashlib.sha256()
     files = [kit.judge, kit.kit_json, kit.build_script, kit.report_schema]
-    files += [p for p in [kit.build_script.with_name("osops.py")] if p.is_file()]
+    files += [p for p in [kit.build_script.with_name(n) for n in ("osops.py", "routine_files.py")]
+              if p.is_file()]
     try:
         files += sorted(set(_kit_files(json.loads(kit.kit_json.read_text(encoding="utf-8")))))
     except ValueError:

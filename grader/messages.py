@@ -4,6 +4,8 @@
 # and build_routine.py's sentences come from those programs, not from here.
 from __future__ import annotations
 
+from typing import Mapping
+
 LANGS = ("es", "en")
 DEFAULT_LANG = "es"
 
@@ -17,10 +19,6 @@ MESSAGES: dict[str, dict[str, str]] = {
         "does_not_compile": "La rutina no compila; el primer error del compilador: {error}",
         "does_not_compile_no_error": "La rutina no compila (el compilador no dio un error legible).",
         "uses_system_names": "La rutina usa nombres del sistema que no se permiten: {names}.",
-        "no_cpp": "La carpeta no contiene ningún archivo .cpp; debe contener exactamente uno.",
-        "several_cpp": "La carpeta contiene varios archivos .cpp ({files}); debe contener exactamente uno.",
-        "binary": "El archivo no es texto (contiene datos binarios).",
-        "not_utf8": "El archivo no es texto UTF-8.",
         "unreadable": "No se pudo leer el archivo ({reason}).",
         "passed": "Aprobado.",
         "passed_parallelism": "Aprobado: speedup {own} contra su propio recorrido y {ref} contra la búsqueda de referencia.",
@@ -31,7 +29,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "no_verdict": "El juez no dio un veredicto para este criterio.",
         "judge_failed": "falló el juez (estado {status})",
         "judge_timeout": "el juez no terminó en {seconds} s",
-        "timed_not_judged": "la parte medida no se pudo juzgar en {tries} intentos: los procesadores de su carril daban solo {capacity} veces el trabajo de uno (se vuelve a corregir en la próxima ejecución)",
+        "timed_not_judged": "la parte medida no se pudo juzgar en {tries} intentos: los procesadores de su carril daban solo {capacity} veces el trabajo de uno",
         "build_failed": "falló la compilación de la rutina (estado {status})",
         "build_timeout": "la compilación no terminó en {seconds} s",
         "not_finished": "la corrección no terminó",
@@ -44,7 +42,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "criterion_compiles": "Compila",
         "criterion_no_system_names": "Sin nombres del sistema",
         "criterion_answers": "Respuestas",
-        "criterion_threads": "Threads",
+        "criterion_threads": "Hilos",
         "criterion_failed_starts": "Creaciones fallidas",
         "criterion_values_read_only": "Valores solo leídos",
         "criterion_writes_nothing": "No escribe nada",
@@ -57,6 +55,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "result_fail": "reprobado",
         "result_skip": "omitido",
         "result_not_judged": "sin juzgar",
+        "result_not_checked": "sin revisar",
         # The student's page.
         "html_feedback_title": "Resultado de {name}",
         "fb_criterion": "Criterio",
@@ -73,6 +72,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "status_fail": "REPROBADO",
         "status_skip": "OMITIDO",
         "status_not_judged": "SIN JUZGAR",
+        "status_not_checked": "SIN REVISAR",
         "report_speedup_own": "speedup contra su propio recorrido: {value}",
         "report_speedup_ref": "speedup contra la referencia: {value}",
         "report_program_speedup": "speedup del programa (test 2): {value}",
@@ -103,6 +103,10 @@ MESSAGES: dict[str, dict[str, str]] = {
         "table_no": "no",
         "table_error": "ERROR",
         "table_pending": "pendiente",
+        "table_sp_own": "sp.prop.",
+        "table_sp_ref": "sp.ref.",
+        "table_sp_program": "sp.prog.",
+        "table_criteria": "Criterios:",
         "state_pass": "pasa",
         "state_fail": "no pasa",
         "state_incomplete": "sin terminar",
@@ -154,8 +158,14 @@ MESSAGES: dict[str, dict[str, str]] = {
         "points_not_utf8": "no es texto UTF-8",
         "note_points_kept": "Puntos: los de la ejecución anterior, guardados en {path} (use --points ARCHIVO para cambiarlos, o --points default para volver a los de siempre).",
         "usage_out_holds_submissions": "La carpeta de resultados {out} no puede ser la de entregas ni contenerla ({path}); elija otra.",
-        "usage_no_sandbox": "No se encontró bubblewrap (bwrap), que aísla el código de los estudiantes. {howto} O bien use --no-sandbox (solo para código de confianza).",
-        "sandbox_install": "Instálelo como root con `apt-get update && apt-get install -y bubblewrap` (Debian/Ubuntu) y ejecute el corrector como root.",
+        "no_sandbox_missing": "No se encontró en PATH bubblewrap (bwrap), que aísla el código de los estudiantes. Pida que lo instalen (como root: `apt-get update && apt-get install -y bubblewrap`, en Debian o Ubuntu).",
+        "no_sandbox_not_runnable": "bubblewrap está instalado ({bwrap}), pero este usuario no puede ejecutarlo: {detail}. Pida al administrador que deje ejecutarlo a todos los usuarios (`chmod 755 {bwrap}`), o ejecute el corrector como root.",
+        "no_sandbox_old_kernel": "bubblewrap está instalado ({bwrap}), pero este núcleo ({detail}) cuenta juntos todos los procesos de un usuario, así que el límite de procesos del aislamiento no puede separarse de los suyos: el aislamiento de un usuario común necesita Linux 5.14 o posterior. Ejecute el corrector como root, o en un sistema más nuevo.",
+        "no_sandbox_userns_off": "bubblewrap está instalado ({bwrap}), pero el núcleo no deja a los usuarios comunes crear espacios de nombres de usuario ({detail}), que el aislamiento necesita. Como root: `sysctl -w kernel.unprivileged_userns_clone=1` (y esa línea en /etc/sysctl.d/ para que dure), o ejecute el corrector como root.",
+        "no_sandbox_apparmor": "bubblewrap está instalado ({bwrap}), pero AppArmor solo deja crear espacios de nombres de usuario a los programas cuyo perfil lo permite ({detail}), y bwrap no tiene ese perfil. Como root, dele a {bwrap} un perfil que lo permita (véase docs/grading.md, «The sandbox as an ordinary user»), o ejecute el corrector como root.",
+        "no_sandbox_userns_limit": "bubblewrap está instalado ({bwrap}), pero no se pueden crear más espacios de nombres de usuario ({detail}), y el aislamiento necesita dos por cada orden que ejecuta. Como root, suba el límite (`sysctl -w user.max_user_namespaces=10000`), o ejecute el corrector como root.",
+        "no_sandbox_failed": "bubblewrap está instalado ({bwrap}), pero el aislamiento no arrancó: {detail}. `python3 grader/sandbox.py --check` lo prueba de nuevo.",
+        "no_sandbox_else": "O bien use --no-sandbox (solo para código de confianza).",
         "usage_judge_build": "No se pudo compilar el juez (cmake --preset grader). Registro: {log}",
         "usage_kit_folder": "{name}={path}: no se puede consultar esa carpeta ({reason})",
         "usage_path": "No se puede usar la ruta {path}: {reason}",
@@ -165,11 +175,12 @@ MESSAGES: dict[str, dict[str, str]] = {
         "usage_lang_judge": "--lang {value}: el juez solo habla {langs}",
         "usage_slurm": "No se pudo enviar el trabajo a Slurm: {reason}",
         "warn_no_sandbox": "ATENCIÓN: --no-sandbox: el código de los estudiantes se ejecuta SIN aislamiento, con todos sus permisos.",
-        "note_ignored": "Se ignora {path}: no es un archivo .cpp ni una carpeta.",
         "note_ignored_in_folder": "Se ignora {path} dentro de la carpeta de {name}.",
         "note_removed": "Ya no está en las entregas y sale del resumen: {name}",
         "note_resumed": "{count} rutinas ya estaban corregidas y no cambiaron: se conservan sus veredictos y se recalculan sus puntajes con los puntos en vigor (use --again para corregirlas de nuevo).",
         "note_resumed_one": "1 rutina ya estaba corregida y no cambió: se conserva su veredicto y se recalcula su puntaje con los puntos en vigor (use --again para corregirla de nuevo).",
+        "note_again_goes_on": "--again sigue donde se interrumpió: {count} rutinas ya se corrigieron de nuevo y se conservan.",
+        "note_again_goes_on_one": "--again sigue donde se interrumpió: 1 rutina ya se corrigió de nuevo y se conserva.",
         "note_kept_only": "--only: las otras {count} rutinas quedan como estaban (sus veredictos, con los puntos en vigor).",
         "note_kept_only_one": "--only: la otra rutina queda como estaba (su veredicto, con los puntos en vigor).",
         "note_building_judge": "Compilando el juez...",
@@ -185,6 +196,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "done_pass": "✔ {name}: pasa ({score}/{max_score})",
         "done_fail": "✘ {name}: no pasa ({score}/{max_score}) — {first}",
         "done_error": "⚠ {name}: no se pudo corregir — {reason}; se corregirá de nuevo en la próxima ejecución",
+        "done_kept": "⚠ {name}: no se pudo corregir de nuevo — {reason}; queda su veredicto anterior ({score}/{max_score}); ejecute la misma orden para corregirla de nuevo",
         "slurm_task_failed": "la tarea de Slurm terminó con estado {status} sin dejar resultados",
         "usage_jobs": "--jobs {value}: debe ser un número >= 1",
         "interrupted": "Interrumpido: se guardaron los resultados terminados ({done} de {total}). Ejecute la misma orden para continuar.",
@@ -205,7 +217,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "help_out": "carpeta de resultados (se crea si no existe; la misma carpeta continúa donde quedó)",
         "help_jobs": "a lo más N partes sin cronometrar a la vez",
         "help_points": "archivo de puntos (vea grader/points.default.ini); 'default': los puntos por omisión; sin la opción, los de la ejecución anterior",
-        "help_lang": "idioma de los resultados y de la terminal",
+        "help_lang": "idioma de los resultados y de la terminal (por omisión: inglés si el locale es inglés; si no, español)",
         "help_again": "corrige de nuevo todas las rutinas",
         "help_only": "corrige de nuevo solo la rutina NAME (se puede repetir); las demás quedan como estaban",
         "help_no_sandbox": "ejecuta el código de los estudiantes sin aislamiento (solo código de confianza)",
@@ -224,10 +236,6 @@ MESSAGES: dict[str, dict[str, str]] = {
         "does_not_compile": "The routine does not compile; the compiler's first error: {error}",
         "does_not_compile_no_error": "The routine does not compile (the compiler gave no readable error).",
         "uses_system_names": "The routine uses names of the system that are not allowed: {names}.",
-        "no_cpp": "The folder holds no .cpp file; it must hold exactly one.",
-        "several_cpp": "The folder holds several .cpp files ({files}); it must hold exactly one.",
-        "binary": "The file is not text (it holds binary data).",
-        "not_utf8": "The file is not UTF-8 text.",
         "unreadable": "The file could not be read ({reason}).",
         "passed": "Passed.",
         "passed_parallelism": "Passed: speedup {own} against its own scan and {ref} against the reference search.",
@@ -238,7 +246,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "no_verdict": "The judge gave no verdict for this criterion.",
         "judge_failed": "the judge failed (status {status})",
         "judge_timeout": "the judge did not finish within {seconds} s",
-        "timed_not_judged": "the timed part could not be judged in {tries} tries: the processors of its lane gave only {capacity} times the work of one (it is graded again on the next run)",
+        "timed_not_judged": "the timed part could not be judged in {tries} tries: the processors of its lane gave only {capacity} times the work of one",
         "build_failed": "building the routine failed (status {status})",
         "build_timeout": "building the routine did not finish within {seconds} s",
         "not_finished": "grading did not finish",
@@ -263,6 +271,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "result_fail": "failed",
         "result_skip": "skipped",
         "result_not_judged": "not judged",
+        "result_not_checked": "not checked",
         "html_feedback_title": "Result of {name}",
         "fb_criterion": "Criterion",
         "fb_result": "Result",
@@ -277,6 +286,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "status_fail": "FAIL",
         "status_skip": "SKIP",
         "status_not_judged": "NOT JUDGED",
+        "status_not_checked": "NOT CHECKED",
         "report_speedup_own": "speedup against its own scan: {value}",
         "report_speedup_ref": "speedup against the reference: {value}",
         "report_program_speedup": "the program's speedup (test 2): {value}",
@@ -307,6 +317,10 @@ MESSAGES: dict[str, dict[str, str]] = {
         "table_no": "no",
         "table_error": "ERROR",
         "table_pending": "pending",
+        "table_sp_own": "sp.own",
+        "table_sp_ref": "sp.ref.",
+        "table_sp_program": "sp.prog.",
+        "table_criteria": "Criteria:",
         "state_pass": "passes",
         "state_fail": "fails",
         "state_incomplete": "not finished",
@@ -357,8 +371,14 @@ MESSAGES: dict[str, dict[str, str]] = {
         "points_not_utf8": "it is not UTF-8 text",
         "note_points_kept": "Points: those of the last run, kept in {path} (pass --points FILE to change them, or --points default to go back to the defaults).",
         "usage_out_holds_submissions": "The results folder {out} can be neither the submissions folder nor hold it ({path}); choose another.",
-        "usage_no_sandbox": "bubblewrap (bwrap), which isolates the students' code, was not found. {howto} Or pass --no-sandbox (for trusted code only).",
-        "sandbox_install": "Install it as root with `apt-get update && apt-get install -y bubblewrap` (Debian/Ubuntu), and run the grader as root.",
+        "no_sandbox_missing": "bubblewrap (bwrap), which isolates the students' code, is not on PATH. Have it installed (as root: `apt-get update && apt-get install -y bubblewrap`, on Debian or Ubuntu).",
+        "no_sandbox_not_runnable": "bubblewrap is installed ({bwrap}), but this user cannot run it: {detail}. Ask the administrator to let every user run it (`chmod 755 {bwrap}`), or run the grader as root.",
+        "no_sandbox_old_kernel": "bubblewrap is installed ({bwrap}), but this kernel ({detail}) counts all of a user's processes together, so the sandbox's process limit cannot be kept apart from your own processes: an ordinary user's sandbox needs Linux 5.14 or later. Run the grader as root, or on a newer system.",
+        "no_sandbox_userns_off": "bubblewrap is installed ({bwrap}), but the kernel does not let ordinary users make user namespaces ({detail}), which the sandbox needs. As root: `sysctl -w kernel.unprivileged_userns_clone=1` (and that line in /etc/sysctl.d/ to keep it), or run the grader as root.",
+        "no_sandbox_apparmor": "bubblewrap is installed ({bwrap}), but AppArmor lets only programs whose profile allows it make user namespaces ({detail}), and bwrap has no such profile. As root, give {bwrap} a profile that allows it (see docs/grading.md, \"The sandbox as an ordinary user\"), or run the grader as root.",
+        "no_sandbox_userns_limit": "bubblewrap is installed ({bwrap}), but no more user namespaces may be made ({detail}), and the sandbox needs two for each command it runs. As root, raise the limit (`sysctl -w user.max_user_namespaces=10000`), or run the grader as root.",
+        "no_sandbox_failed": "bubblewrap is installed ({bwrap}), but the sandbox did not start: {detail}. `python3 grader/sandbox.py --check` tries it again.",
+        "no_sandbox_else": "Or pass --no-sandbox (for trusted code only).",
         "usage_judge_build": "The judge could not be built (cmake --preset grader). Log: {log}",
         "usage_kit_folder": "{name}={path}: that folder cannot be looked up ({reason})",
         "usage_path": "Cannot use the path {path}: {reason}",
@@ -368,11 +388,12 @@ MESSAGES: dict[str, dict[str, str]] = {
         "usage_lang_judge": "--lang {value}: the judge speaks only {langs}",
         "usage_slurm": "Could not submit the job to Slurm: {reason}",
         "warn_no_sandbox": "WARNING: --no-sandbox: the students' code runs WITHOUT isolation, with all your permissions.",
-        "note_ignored": "Ignored {path}: neither a .cpp file nor a folder.",
         "note_ignored_in_folder": "Ignored {path} in the folder of {name}.",
         "note_removed": "No longer among the submissions, left out of the summary: {name}",
         "note_resumed": "{count} routines were graded already and did not change: their verdicts are kept and their scores worked out again with the points in force (pass --again to grade them again).",
         "note_resumed_one": "1 routine was graded already and did not change: its verdict is kept and its score worked out again with the points in force (pass --again to grade it again).",
+        "note_again_goes_on": "--again goes on where it was interrupted: {count} routines were graded again already and are kept.",
+        "note_again_goes_on_one": "--again goes on where it was interrupted: 1 routine was graded again already and is kept.",
         "note_kept_only": "--only: the other {count} routines stay as they were (their verdicts, with the points in force).",
         "note_kept_only_one": "--only: the other routine stays as it was (its verdict, with the points in force).",
         "note_building_judge": "Building the judge...",
@@ -388,6 +409,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "done_pass": "✔ {name}: passes ({score}/{max_score})",
         "done_fail": "✘ {name}: fails ({score}/{max_score}) — {first}",
         "done_error": "⚠ {name}: could not be graded — {reason}; it will be graded again on the next run",
+        "done_kept": "⚠ {name}: could not be graded again — {reason}; its earlier verdict stands ({score}/{max_score}); run the same command again to grade it again",
         "slurm_task_failed": "the Slurm task ended with status {status} and left no results",
         "usage_jobs": "--jobs {value}: it must be a number >= 1",
         "interrupted": "Interrupted: the finished results were saved ({done} of {total}). Run the same command again to go on.",
@@ -408,7 +430,7 @@ MESSAGES: dict[str, dict[str, str]] = {
         "help_out": "results folder (made when missing; the same folder goes on where it stopped)",
         "help_jobs": "at most N untimed parts at once",
         "help_points": "points file (see grader/points.default.ini); 'default': the default points; without it, those of the last run",
-        "help_lang": "language of the results and of the terminal",
+        "help_lang": "language of the results and of the terminal (default: English when the locale is English, else Spanish)",
         "help_again": "grade every routine again",
         "help_only": "grade only the routine NAME again (may be repeated); the others stay as they are",
         "help_no_sandbox": "run the students' code without isolation (trusted code only)",
@@ -427,3 +449,15 @@ def t(lang: str, key: str, **fields: object) -> str:
     FIELDS filled in. A missing key is a programming error and raises."""
     table = MESSAGES.get(lang, MESSAGES[DEFAULT_LANG])
     return table[key].format(**fields)
+
+
+def lang_from_environment(environ: Mapping[str, str]) -> str:
+    """The language that no --lang names, by the rule of the judge and of the
+    check: English when the first of LC_ALL, LC_MESSAGES and LANG that is set
+    and not empty begins with "en"; Spanish otherwise (a Spanish locale, one
+    that names neither language, or none), as the course program speaks."""
+    for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
+        value = environ.get(var, "")
+        if value:
+            return "en" if value.startswith("en") else DEFAULT_LANG
+    return DEFAULT_LANG

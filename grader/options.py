@@ -5,23 +5,25 @@
 from __future__ import annotations
 
 import argparse
+import os
 import re
 import sys
 from pathlib import Path
 from typing import Any, Sequence
 
-from grader.messages import DEFAULT_LANG, LANGS, t
+from grader.gradescope.words import w
+from grader.messages import LANGS, lang_from_environment, t
 
 
 def lang_of(argv: Sequence[str]) -> str:
     """The --lang that ARGV asks for, read before parsing so that the parser's
-    own messages speak it; the default when it is missing or unknown."""
+    own messages speak it; the locale's when it is missing or unknown."""
     for i, arg in enumerate(argv):
         value = argv[i + 1] if arg == "--lang" and i + 1 < len(argv) else \
             arg[len("--lang="):] if arg.startswith("--lang=") else None
         if value in LANGS:
             return value
-    return DEFAULT_LANG
+    return lang_from_environment(os.environ)
 
 
 # argparse's own messages, and the sentence of each in the grader's table.
@@ -65,12 +67,13 @@ class _Parser(argparse.ArgumentParser):
 
 def _add_options(p: _Parser, lang: str) -> None:
     h = lambda key: t(lang, key)
-    p.add_argument("submissions", type=Path, metavar="SUBMISSIONS", help=h("help_submissions"))
+    # Both required, but for --gradescope (checked in parse_args).
+    p.add_argument("submissions", type=Path, nargs="?", metavar="SUBMISSIONS", help=h("help_submissions"))
     p.add_argument("-h", "--help", action="help", help=h("help_help"))
-    p.add_argument("--out", type=Path, required=True, metavar="RESULTS", help=h("help_out"))
+    p.add_argument("--out", type=Path, metavar="RESULTS", help=h("help_out"))
     p.add_argument("--jobs", type=int, default=None, metavar="N", help=h("help_jobs"))
     p.add_argument("--points", default=None, metavar="FILE", help=h("help_points"))
-    p.add_argument("--lang", choices=LANGS, default=DEFAULT_LANG, help=h("help_lang"))
+    p.add_argument("--lang", choices=LANGS, default=lang_from_environment(os.environ), help=h("help_lang"))
     p.add_argument("--again", action="store_true", help=h("help_again"))
     p.add_argument("--only", action="append", default=[], metavar="NAME", help=h("help_only"))
     p.add_argument("--no-sandbox", action="store_true", help=h("help_no_sandbox"))
@@ -81,6 +84,7 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--account", default=None, metavar="A", help=h("help_account"))
     p.add_argument("--time-limit", default=None, metavar="T", help=h("help_time_limit"))
     p.add_argument("--exclusive", action="store_true", help=h("help_exclusive"))
+    p.add_argument("--gradescope", type=Path, default=None, metavar="ZIP", help=w(lang, "help_gradescope"))
     # The mode of a Slurm task: grade the routine at this index, nothing else.
     p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)
@@ -93,6 +97,12 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     p = _Parser(lang)
     _add_options(p, lang)
     a = p.parse_args(list(argv))
+    if a.gradescope is not None and (a.submissions is not None or a.out is not None):
+        p.error(w(lang, "usage_gradescope_alone"))
+    lacking = [name for name, value in (("SUBMISSIONS", a.submissions), ("--out", a.out)) if value is None]
+    if a.gradescope is None and lacking:
+        # argparse's own words, which _Parser.error puts in the grading language.
+        p.error("the following arguments are required: " + ", ".join(lacking))
     if a.jobs is not None and a.jobs < 1:
         p.error(t(lang, "usage_jobs", value=a.jobs))
     if a.one and a.routine_index is None:

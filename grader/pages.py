@@ -1,9 +1,10 @@
 # The grader's two pages: RESULTS/summary.html, the class at a glance for the
 # instructor, and RESULTS/NAME/feedback.html, what one student may see. Both
 # are single files that need nothing else: the charts are inline SVG drawn
-# here, the table's sort is a few lines of inline script, and a content
-# security policy forbids the browser every request, so a page opened from a
-# copy of RESULTS shows the same, offline, and leaks nothing.
+# here and the pass rates a table, the table's sort and the placing of the
+# names beside the speedups' points are a few lines of inline script, and a
+# content security policy forbids the browser every request, so a page
+# opened from a copy of RESULTS shows the same, offline, and leaks nothing.
 #
 # Every figure is also in an attribute (data-count, data-v, ...), so that a
 # script, or a test in a real browser, reads the page as a person sees it.
@@ -22,22 +23,34 @@ BINS = 10
 _CSP = ("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
         "img-src data:; form-action 'none'; base-uri 'none'")
 _COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged": "#ef6c00",
+          "not_checked": "#757575",
           "incomplete": "#ef6c00",
           "pending": "#9e9e9e"}
-_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "": ""}
+_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·", "": ""}
 
 _STYLE = """
 body{font-family:system-ui,sans-serif;margin:1.5em;color:#222;max-width:80em}
 h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.6em}
 ul.counts{list-style:none;padding:0;display:flex;gap:1.5em;flex-wrap:wrap}
 ul.counts b{font-size:1.6em;display:block}
+svg{max-width:100%;height:auto}
 svg text{font-size:11px;fill:#333}
+svg text.label{font-size:9px;visibility:hidden}
+svg text.label.placed{visibility:visible}
+svg line.leader{stroke:#999;stroke-width:.7}
 table{border-collapse:collapse;font-size:.9em}
 th,td{border:1px solid #ccc;padding:.25em .45em;text-align:left;vertical-align:top}
 th{background:#f3f3f3}
 #table th{cursor:pointer}
-#table th.crit{writing-mode:vertical-rl;transform:rotate(180deg);font-weight:normal}
-td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}
+#table th.crit{text-align:center;min-width:1.4em}
+#criteria-chart th,#criteria-chart td{border:0;background:none;font-weight:normal;font-size:.85em;padding:.15em .4em}
+#criteria-chart th{text-align:right}
+.rate{display:block;width:20em;max-width:40vw;height:1.1em;background:#f1c9c9}
+.rate span{display:block;height:100%;background:#2e7d32}
+ol.key{columns:3 16em;font-size:.85em;padding-left:2.2em}
+ul.legend{list-style:none;padding:0;display:flex;gap:1.2em;flex-wrap:wrap;font-size:.9em}
+.dot{display:inline-block;width:.7em;height:.7em;border-radius:50%;margin-right:.35em}
+td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}td.not_checked{color:#757575}
 td.num{text-align:right}
 tr.pending td{color:#888;font-style:italic}
 pre{white-space:pre-wrap;background:#f6f6f6;padding:.5em;font-size:.85em;max-height:30em;overflow:auto}
@@ -82,6 +95,72 @@ fromHash();
 })();
 """
 
+# Puts each point's name beside its point, where it overlaps no other text
+# and no point and stays inside the chart, measured as this browser draws it
+# in its own fonts. When the near places are taken it tries places further
+# out, with a line back to the point; a name that finds no place stays
+# hidden, and the point's tooltip and the table still name it. The points
+# drawn last, on top (the failing ones), get their places first.
+_LABEL_SCRIPT = """
+(function(){
+var svg=document.getElementById('speedup-chart');if(!svg)return;
+var vb=svg.viewBox.baseVal,at=svg.getBoundingClientRect();
+var kx=vb.width/at.width,ky=vb.height/at.height,boxes=[],leaders=[];
+function box(e,text){var r=e.getBoundingClientRect();
+  return {x:(r.left-at.left)*kx,y:(r.top-at.top)*ky,w:r.width*kx,h:r.height*ky,text:text};}
+function meet(a,b){return a.x<b.x+b.w+1&&b.x<a.x+a.w+1&&a.y<b.y+b.h+1&&b.y<a.y+a.h+1;}
+function cuts(s,b){
+  var t0=0,t1=1,dx=s[2]-s[0],dy=s[3]-s[1];
+  var p=[-dx,dx,-dy,dy],q=[s[0]-b.x,b.x+b.w-s[0],s[1]-b.y,b.y+b.h-s[1]];
+  for(var i=0;i<4;i++){
+    if(p[i]===0){if(q[i]<0)return false;continue;}
+    var r=q[i]/p[i];
+    if(p[i]<0){if(r>t1)return false;if(r>t0)t0=r;}else{if(r<t0)return false;if(r<t1)t1=r;}
+  }
+  return true;
+}
+function free(b,line){
+  if(b.x<1||b.y<1||b.x+b.w>vb.width-1||b.y+b.h>vb.height-1)return false;
+  for(var i=0;i<boxes.length;i++){
+    if(meet(b,boxes[i])||(line&&boxes[i].text&&cuts(line,boxes[i])))return false;}
+  for(var i=0;i<leaders.length;i++)if(cuts(leaders[i],b))return false;
+  return true;
+}
+var fixed=svg.querySelectorAll('text:not(.label),circle');
+for(var i=0;i<fixed.length;i++)boxes.push(box(fixed[i],fixed[i].tagName==='text'));
+var dirs=[[1,0],[-1,0],[0,-1],[0,1],[1,-1],[-1,-1],[1,1],[-1,1]];
+var points=svg.querySelectorAll('g.point');
+for(var p=points.length-1;p>=0;p--){
+  var c=points[p].querySelector('circle'),t=points[p].querySelector('text.label');
+  if(!c||!t)continue;
+  var cx=c.cx.baseVal.value,cy=c.cy.baseVal.value,r=c.r.baseVal.value;
+  t.setAttribute('x','0');t.setAttribute('y','0');
+  var bb=t.getBBox(),w=bb.width,h=bb.height,spot=null,line=null;
+  for(var k=0;k<5&&!spot;k++){
+    var d=r+2+k*14;
+    for(var j=0;j<dirs.length&&!spot;j++){
+      var dx=dirs[j][0],dy=dirs[j][1];
+      var b={x:dx>0?cx+d:dx<0?cx-d-w:cx-w/2,y:dy>0?cy+d:dy<0?cy-d-h:cy-h/2,w:w,h:h,text:true};
+      var px=Math.min(Math.max(cx,b.x),b.x+w),py=Math.min(Math.max(cy,b.y),b.y+h);
+      var len=Math.sqrt((px-cx)*(px-cx)+(py-cy)*(py-cy));
+      var s=len>r+6?[cx+(px-cx)*r/len,cy+(py-cy)*r/len,px,py]:null;
+      if(free(b,s)){spot=b;line=s;}
+    }
+  }
+  if(!spot)continue;
+  t.setAttribute('x',(spot.x-bb.x).toFixed(1));t.setAttribute('y',(spot.y-bb.y).toFixed(1));
+  t.classList.add('placed');boxes.push(spot);
+  if(line){
+    var l=document.createElementNS(svg.namespaceURI,'line');
+    l.setAttribute('class','leader');
+    l.setAttribute('x1',line[0].toFixed(1));l.setAttribute('y1',line[1].toFixed(1));
+    l.setAttribute('x2',line[2].toFixed(1));l.setAttribute('y2',line[3].toFixed(1));
+    points[p].insertBefore(l,t);leaders.push(line);
+  }
+}
+})();
+"""
+
 
 def _e(text: Any) -> str:
     return html.escape(results.clean(str(text)), quote=True)
@@ -123,11 +202,17 @@ def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: 
     total = sum(points.values())
     scores = [results.score(v, points)[0] for v in _graded(verdicts)]
     bins = histogram(scores, total)
-    w, h, left, bottom, top = 560, 210, 30, 40, 20
-    bw = (w - left - 10) / BINS
+    w, h, left, right, bottom, top = 560, 210, 30, 30, 40, 20
+    bw = (w - left - right) / BINS
     peak = max(bins + [1])
     out = [f'<svg id="histogram-chart" width="{w}" height="{h}" viewBox="0 0 {w} {h}" role="img">',
-           f'<line x1="{left}" y1="{h - bottom}" x2="{w - 10}" y2="{h - bottom}" stroke="#444"/>']
+           f'<line x1="{left}" y1="{h - bottom}" x2="{w - right}" y2="{h - bottom}" stroke="#444"/>']
+    # The edges of the bars, not each bar's range, go under the axis: a
+    # range of two numbers would not fit under its bar once the points
+    # possible run to hundreds or halves.
+    for i in range(BINS + 1):
+        edge = results.fmt_points(round(total * i / BINS, 1))
+        out.append(f'<text x="{left + i * bw:.1f}" y="{h - bottom + 14}" text-anchor="middle">{edge}</text>')
     for i, count in enumerate(bins):
         lo, hi = total * i / BINS, total * (i + 1) / BINS
         bh = (h - bottom - top) * count / peak
@@ -137,7 +222,6 @@ def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: 
                 f'<rect x="{x + 2:.1f}" y="{y:.1f}" width="{bw - 4:.1f}" height="{bh:.1f}" fill="#1565c0">'
                 f'<title>{_e(label)}: {count}</title></rect>',
                 f'<text x="{x + bw / 2:.1f}" y="{y - 4:.1f}" text-anchor="middle">{count if count else ""}</text>',
-                f'<text x="{x + bw / 2:.1f}" y="{h - bottom + 14}" text-anchor="middle">{_e(label)}</text>',
                 '</g>']
     out.append('</svg>')
     return [f'<h2>{_e(t(lang, "html_histogram"))}</h2>',
@@ -159,32 +243,28 @@ def criterion_rates(verdicts: list[results.Verdict], criteria: Sequence[str]) ->
 
 
 def _criteria(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
-    rows = criterion_rates(verdicts, list(points))
-    label_w, bar_w, row_h = 300, 300, 22
-    h = row_h * len(rows) + 10
-    out = [f'<svg id="criteria-chart" width="{label_w + bar_w + 90}" height="{h}" role="img">']
-    for i, (c, ok, of) in enumerate(rows):
-        y = 5 + i * row_h
+    # A table rather than a drawing: the browser gives each name the room
+    # it takes in its own font, however long the name is in the language.
+    out = ['<table id="criteria-chart">', '<tbody>']
+    for c, ok, of in criterion_rates(verdicts, list(points)):
         share = ok / of if of else 0.0
-        out += [f'<g class="criterion" data-id="{c}" data-passed="{ok}" data-of="{of}">',
-                f'<text x="{label_w - 6}" y="{y + 14}" text-anchor="end">{_e(results.criterion_name(c, lang))}</text>',
-                f'<rect x="{label_w}" y="{y + 2}" width="{bar_w}" height="{row_h - 6}" fill="#f1c9c9"/>',
-                f'<rect x="{label_w}" y="{y + 2}" width="{bar_w * share:.1f}" height="{row_h - 6}" fill="#2e7d32"/>',
-                f'<text x="{label_w + bar_w + 6}" y="{y + 14}">{_e(t(lang, "html_criteria_bar", passed=ok, of=of))}</text>',
-                '</g>']
-    out.append('</svg>')
+        out.append(f'<tr class="criterion" data-id="{c}" data-passed="{ok}" data-of="{of}">'
+                   f'<th>{_e(results.criterion_name(c, lang))}</th>'
+                   f'<td><span class="rate"><span style="width:{100 * share:.1f}%"></span></span></td>'
+                   f'<td>{_e(t(lang, "html_criteria_bar", passed=ok, of=of))}</td></tr>')
+    out += ['</tbody>', '</table>']
     return [f'<h2>{_e(t(lang, "html_criteria"))}</h2>', *out]
 
 
 def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
-    pts = [(v["routine"], float(v["speedup_own"]), float(v["speedup_ref"]))
+    pts = [(v["routine"], float(v["speedup_own"]), float(v["speedup_ref"]), results.state(v))
            for v in _graded(verdicts)
            if v.get("speedup_own") is not None and v.get("speedup_ref") is not None]
     head = [f'<h2>{_e(t(lang, "html_speedups"))}</h2>',
             f'<p class="note">{_e(t(lang, "html_speedups_note", limit=SPEEDUP_LIMIT))}</p>']
     if not pts:
         return head + [f'<p class="note" id="no-speedups">{_e(t(lang, "html_speedups_none"))}</p>']
-    top = max([2.0] + [max(a, b) for _, a, b in pts]) * 1.08
+    top = max([2.0] + [max(a, b) for _, a, b, _ in pts]) * 1.08
     w = h = 520
     left, bottom, pad = 50, 45, 15
     span = w - left - pad
@@ -206,15 +286,23 @@ def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
             f'<text x="{left + span / 2}" y="{h - 8}" text-anchor="middle">{_e(t(lang, "html_axis_own"))}</text>',
             f'<text transform="translate(14,{(h - bottom) / 2}) rotate(-90)" text-anchor="middle">'
             f'{_e(t(lang, "html_axis_ref"))}</text>']
-    for name, own, ref in pts:
-        ok = own >= SPEEDUP_LIMIT and ref >= SPEEDUP_LIMIT
+    # A point takes its routine's colour, as the table's state: a routine
+    # fast enough may still fail, and the lines already show the speed. The
+    # failing are drawn last, so that a passing point never hides one.
+    order = {"pass": 0, "incomplete": 1, "fail": 2}
+    for name, own, ref, st in sorted(pts, key=lambda p: order[p[3]]):
         x, y = sx(own), sy(ref)
-        tip = f"{name}: {own:.2f}, {ref:.2f}"
-        out += [f'<g class="point" data-routine="{_e(name)}" data-own="{own:.2f}" data-ref="{ref:.2f}">',
-                f'<circle cx="{x:.1f}" cy="{y:.1f}" r="4" fill="{_COLOR["pass" if ok else "fail"]}">'
-                f'<title>{_e(tip)}</title></circle>',
-                f'<text x="{x + 6:.1f}" y="{y - 5:.1f}" font-size="9">{_e(name[:24])}</text>', '</g>']
+        tip = f"{name}: {own:.2f}, {ref:.2f} ({t(lang, 'state_' + st)})"
+        out += [f'<g class="point" data-routine="{_e(name)}" data-own="{own:.2f}" data-ref="{ref:.2f}" '
+                f'data-state="{st}">', f'<title>{_e(tip)}</title>',
+                f'<circle cx="{x:.1f}" cy="{y:.1f}" r="4" fill="{_COLOR[st]}" fill-opacity="0.85" '
+                f'stroke="#fff" stroke-width="0.8"/>',
+                f'<text class="label" x="{x + 6:.1f}" y="{y - 5:.1f}">{_e(name)}</text>', '</g>']
     out.append('</svg>')
+    shown = [st for st in ("pass", "fail", "incomplete") if any(p[3] == st for p in pts)]
+    out += ['<ul class="legend" id="speedup-legend">',
+            *(f'<li data-state="{st}"><span class="dot" style="background:{_COLOR[st]}"></span>'
+              f'{_e(t(lang, "state_" + st))}</li>' for st in shown), '</ul>']
     missing = len(_graded(verdicts)) - len(pts)
     if missing:
         out.append(f'<p class="note" id="no-speedups">{_e(t(lang, "html_speedups_missing", count=missing))}</p>')
@@ -229,14 +317,20 @@ def feedback_href(v: results.Verdict) -> str:
 def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
     cols = ([("routine", "text", t(lang, "table_routine"), ""), ("state", "text", t(lang, "table_state"), ""),
              ("score", "num", t(lang, "table_score"), "")]
-            + [(c, "text", results.criterion_name(c, lang), "crit") for c in points]
+            + [(c, "text", str(i), "crit") for i, c in enumerate(points, 1)]
             + [("speedup_own", "num", t(lang, "col_speedup_own"), ""),
                ("speedup_ref", "num", t(lang, "col_speedup_ref"), ""),
                ("program_speedup", "num", t(lang, "col_program_speedup"), ""),
                ("first_failure", "text", t(lang, "col_first_failure"), "")])
-    head = "".join(f'<th data-key="{k}" data-type="{ty}"{f" class={q}" if q else ""}>{_e(label)}</th>'
-                   for k, ty, label, q in cols)
-    out = [f'<h2>{_e(t(lang, "html_table"))}</h2>', f'<p class="note">{_e(t(lang, "html_sort_hint"))}</p>',
+    head = "".join(f'<th data-key="{k}" data-type="{ty}"'
+                   + (f' class="{q}" title="{_e(results.criterion_name(k, lang))}"' if q else "")
+                   + f'>{_e(label)}</th>' for k, ty, label, q in cols)
+    # The criteria's columns are headed by their numbers, the names listed
+    # above: a name written along its narrow column would make the header
+    # as tall as the longest name is long.
+    key = [f'<li data-key="{c}">{_e(results.criterion_name(c, lang))}</li>' for c in points]
+    out = [f'<h2>{_e(t(lang, "html_table"))}</h2>', '<ol class="key" id="criteria-key">', *key, '</ol>',
+           f'<p class="note">{_e(t(lang, "html_sort_hint"))}</p>',
            '<table id="table">', f'<thead><tr>{head}</tr></thead>', '<tbody>']
     for i, v in enumerate(verdicts):
         st = results.state(v)
@@ -270,15 +364,15 @@ def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang
     title = t(lang, "html_summary_title")
     body = [f'<h1>{_e(title)}</h1>', *_counts(verdicts, lang), *_histogram(verdicts, points, lang),
             *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang)]
-    return _page(lang, title, body, _SORT_SCRIPT)
+    return _page(lang, title, body, _SORT_SCRIPT + _LABEL_SCRIPT)
 
 
 # ---------------------------------------------------------------- one student
 
 def feedback_html(v: results.Verdict, points: dict[str, float], lang: str) -> str:
     """What V's student may see: the summary sentence, each criterion with its
-    sentence, points and supporting text, the speedups, and the seed to
-    replay. Nothing of the instructor's machine: no path, no build log."""
+    sentence, points and supporting text, the speedups, and, when it was
+    timed, the seed to replay. Nothing of the instructor's machine: no path, no build log."""
     title = t(lang, "html_feedback_title", name=v["routine"])
     body = [f'<h1>{_e(title)}</h1>',
             f'<p id="summary">{_e(results.student_output(v, points, lang))}</p>',

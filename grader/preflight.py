@@ -18,6 +18,7 @@ from grader.points import KEPT_NAME, PointsError, dump, load
 from grader.steps import Setup
 from grader.submissions import Class, read_class
 from grader.usage import UsageError
+from judge import routine_files
 
 _REASONS = {errno.EACCES: "reason_permission", errno.EPERM: "reason_permission",
             errno.EROFS: "reason_read_only", errno.ENOSPC: "reason_no_space"}
@@ -49,12 +50,13 @@ def check_results(out: Path, lang: str) -> None:
 def pick_only(klass: Class, names: Sequence[str], lang: str) -> set[str]:
     """The routines (their folder names) that --only NAMES picks: each NAME is
     a routine's name, its folder's name in RESULTS, or its entry in the
-    submissions folder (Marta.cpp). UsageError for a name not in the class."""
+    submissions folder (Marta.cpp, Fede.cc). UsageError for a name not in the class."""
     picked: set[str] = set()
     for name in names:
         key = name.rstrip("/")
+        stem = os.path.splitext(key)[0]
         found = [r.safe for r in klass.routines
-                 if key in (r.name, r.safe) or (key.endswith(".cpp") and key[:-4] in (r.name, r.safe))]
+                 if key in (r.name, r.safe) or (routine_files.is_cpp(key) and stem in (r.name, r.safe))]
         if not found:
             known = ", ".join(r.name for r in klass.routines[:8]) + (", ..." if len(klass.routines) > 8 else "")
             raise UsageError(t(lang, "usage_only_unknown", name=results.shown(name), known=known))
@@ -118,8 +120,9 @@ def _setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     klass = load_class(opts)
     check_results(opts.out, lang)
     use_sandbox = not opts.no_sandbox
-    if use_sandbox and not sandbox.available():
-        raise UsageError(t(lang, "usage_no_sandbox", howto=t(lang, "sandbox_install")))
+    why = sandbox.refusal() if use_sandbox else None
+    if why is not None:
+        raise UsageError(f"{why.sentence(lang)} {t(lang, 'no_sandbox_else')}")
     work = opts.out.resolve() / ".work"
     kit = find_kit(lang)
     ensure_kit(kit, work / "kit-build.log", lang, say)

@@ -7,7 +7,7 @@
 #
 # A verdict record is a JSON-ready dict:
 #   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: pass|fail|skip|not_judged, sentence: str|None, log: str (optional,
+#   criteria: [{id, status: pass|fail|skip|not_judged|not_checked, sentence: str|None, log: str (optional,
 #              the supporting text its student may see)}] in the judge's order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
 #   execution_time (seconds, float),
@@ -20,15 +20,18 @@
 # fault of the student's. A criterion not judged (not_judged) scores nothing
 # and leaves the routine not graded to the end: the machine could not judge it
 # then (a busy lane, a runtime that could not start), and a later run will.
+# A criterion not checked (not_checked) scores nothing: a fault of the
+# routine's, told under another criterion, kept the judge from checking it.
 from __future__ import annotations
 
 import csv
 import io
 import re
+import textwrap
 import xml.etree.ElementTree as ET
 from typing import Any, Iterable
 
-from grader.messages import t
+from grader.messages import MESSAGES, t
 
 Verdict = dict[str, Any]
 
@@ -81,8 +84,10 @@ def is_pending(v: Verdict) -> bool:
 
 
 def passed(v: Verdict) -> bool:
-    """Whether V passes: graded to the end, and no criterion failed."""
-    return bool(v.get("complete")) and all(c["status"] != "fail" for c in v["criteria"])
+    """Whether V passes: graded to the end, no criterion failed and none left
+    not checked."""
+    return bool(v.get("complete")) and all(c["status"] not in ("fail", "not_checked")
+                                           for c in v["criteria"])
 
 
 def state(v: Verdict) -> str:
@@ -135,7 +140,7 @@ def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
         return t(lang, "student_summary_pass", score=fmt_points(got), max_score=fmt_points(total))
     if not v.get("complete") and not any(c["status"] == "fail" for c in v["criteria"]):
         return t(lang, "student_summary_incomplete", reason=first_failure(v))
-    n_ok = sum(1 for c in v["criteria"] if c["status"] != "fail")
+    n_ok = sum(1 for c in v["criteria"] if c["status"] not in ("fail", "not_checked"))
     return t(lang, "student_summary_fail", passed=n_ok, total=len(v["criteria"]),
              score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
 
@@ -174,15 +179,25 @@ def student_log(c: dict[str, Any]) -> str:
     return text
 
 
+def timed(v: Verdict) -> bool:
+    """Whether V's timed part ran, so that its seed replays a measurement: a
+    routine that did not build, or stopped before, was never timed (a record
+    without steps, from an older grader, by its speedups)."""
+    steps = v.get("steps") or {}
+    return "timed" in steps or any(v.get(k) is not None for k in ("speedup_own", "speedup_ref", "program_speedup"))
+
+
 def replay(v: Verdict, lang: str) -> str:
-    """How the student replays the timed part's values ('' without a seed)."""
-    return "" if v.get("seed") is None else t(lang, "replay", seed=v["seed"])
+    """How the student replays the timed part's values: '' without a seed,
+    or when the timed part never ran (a seed then replays nothing)."""
+    return "" if v.get("seed") is None or not timed(v) else t(lang, "replay", seed=v["seed"])
 
 
 def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any]:
     """V in Gradescope's results.json format, holding only what its student
     may see: readable test names, each test's sentence and supporting text,
-    the seed to replay. A skip appears as status 'passed' with full points and
+    the seed to replay, every test visible to its student at once, all
+    output plain text. A skip appears as status 'passed' with full points and
     an output that begins 'Skipped'; a criterion not judged as 'failed' with
     none, its output beginning 'Not judged'. The leaderboard carries the speedup
     against the reference (0 when it was not measured). The verdict itself
@@ -199,6 +214,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
             "max_score": points[c["id"]],
             "status": "passed" if earns(c["status"]) else "failed",
             "output": clean(text + ("\n\n" + log if log else "")),
+            "visibility": "visible",
             "tags": [c["id"]],
         })
     head = student_output(v, points, lang)
@@ -209,6 +225,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
         "score": got,
         "execution_time": int(round(v.get("execution_time") or 0)),
         "output": clean(head),
+        "output_format": "text",
         "tests": tests,
         "leaderboard": [{"name": t(lang, "leaderboard_speedup"),
                          "value": round(ref, 2) if ref is not None else 0, "order": "desc"}],
@@ -220,7 +237,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
     """V as JUnit XML: one testsuite, one testcase per criterion; a failure
     carries the sentence as its message, a skip is <skipped/>."""
     fails = sum(1 for c in v["criteria"] if c["status"] == "fail")
-    skips = sum(1 for c in v["criteria"] if c["status"] in ("skip", "not_judged"))
+    skips = sum(1 for c in v["criteria"] if c["status"] in ("skip", "not_judged", "not_checked"))
     suites = ET.Element("testsuites")
     suite = ET.SubElement(suites, "testsuite", {
         "name": clean(v["routine"]), "tests": str(len(v["criteria"])),
@@ -231,7 +248,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
         sentence = clean(test_output(c, lang, v))
         if c["status"] == "fail":
             ET.SubElement(case, "failure", {"message": sentence}).text = sentence
-        elif c["status"] in ("skip", "not_judged"):
+        elif c["status"] in ("skip", "not_judged", "not_checked"):
             ET.SubElement(case, "skipped", {"message": sentence})
     ET.indent(suites)
     return ET.tostring(suites, encoding="utf-8", xml_declaration=True) + b"\n"
@@ -245,9 +262,12 @@ def cut_log(text: str, lang: str = "en") -> str:
 
 def log_title(title: str, lang: str) -> str:
     """A log's title in LANG: the grader's own steps are named in words, a
-    criterion's supporting text by the criterion's id."""
+    criterion's supporting text by the criterion's name (any other title as
+    it is)."""
     key = {"build": "log_build", "build (grader)": "log_build_grader",
            "judge (untimed)": "log_judge_untimed", "judge (timed)": "log_judge_timed"}.get(title)
+    if key is None and "criterion_" + title in MESSAGES.get(lang, {}):
+        key = "criterion_" + title
     return t(lang, key) if key else title
 
 
@@ -258,7 +278,7 @@ def report(v: Verdict, points: dict[str, float], lang: str,
     got, total = score(v, points)
     lines = [v["routine"], student_output(v, points, lang), ""]
     for c in v["criteria"]:
-        lines.append(f"{t(lang, 'status_' + c['status']):10}  {c['id']:16}  "
+        lines.append(f"{t(lang, 'status_' + c['status']):10}  {criterion_name(c['id'], lang)}  "
                      f"{fmt_points(criterion_score(c, points))}/{fmt_points(points[c['id']])}  "
                      f"{test_output(c, lang, v)}")
     for name in ("speedup_own", "speedup_ref", "program_speedup"):
@@ -305,7 +325,7 @@ def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
     """The summary as CSV, opening with a byte order mark: spreadsheet
     programs then read it as UTF-8 whatever their own code page; Python's csv
     reads it with encoding 'utf-8-sig'. The columns and their values are ids
-    (yes/no, pass/fail/skip/not_judged), the same in every language, for scripts."""
+    (yes/no, pass/fail/skip/not_judged/not_checked), the same in every language, for scripts."""
     buf = io.StringIO()
     buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")
@@ -332,37 +352,74 @@ def counts(verdicts: list[Verdict]) -> dict[str, Any]:
             "incomplete": by.count("incomplete"), "pending": by.count("pending"), "failures": per}
 
 
+def _md_row(v: Verdict, row: list[str], points: dict[str, float], lang: str) -> list[str]:
+    """A row of summary_rows() in words of LANG: yes, no or pending, and each
+    criterion's result, as the pages say them."""
+    if is_pending(v):
+        return [row[0], t(lang, "table_pending")] + row[2:]
+    n = len(points)
+    results_ = [t(lang, "result_" + x) if x else "" for x in row[3:3 + n]]
+    return [row[0], t(lang, "table_yes" if row[1] == "yes" else "table_no"), row[2]] + results_ + row[3 + n:]
+
+
 def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
-    """The summary as Markdown: the counts, the failures per criterion, then
-    the table of routines."""
+    """The summary as Markdown, for people, every word in LANG: the counts, the
+    failures per criterion, then the table of routines (the CSV keeps the ids,
+    for scripts)."""
     n = counts(verdicts)
     _, total = score({"criteria": []}, points)
     out = [t(lang, "md_title"), ""]
     out += [f"- {t(lang, 'count_' + k)}: {n[k]}" for k in ("routines", "passed", "failed", "incomplete", "pending")]
     out += [f"- {t(lang, 'md_points_possible')}: {fmt_points(total)}", "",
             f"| {t(lang, 'md_criterion')} | {t(lang, 'md_points')} | {t(lang, 'md_failures')} |", "|---|---|---|"]
-    out += [f"| {c} | {fmt_points(points[c])} | {n['failures'].get(c, 0)} |" for c in points]
-    out += ["", "| " + " | ".join(summary_columns(points)) + " |",
-            "|" + "---|" * len(summary_columns(points))]
-    out += ["| " + " | ".join(_md_cell(x) for x in row) + " |" for row in summary_rows(verdicts, points)]
+    out += [f"| {_md_cell(criterion_name(c, lang))} | {fmt_points(points[c])} | {n['failures'].get(c, 0)} |"
+            for c in points]
+    head = ([t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")]
+            + [criterion_name(c, lang) for c in points]
+            + [t(lang, k) for k in ("col_speedup_own", "col_speedup_ref", "col_program_speedup", "col_first_failure")])
+    out += ["", "| " + " | ".join(_md_cell(h) for h in head) + " |", "|" + "---|" * len(head)]
+    out += ["| " + " | ".join(_md_cell(x) for x in _md_row(v, row, points, lang)) + " |"
+            for v, row in zip(verdicts, summary_rows(verdicts, points))]
     return "\n".join(out) + "\n"
 
 
-_SHORT = {"pass": "ok", "fail": "FAIL", "skip": "skip", "not_judged": "n/j"}
+# A criterion's result in the terminal table: one mark, the same in every
+# language, as the line of each graded routine shows them.
+_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·"}
+TERMINAL_WIDTH = 100
+_NAME_WIDTH = 20
+
+
+def _cut(text: str, width: int) -> str:
+    return text if len(text) <= width else text[:width - 1] + "…"
+
+
+def _legend(points: dict[str, float], lang: str) -> list[str]:
+    """The criteria's numbers and names, in lines that fit TERMINAL_WIDTH; a
+    number is never parted from its name."""
+    items = [f"{i}\u00a0{criterion_name(c, lang)}".replace(" ", "\u00a0") for i, c in enumerate(points, 1)]
+    text = t(lang, "table_criteria") + " " + "; ".join(items) + "."
+    return [line.replace("\u00a0", " ") for line in
+            textwrap.wrap(text, width=TERMINAL_WIDTH, subsequent_indent="  ", break_long_words=False)]
 
 
 def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
-    """A plain aligned table for the terminal: routine, passed, score, the
-    criteria (ok/FAIL/skip), the speedups."""
-    head = [t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")] \
-        + list(points) + ["sp_own", "sp_ref", "sp_prog"]
+    """A plain aligned table for the terminal, within TERMINAL_WIDTH columns,
+    every word in LANG: routine, passed, score, each criterion by its number
+    (a mark: ✔ passed, ✘ failed, – skipped, ? not judged, · not checked), the speedups; then
+    the criteria's names by number."""
+    n = len(points)
+    head = ([t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")]
+            + [str(i) for i in range(1, n + 1)]
+            + [t(lang, "table_sp_own"), t(lang, "table_sp_ref"), t(lang, "table_sp_program")])
     word = {"pass": t(lang, "table_yes"), "fail": t(lang, "table_no"),
             "incomplete": t(lang, "table_error"), "pending": t(lang, "table_pending")}
-    rows = [[r[0], word[state(v)], r[2]]
-            + [_SHORT.get(x, x) for x in r[3:3 + len(points)]]
-            + r[3 + len(points):6 + len(points)]
+    rows = [[_cut(shown(r[0]).replace("\n", " "), _NAME_WIDTH), word[state(v)], r[2]]
+            + [_MARK.get(x, x) for x in r[3:3 + n]]
+            + r[3 + n:6 + n]
             for v, r in zip(verdicts, summary_rows(verdicts, points))]
-    rows = [[shown(x).replace("\n", " ") for x in r] for r in rows]
     widths = [max(len(h), *(len(r[i]) for r in rows)) if rows else len(h) for i, h in enumerate(head)]
-    fmt = lambda r: "  ".join(x.ljust(w) for x, w in zip(r, widths)).rstrip()
-    return "\n".join([fmt(head)] + [fmt(r) for r in rows]) + "\n"
+    # The criteria's columns stand one blank apart, the others two.
+    gaps = [" " if 3 < i < 3 + n else "  " for i in range(1, len(head))]
+    fmt = lambda r: (r[0].ljust(widths[0]) + "".join(g + x.ljust(w) for g, x, w in zip(gaps, r[1:], widths[1:]))).rstrip()
+    return "\n".join([fmt(head)] + [fmt(r) for r in rows] + _legend(points, lang)) + "\n"

@@ -1,7 +1,8 @@
 # The results folder: each routine's files (RESULTS/<safe>/: report.txt,
 # junit.xml, feedback.html, results.json, the last written, which marks the
 # routine as done) and the class's summaries, each written whole, and the
-# verdicts read back from it. What each file holds is grader/results.py's
+# verdicts read back from it; and RESULTS/.again, there while a run of
+# --again has not reached its end, since when it began. What each file holds is grader/results.py's
 # and grader/pages.py's.
 from __future__ import annotations
 
@@ -56,6 +57,35 @@ def load_verdict(results: Path, safe: str) -> Verdict | None:
     except (OSError, ValueError, KeyError, TypeError):
         pass
     return None
+
+
+AGAIN_MARK = ".again"
+
+
+def again_began(results: Path) -> float | None:
+    """When the run of --again that has not reached its end yet began (the
+    time of its mark), or None when there is none."""
+    try:
+        return (results / AGAIN_MARK).stat().st_mtime
+    except OSError:
+        return None
+
+
+def mark_again(results: Path) -> None:
+    """Marks RESULTS as under a run of --again, begun now."""
+    atomic_write(results / AGAIN_MARK, b"--again\n")
+
+
+def clear_again(results: Path) -> None:
+    (results / AGAIN_MARK).unlink(missing_ok=True)
+
+
+def written_since(results: Path, safe: str, since: float) -> bool:
+    """Whether RESULTS/<safe>/results.json was written at or after SINCE."""
+    try:
+        return (results / safe / "results.json").stat().st_mtime >= since
+    except OSError:
+        return False
 
 
 def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],

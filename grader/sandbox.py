@@ -18,18 +18,27 @@ What the sandboxed command sees and may do:
     `readable` file inside a hidden folder stays visible, alone in it);
   * `workdir` writable at its own path (the only writable host folder), a private /tmp
     (tmpfs of `Limits.tmp_size` bytes), a private /dev and /proc;
-  * a uid of its own, not root, without capabilities and with no_new_privs, so that the
-    process limit (RLIMIT_NPROC counts every task of a uid, threads included) applies and
-    counts only this sandbox's tasks. Root is exempt from RLIMIT_NPROC, and a user namespace
-    made by root maps back to root, so the uid change is done inside the sandbox with
-    `setpriv` after bwrap (running as real root) has built the mounts;
+  * no capabilities and no_new_privs, and a process count of its own, so that the process
+    limit (RLIMIT_NPROC counts the tasks of a uid, threads included) counts only this
+    sandbox's tasks. How depends on who builds it:
+      - root: a uid of its own. Root is exempt from RLIMIT_NPROC, and a user namespace made
+        by root maps back to root, so the uid change is done inside the sandbox with
+        `setpriv` after bwrap (running as real root) has built the mounts;
+      - an ordinary user: a user namespace of its own (bwrap --unshare-user), the user's uid
+        inside. Since Linux 5.14 the kernel counts a uid's tasks apart in each user
+        namespace (and in its parents too, so the sandbox's tasks still count against the
+        user's own limit): the sandbox's limit holds its tasks alone, and neither the
+        grader's nor the user's other processes count against it. Older kernels count all
+        of a user's tasks together, so the sandbox refuses to start there;
   * rlimits set by `prlimit` just before the command: tasks, file size, CPU time, open
     files, no core files, and the address space when `Limits.memory` is set;
   * only the environment variables of KEPT_VARIABLES (locale, terminal, sanitizer options)
     plus PATH, HOME=/tmp, TMPDIR=/tmp, PYTHONDONTWRITEBYTECODE=1 and prefix()'s `env`;
   * a watchdog on the host (this file run as a program, first in the prefix) that kills the
     whole sandbox when its wall time, its resident memory or the size of `workdir` passes
-    its limit, and then prints one line starting with "sandbox: " on stderr.
+    its limit, and then prints one line starting with "sandbox: " on stderr; it also gives
+    the sandbox a new, empty session keyring (the caller's keys, which any process holding
+    the caller's keyring could read, stay out; the user keyring is the user namespace's own).
 
 What the command leaves in `workdir` is untrusted: a link there may point at any host
 path (a secret, say), so whoever reads those files afterwards on the host, as root, must
@@ -59,12 +68,13 @@ it (SIGXCPU = 152 at the CPU limit, SIGXFSZ = 153 at the file size limit, SIGKIL
 when the kernel killed it); 137 with a "sandbox: ..." line on stderr when the watchdog
 killed the sandbox for its wall time, memory or work folder size.
 
-Must be run as root (bwrap builds the mounts as root and the uid is then dropped).
-`python3 grader/sandbox.py --check` says whether the sandbox runs on this machine.
+Runs as root or as an ordinary user (who needs unprivileged user namespaces and Linux 5.14
+or later). `python3 grader/sandbox.py --check` says whether the sandbox runs on this
+machine, and if not, why (refusal()).
 
 Use:
     if not sandbox.available():
-        sys.exit(sandbox.INSTALL_MESSAGE)
+        sys.exit(str(sandbox.refusal()))
     argv = sandbox.prefix(project=ROOT, workdir=WORK, readable=[ROUTINE],
                           hide=[SUBMISSIONS, RESULTS], limits=sandbox.Limits())
     done = sandbox.run([*argv, "python3", "judge/build_routine.py", ...], timeout=600)
@@ -145,6 +155,26 @@ def _die_with_parent() -> None:
     libc.prctl(pr_set_pdeathsig, int(signal.SIGKILL), 0, 0, 0)
     if os.getppid() != parent:
         os._exit(WATCHDOG_STATUS)
+
+
+# keyctl's system call number where this runs (x86-64; the generic table of 64-bit ARM and
+# RISC-V). Elsewhere the sandbox keeps the caller's session keyring.
+_KEYCTL = {"x86_64": 250, "aarch64": 219, "riscv64": 219}
+_KEYCTL_JOIN_SESSION_KEYRING = 1
+
+
+def _new_session_keyring() -> None:
+    """Joins a new, empty session keyring, for this process and all it starts. A process
+    inherits its parent's session keyring (the login's keys: a Kerberos ticket, say), and
+    whoever holds a keyring may read the keys in it, whatever its uid or user namespace.
+    Does nothing on a kernel without keyrings."""
+    import ctypes
+
+    number = _KEYCTL.get(os.uname().machine)
+    if number is not None:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.syscall(ctypes.c_long(number), ctypes.c_long(_KEYCTL_JOIN_SESSION_KEYRING),
+                     ctypes.c_void_p(None))
 
 
 def _descendants(root: int) -> list[int]:
@@ -304,6 +334,7 @@ def _watch(watch: _Watch) -> int:
             # Python ignores SIGPIPE and SIGXFSZ; an exec keeps ignored signals ignored.
             for signum in (*handled, signal.SIGPIPE, signal.SIGXFSZ):
                 signal.signal(signum, signal.SIG_DFL)
+            _new_session_keyring()
             os.execvp(watch.argv[0], watch.argv)
         except BaseException as error:  # noqa: BLE001 - the child must never return
             os.write(2, f"sandbox: cannot run {watch.argv[0]}: {error}\n".encode())
@@ -361,6 +392,7 @@ if __name__ == "__main__" and sys.argv[1:2] == ["--watch"]:
     sys.exit(_watch(_WATCHED))
 
 import itertools  # noqa: E402
+import resource  # noqa: E402
 import shutil  # noqa: E402
 import subprocess  # noqa: E402
 import tempfile  # noqa: E402
@@ -374,11 +406,19 @@ if not __package__:
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 from judge import osops  # noqa: E402
 
-INSTALL_MESSAGE = (
-    "bubblewrap (the `bwrap` program) is needed to run untrusted code and is missing or "
-    "cannot run here; install it as root with `apt-get update && apt-get install -y bubblewrap` "
-    "(Debian/Ubuntu), and run the grader as root."
-)
+from grader.messages import t  # noqa: E402
+
+# Where the kernel's settings are read when the sandbox cannot start (a module constant, so
+# that a test may point it at settings of its own making).
+PROC_SYS = Path("/proc/sys")
+
+# The first Linux release that counts a uid's tasks apart in each user namespace: what an
+# ordinary user's sandbox needs for its process limit.
+NPROC_PER_NAMESPACE = (5, 14)
+
+# Why the sandbox may not start (Refusal.kind), in the order they are looked for.
+REFUSALS: tuple[str, ...] = ("missing", "not_runnable", "old_kernel", "userns_off",
+                             "apparmor", "userns_limit", "failed")
 
 # Top-level system paths: bound read-only when they are folders, recreated when they are
 # links (merged /usr: /bin -> usr/bin and so on).
@@ -411,7 +451,8 @@ _uid_counter = itertools.count()
 _uid_lock = threading.Lock()
 
 class SandboxError(Exception):
-    """The sandbox cannot be built (bwrap missing, not root, a path that does not exist)."""
+    """The sandbox cannot be built (bwrap missing, a kernel too old for an ordinary user's
+    sandbox, a path that does not exist)."""
 
 
 @dataclass(frozen=True)
@@ -422,7 +463,8 @@ class Limits:
                   the command itself included; fork/clone fails with EAGAIN beyond it.
                   256: the judge's runner starts ~70 threads, the sanitizer runtimes a few
                   more, a compile a handful of processes; a fork bomb stops at 256.
-                  Sandboxes running at once with one uid share this count.
+                  Root's sandboxes running at once with one uid share this count; each
+                  sandbox of an ordinary user has its own (its own user namespace).
     file_size:    bytes one file may grow to (RLIMIT_FSIZE); the writer gets SIGXFSZ.
                   64 MiB: objects and executables, sanitized ones too, are a few MB.
     cpu_seconds:  CPU seconds of each process, all its threads added (RLIMIT_CPU): SIGXCPU
@@ -466,38 +508,146 @@ class Limits:
 
 
 def bwrap_path() -> str | None:
-    """The bwrap program found on PATH, or None."""
-    return shutil.which("bwrap")
+    """The file named bwrap first found on PATH, executable or not (one that this user may
+    not run is still there: refusal() says so), or None."""
+    for folder in os.environ.get("PATH", os.defpath).split(os.pathsep):
+        candidate = os.path.join(folder or ".", "bwrap")
+        if os.path.isfile(candidate):
+            return candidate
+    return None
 
 
-_available: bool | None = None
+def building_as_root() -> bool:
+    """True when the sandbox is built the root way (a uid of its own), else the ordinary
+    user's way (a user namespace of its own)."""
+    return os.geteuid() == 0
+
+
+def kernel_release() -> str:
+    """This kernel's release, as uname gives it (5.15.0-91-generic, 6.1.0-18-amd64...)."""
+    return os.uname().release
+
+
+def counts_per_namespace(release: str) -> bool:
+    """True when a kernel of `release` keeps a uid's task count apart in each user
+    namespace (Linux 5.14 and later); False for older ones and releases it cannot read."""
+    numbers = release.split("-", 1)[0].split(".")
+    try:
+        version = (int(numbers[0]), int(numbers[1]))
+    except (IndexError, ValueError):
+        return False
+    return version >= NPROC_PER_NAMESPACE
+
+
+@dataclass(frozen=True)
+class Refusal:
+    """Why the sandbox cannot start here.
+
+    kind:   one of REFUSALS: bwrap is not on PATH; it is there but this user cannot run it;
+            this kernel counts a user's tasks all together (before Linux 5.14; ordinary
+            users only); unprivileged user namespaces are off
+            (kernel.unprivileged_userns_clone=0, older Debian kernels); AppArmor refuses
+            them to programs without a profile that allows them
+            (kernel.apparmor_restrict_unprivileged_userns=1, Ubuntu 23.10 and later); the
+            limit of user namespaces is reached (user.max_user_namespaces); or bwrap failed
+            for another reason.
+    bwrap:  the bwrap found ("" when missing).
+    detail: what the system said: the kernel's release, the setting's value, bwrap's error.
+    """
+
+    kind: str
+    bwrap: str = ""
+    detail: str = ""
+
+    def sentence(self, lang: str) -> str:
+        """What to tell the one who runs the grader, in `lang`: why, and what to do."""
+        return t(lang, f"no_sandbox_{self.kind}", bwrap=self.bwrap, detail=self.detail)
+
+    def __str__(self) -> str:
+        return self.sentence("en")
+
+
+_refusal: list[Refusal | None] = []
 
 
 def available() -> bool:
-    """True when bwrap is installed, this process is root, and a trivial command runs in a
-    sandbox built by prefix() with the default limits.
-
-    The answer is computed once per process. When False, show INSTALL_MESSAGE.
-    """
-    global _available
-    if _available is None:
-        _available = _probe()
-    return _available
+    """True when a trivial command runs in a sandbox built by prefix() with the default
+    limits. Computed once per process; when False, refusal() says why."""
+    return refusal() is None
 
 
-def _probe() -> bool:
-    """Runs `true` in a sandbox of prefix()'s making over a scratch folder; True when it works."""
-    if bwrap_path() is None or os.geteuid() != 0:
-        return False
+def refusal() -> Refusal | None:
+    """Why the sandbox cannot start here, or None when it can (computed once per process)."""
+    if not _refusal:
+        _refusal.append(diagnose())
+    return _refusal[0]
+
+
+def diagnose() -> Refusal | None:
+    """Tries the sandbox now: None when it runs, else why it does not. The kernel's
+    settings are read only after bwrap failed, to tell why: a setting that would refuse
+    what this sandbox does not use (user namespaces, for root) is no reason."""
+    bwrap = bwrap_path()
+    if bwrap is None:
+        return Refusal("missing")
+    try:
+        version = subprocess.run([bwrap, "--version"], stdin=subprocess.DEVNULL,
+                                 capture_output=True, timeout=30, check=False)
+    except OSError as error:
+        return Refusal("not_runnable", bwrap, error.strerror or str(error))
+    except subprocess.TimeoutExpired:
+        return Refusal("not_runnable", bwrap, "bwrap --version did not answer within 30 s")
+    if version.returncode != 0:
+        return Refusal("not_runnable", bwrap, _last_line(version.stderr + version.stdout))
+    root = building_as_root()
+    if not root and not counts_per_namespace(kernel_release()):
+        return Refusal("old_kernel", bwrap, kernel_release())
+    said = _probe()
+    if said is None:
+        return None
+    # Both settings refuse with EPERM or EACCES; bwrap failing otherwise fails for another reason.
+    refused = "ermission" in said or "not permitted" in said
+    if not root:
+        if refused and _setting("kernel/unprivileged_userns_clone") == "0":
+            return Refusal("userns_off", bwrap, "kernel.unprivileged_userns_clone=0")
+        if refused and _setting("kernel/apparmor_restrict_unprivileged_userns") == "1":
+            return Refusal("apparmor", bwrap, "kernel.apparmor_restrict_unprivileged_userns=1")
+        limit = _setting("user/max_user_namespaces")
+        if limit == "0" or "ENOSPC" in said or "No space left on device" in said:
+            return Refusal("userns_limit", bwrap, f"user.max_user_namespaces={limit or '?'}")
+    return Refusal("failed", bwrap, said)
+
+
+def _setting(name: str) -> str | None:
+    """The kernel setting PROC_SYS/`name` (kernel/..., user/...), stripped; None when this
+    kernel has no such setting or it cannot be read."""
+    try:
+        return (PROC_SYS / name).read_text(encoding="ascii", errors="replace").strip()
+    except OSError:
+        return None
+
+
+def _last_line(output: bytes) -> str:
+    """The last non-empty line of a program's output, or "(no message)"."""
+    lines = [line.strip() for line in output.decode("utf-8", "replace").splitlines()]
+    lines = [line for line in lines if line]
+    return lines[-1] if lines else "(no message)"
+
+
+def _probe() -> str | None:
+    """Runs `true` in a sandbox of prefix()'s making over a scratch folder: None when it
+    works, else what went wrong (bwrap's last line on stderr, say)."""
     try:
         with tempfile.TemporaryDirectory(prefix="sandbox-probe-") as scratch:
             argv = prefix(project=Path(scratch), workdir=Path(scratch), limits=Limits())
             done = subprocess.run([*argv, "true"], stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                   timeout=30, check=False)
-    except (OSError, SandboxError, subprocess.TimeoutExpired):
-        return False
-    return done.returncode == 0
+    except (OSError, SandboxError) as error:
+        return str(error)
+    except subprocess.TimeoutExpired:
+        return "a trivial command did not end within 30 s in the sandbox"
+    return None if done.returncode == 0 else _last_line(done.stderr)
 
 
 def new_uid() -> int:
@@ -517,39 +667,46 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
     """The argv to put in front of an untrusted command so that it runs sandboxed.
 
     project:  visible read-only at its own path.
-    workdir:  visible read-write at its own path and the command's working folder; this
-              call hands the folder itself (not what is already in it) to the sandbox's uid,
-              so sandboxes that use one work folder at the same time must be given the same
-              `uid`. Whatever the command leaves there (or replaces there) later commands
-              see; files it made stay owned by its uid.
+    workdir:  visible read-write at its own path and the command's working folder. Built
+              by root, this call hands the folder itself (not what is already in it) to the
+              sandbox's uid, so sandboxes that use one work folder at the same time must be
+              given the same `uid`; files it made stay owned by that uid. Built by an
+              ordinary user, the command runs with that user's uid and its files are the
+              user's. Whatever the command leaves there (or replaces there) later commands
+              see.
     readable: files or folders visible read-only at their own paths.
     hide:     folders masked by an empty read-only folder where they lie inside `project`
               or a `readable` folder (elsewhere they are not visible anyway); `workdir`
               and `readable` paths inside them stay visible.
     limits:   see Limits.
     cpus:     when given, the sandbox is pinned to those processors (taskset).
-    uid:      the uid the command runs as (and its gid); a fresh one (new_uid()) when None.
+    uid:      the uid the command runs as (and its gid) when root builds the sandbox; a
+              fresh one (new_uid()) when None. An ordinary user's sandbox runs as that user
+              (in a user namespace of its own) and ignores it.
     env:      variables to set inside, on top of PATH, HOME=/tmp, TMPDIR=/tmp and
               PYTHONDONTWRITEBYTECODE=1.
 
     The argv's first word is this Python running this file as the watchdog when
     limits.watched(), else taskset or bwrap. Exit status: see the module's docstring.
-    Raises SandboxError when bwrap is missing, this process is not root, or
+    Raises SandboxError when bwrap is missing, this kernel cannot keep an ordinary user's
+    sandbox to a process count of its own (refusal() tells more), or
     project/workdir/readable paths do not exist.
     """
     bwrap = bwrap_path()
     if bwrap is None:
-        raise SandboxError(INSTALL_MESSAGE)
-    if os.geteuid() != 0:
-        raise SandboxError("the sandbox must be built by root (it drops to a uid of its own)")
+        raise SandboxError(str(Refusal("missing")))
+    root = building_as_root()
+    if not root and not counts_per_namespace(kernel_release()):
+        raise SandboxError(str(Refusal("old_kernel", bwrap, kernel_release())))
     project = _existing(project, "project")
     workdir = _existing(workdir, "workdir")
     if not workdir.is_dir():
         raise SandboxError(f"workdir is not a folder: {workdir}")
     readable = [_existing(p, "readable path") for p in readable]
-    if uid is None:
-        uid = new_uid()
-    os.chown(workdir, uid, uid, follow_symlinks=False)
+    if root:
+        if uid is None:
+            uid = new_uid()
+        os.chown(workdir, uid, uid, follow_symlinks=False)
 
     argv: list[str] = _watchdog(limits, workdir)
     if cpus is not None:
@@ -557,7 +714,7 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
             raise SandboxError("cpus is empty")
         argv += ["taskset", "-c", ",".join(str(c) for c in cpus)]
     made: set[Path] = set()
-    argv += [bwrap, *_namespace_options(), *_system_options(), *_python_options(made)]
+    argv += [bwrap, *_namespace_options(root), *_system_options(), *_python_options(made)]
     argv += ["--perms", "1777", "--size", str(limits.tmp_size), "--tmpfs", "/tmp"]
     argv += _mount("--ro-bind", project, made)
     masked = _masked(hide, [project, *[p for p in readable if p.is_dir()]])
@@ -571,17 +728,47 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
         argv += ["--remount-ro", str(path)]
     argv += _environment_options(env or {})
     argv += ["--chdir", str(workdir), "--", "sh", "-c", _IPC_SCRIPT, "sandbox-ipc"]
-    argv += ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
-             "--inh-caps=-all", "--bounding-set=-all", "--no-new-privs"]
-    argv += _prlimit(limits)
+    if root:
+        argv += ["setpriv", f"--reuid={uid}", f"--regid={uid}", "--clear-groups",
+                 "--inh-caps=-all", "--bounding-set=-all", "--no-new-privs"]
+    # An ordinary user's bwrap leaves the command no capabilities, an empty bounding set
+    # and no_new_privs already, and cannot change its uid nor its groups.
+    argv += _prlimit(limits, root)
     return argv
 
 
-# Run as root inside the sandbox's own ipc namespace just before the uid is dropped: no
-# System V shared memory segments or message queues there, memory that no process's
-# resident size would show. (A kernel that keeps /proc/sys read-only leaves them as they are.)
+# Run inside the sandbox's own ipc namespace before the command (as root just before the
+# uid is dropped; as an ordinary user, who owns that namespace's settings through the user
+# namespace bwrap made): no System V shared memory segments or message queues there, memory
+# that no process's resident size would show. (A kernel that keeps /proc/sys read-only
+# leaves them as they are.)
 _IPC_SCRIPT = ('{ echo 0 > /proc/sys/kernel/shmmni; echo 0 > /proc/sys/kernel/msgmni; } '
                '2>/dev/null; exec "$@"')
+
+
+def remove_tree(path: Path) -> None:
+    """Removes `path` and everything in it, as far as it can (errors are ignored), whatever
+    modes a sandboxed command left on the folders it made there: an ordinary user's sandbox
+    runs with that user's uid, so a folder it closed (chmod 0) would stop the user's own
+    removal, and the next grading of that routine with it. Links are removed, never
+    followed. Call it once nothing of the sandbox runs any more."""
+    if os.path.isdir(path) and not os.path.islink(path):
+        # Top-down: each folder is opened up before the walk lists what is in it.
+        _open_up(str(path))
+        for top, dirs, _ in os.walk(path):
+            for name in dirs:
+                folder = os.path.join(top, name)
+                if not os.path.islink(folder):
+                    _open_up(folder)
+    shutil.rmtree(path, ignore_errors=True)
+
+
+def _open_up(folder: str) -> None:
+    """Gives the owner every permission on `folder` (a folder, not a link), if it can."""
+    try:
+        os.chmod(folder, 0o700)
+    except OSError:
+        pass
 
 
 def _watchdog(limits: Limits, workdir: Path) -> list[str]:
@@ -626,9 +813,12 @@ def _mount(option: str, path: Path, made: set[Path]) -> list[str]:
     return [*_parents(path, made), option, str(path), str(path)]
 
 
-def _namespace_options() -> list[str]:
-    """Namespaces and process options. No user namespace: as root it would map to root."""
-    return ["--unshare-net", "--unshare-pid", "--unshare-ipc", "--unshare-uts",
+def _namespace_options(root: bool) -> list[str]:
+    """Namespaces and process options. A user namespace only for an ordinary user: its
+    process count of its own. Made by root it would map back to root, who is exempt from
+    the process limit (root's sandbox takes a uid of its own instead)."""
+    return [*([] if root else ["--unshare-user"]),
+            "--unshare-net", "--unshare-pid", "--unshare-ipc", "--unshare-uts",
             "--unshare-cgroup-try", "--hostname", "sandbox",
             "--die-with-parent", "--new-session"]
 
@@ -700,13 +890,23 @@ def _environment_options(extra: Mapping[str, str]) -> list[str]:
     return out
 
 
-def _prlimit(limits: Limits) -> list[str]:
-    """The prlimit command that sets `limits` on itself and then runs the command."""
-    cpu = limits.cpu_seconds
-    out = ["prlimit", f"--nproc={limits.processes}", f"--fsize={limits.file_size}",
-           f"--cpu={cpu}:{cpu + 1}", f"--nofile={limits.open_files}", "--core=0"]
+def _prlimit(limits: Limits, root: bool) -> list[str]:
+    """The prlimit command that sets `limits` on itself and then runs the command. An
+    ordinary user cannot raise a hard limit: where the user's own is lower, it stays."""
+
+    def capped(resource_id: int, value: int) -> int:
+        if root:
+            return value
+        hard = resource.getrlimit(resource_id)[1]
+        return value if hard == resource.RLIM_INFINITY else min(value, hard)
+
+    cpu = capped(resource.RLIMIT_CPU, limits.cpu_seconds + 1)
+    out = ["prlimit", f"--nproc={capped(resource.RLIMIT_NPROC, limits.processes)}",
+           f"--fsize={capped(resource.RLIMIT_FSIZE, limits.file_size)}",
+           f"--cpu={min(limits.cpu_seconds, cpu)}:{cpu}",
+           f"--nofile={capped(resource.RLIMIT_NOFILE, limits.open_files)}", "--core=0"]
     if limits.memory is not None:
-        out.append(f"--as={limits.memory}")
+        out.append(f"--as={capped(resource.RLIMIT_AS, limits.memory)}")
     return out + ["--"]
 
 
@@ -780,7 +980,7 @@ def run(argv: Sequence[str], timeout: float, *, input: bytes | None = None,
 
 def main(args: Sequence[str]) -> int:
     """`sandbox.py --watch ...`: the watchdog (see prefix()); `sandbox.py --check`: says
-    whether the sandbox can run here (exit 0) or what to install (exit 1)."""
+    whether the sandbox can run here (exit 0) or why not and what to do (exit 1)."""
     if args[:1] == ["--watch"]:
         try:
             watch = _parse_watch(args[1:])
@@ -789,10 +989,11 @@ def main(args: Sequence[str]) -> int:
             return 2
         return _watch(watch)
     if list(args) == ["--check"]:
-        if available():
+        why = refusal()
+        if why is None:
             print("sandbox: bwrap runs here")
             return 0
-        print(INSTALL_MESSAGE, file=sys.stderr)
+        print(why, file=sys.stderr)
         return 1
     print("usage: sandbox.py --check | --watch [OPTIONS] -- COMMAND...", file=sys.stderr)
     return 2

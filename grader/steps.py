@@ -1,7 +1,7 @@
 # Grading one routine in three steps, each a process of its own:
-#   build    python3 <build_routine.py> --kit ... --routine FILE --out WORK/build
-#            inside the sandbox (only WORK/build writable, the routine's file
-#            readable, the submissions and the results hidden);
+#   build    python3 <build_routine.py> --kit ... --routine ENTRY --out WORK/build
+#            inside the sandbox (only WORK/build writable, the routine's file,
+#            or its folder, readable, the submissions and the results hidden);
 #   untimed  <judge> --dir WORK/build --part untimed ... -- <sandbox prefix>
 #            on the host (the judge is trusted); the prefix makes WORK/run-untimed
 #            the only folder the routine's runners may write, WORK/build read-only,
@@ -13,7 +13,6 @@ from __future__ import annotations
 import argparse
 import os
 import random
-import shutil
 import sys
 import threading
 from dataclasses import dataclass
@@ -89,12 +88,13 @@ class Grader:
 
     def _built(self, r: Routine, st: State, cpus: tuple[int, ...] | None) -> bool:
         """Build R into WORK/build; True when it built and uses no names it must not."""
-        assert r.source is not None
+        assert r.entry is not None
         work = self.work(r)
-        shutil.rmtree(work, ignore_errors=True)
+        sandbox.remove_tree(work)
         bdir = work / "build"
         bdir.mkdir(parents=True)
-        source = r.source.resolve()
+        # A folder is readable whole: the headers beside its C++ file with it.
+        source = r.entry.resolve()
         pre = self._prefix(bdir, [source], st.uid)
         py = "python3" if pre else sys.executable
         argv = pre + [py, str(self.kit.build_script), "--kit", str(self.kit.kit_json),
@@ -143,7 +143,7 @@ class Grader:
         that nothing the untimed runs leave (answers worked out ahead, say)
         reaches the timed ones."""
         rdir = work / f"run-{part}"
-        shutil.rmtree(rdir, ignore_errors=True)
+        sandbox.remove_tree(rdir)
         rdir.mkdir()
         pre = self._prefix(rdir, [work / "build"], st.uid)
         out = work / f"{part}.json"
@@ -176,9 +176,18 @@ class Grader:
         return True
 
     def finish(self, r: Routine) -> results.Verdict:
-        """Write R's results files (atomically) and return its verdict."""
+        """Write R's results files (atomically) and return its verdict. A
+        grading that could not finish never replaces a finished verdict of
+        the same file (a busy machine, --again): that one stands, marked
+        with why it was not replaced (kept_error, for the terminal only),
+        and its files stay as they are, so the next run grades it again."""
         st = self.states.get(r.safe)
         v = make_verdict(r, st, self.lang, self.jid, self.setup.table)
+        if not v["complete"]:
+            old = results_files.load_verdict(self.out, r.safe)
+            if old is not None and old.get("complete") and old.get("sha256") == r.sha256 \
+                    and old.get("routine") == r.name:
+                return dict(old, kept_error=v.get("error") or "")
         logs: list[tuple[str, str]] = []
         for part in ("untimed", "timed"):
             for c in (st.parts.get(part, {}).get("criteria", []) if st else []):
@@ -187,5 +196,5 @@ class Grader:
         logs += st.logs if st else []
         results_files.write_routine(self.out, v, self.points, self.lang, logs)
         if v["complete"]:
-            shutil.rmtree(self.work(r), ignore_errors=True)
+            sandbox.remove_tree(self.work(r))
         return v

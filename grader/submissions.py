@@ -1,15 +1,18 @@
-# Reading the class: one routine per entry of the submissions folder. An entry
-# is NAME.cpp or a folder NAME/ holding exactly one .cpp file. Entries that are
-# wrong in shape or content still become routines (with a problem sentence),
-# so that every student gets a row; other files are only noted.
+# Reading the class: one routine per entry of the submissions folder. What an
+# entry may be (a C++ file, or a folder holding one with its headers) is
+# judge/routine_files.py's rule, the one the check applies. Entries that are
+# wrong in shape or content still become routines (with a problem sentence
+# that says what to hand in), so that every entry gets a row.
 from __future__ import annotations
 
 import hashlib
+import os
 import unicodedata
 from dataclasses import dataclass, field
 from pathlib import Path
 
 from grader.messages import t
+from judge import routine_files
 
 # Names the grader itself uses at the top of the results folder.
 RESERVED = {"summary.csv", "summary.md"}
@@ -21,22 +24,25 @@ MAX_NAME_BYTES = 200
 class Routine:
     name: str                 # as the instructor named it: file stem or folder name
     safe: str                 # its folder in the results: unique, safe
-    source: Path | None       # the .cpp file, None when there is none to use
+    source: Path | None       # the C++ file, None when there is none to use
     problem: str | None       # why it cannot be graded (a sentence), or None
-    sha256: str | None = None  # of the source's bytes, when it was read
+    sha256: str | None = None  # of the source's bytes (and its headers'), when read
     notes: list[str] = field(default_factory=list)
+    entry: Path | None = None  # what the build is given: the C++ file, or its folder
+    headers: list[Path] = field(default_factory=list)   # beside it in its folder
 
 
 @dataclass
 class Class:
     routines: list[Routine]
-    notes: list[str]          # files ignored, for the instructor
+    notes: list[str]          # for the instructor (every entry is a routine: none now)
 
 
 def display_name(raw: str) -> str:
     """RAW (a file name as os gives it, maybe with undecodable bytes as
-    surrogates) as valid text: undecodable bytes become U+FFFD."""
-    return raw.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    surrogates) as valid text, each undecodable byte escaped (\\xf1), as the
+    check shows it too."""
+    return routine_files.shown(raw)
 
 
 def safe_name(name: str) -> str:
@@ -77,70 +83,64 @@ def unique_names(names: list[str]) -> list[str]:
     return result
 
 
-def check_text(data: bytes, lang: str) -> str | None:
-    """None when DATA is UTF-8 text; otherwise the sentence saying why not.
-    A NUL byte, or control bytes other than tab/newline/CR/form feed/vertical
-    tab, mean binary."""
-    if b"\0" in data:
-        return t(lang, "binary")
-    try:
-        text = data.decode("utf-8")
-    except UnicodeDecodeError:
-        return t(lang, "not_utf8")
-    bad = sum(1 for ch in text if ord(ch) < 32 and ch not in "\t\n\r\f\v")
-    if bad:
-        return t(lang, "binary")
-    return None
-
-
-def _is_cpp(p: Path) -> bool:
-    return p.suffix.lower() == ".cpp"
+def digest(source: Path, headers: list[Path]) -> str:
+    """The sha256 that tells one version of a routine from another: of the
+    C++ file's bytes, and with headers beside it, of their names and bytes
+    too (a changed header is a changed routine). Raises OSError."""
+    h = hashlib.sha256(source.read_bytes())
+    if not headers:
+        return h.hexdigest()
+    for p in headers:
+        h.update(b"\0" + bytes(p.name, "utf-8", "surrogateescape") + b"\0")
+        h.update(hashlib.sha256(p.read_bytes()).digest())
+    return h.hexdigest()
 
 
 def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
     """Every routine in FOLDER, sorted by name, with its problem (if any) and
-    the sha256 of its source. EXCLUDE (the results folder, when it lies in
-    FOLDER) is skipped silently. Raises FileNotFoundError when FOLDER is not
-    a folder. Symbolic links are followed: the instructor put them there."""
+    the sha256 of its source. Each entry is a routine as judge/routine_files.py
+    says, the rule the check applies too; any other entry still gets a row,
+    whose problem says what to hand in instead. EXCLUDE (the results folder,
+    when it lies in FOLDER) and hidden entries are skipped silently. Raises
+    FileNotFoundError when FOLDER is not a folder. Symbolic links are
+    followed: the instructor put them there."""
     if not folder.is_dir():
         raise FileNotFoundError(str(folder))
-    found: list[tuple[str, Path | None, str | None, list[str]]] = []
-    notes: list[str] = []
+    found: list[tuple[str, Path, routine_files.Found, list[str]]] = []
     skip = exclude.resolve() if exclude is not None else None
     for entry in sorted(folder.iterdir(), key=lambda p: p.name):
         if skip is not None and entry.resolve() == skip:
             continue
         if entry.name.startswith("."):
             continue
-        shown = display_name(entry.name)
+        f = routine_files.find(str(entry))
         if entry.is_dir():
-            name = shown
-            cpps = sorted(p for p in entry.iterdir() if p.is_file() and _is_cpp(p))
-            inner = [t(lang, "note_ignored_in_folder", path=display_name(p.name), name=name)
-                     for p in sorted(entry.iterdir(), key=lambda p: p.name)
-                     if p not in cpps]
-            if not cpps:
-                found.append((name, None, t(lang, "no_cpp"), inner))
-            elif len(cpps) > 1:
-                files = ", ".join(display_name(p.name) for p in cpps)
-                found.append((name, None, t(lang, "several_cpp", files=files), inner))
-            else:
-                found.append((name, cpps[0], None, inner))
-        elif entry.is_file() and _is_cpp(entry):
-            found.append((display_name(entry.name[: -len(entry.suffix)]), entry, None, []))
+            name = display_name(entry.name)
+            inner = [t(lang, "note_ignored_in_folder", path=display_name(os.path.basename(p)), name=name)
+                     for p in f.others]
         else:
-            notes.append(t(lang, "note_ignored", path=shown))
-    safes = unique_names([f[0] for f in found])
+            # A C++ file's row bears its stem; any other file's its whole name.
+            stem = entry.name[: -len(entry.suffix)] if f.source is not None else entry.name
+            name, inner = display_name(stem), []
+        found.append((name, entry, f, inner))
+    safes = unique_names([x[0] for x in found])
     routines = []
-    for (name, source, problem, inner), safe in zip(found, safes):
-        r = Routine(name=name, safe=safe, source=source, problem=problem, notes=inner)
-        if source is not None:
+    for (name, entry, f, inner), safe in zip(found, safes):
+        source = Path(f.source) if f.source is not None else None
+        r = Routine(name=name, safe=safe, source=source, problem=None, notes=inner,
+                    entry=entry if source is not None else None,
+                    headers=[Path(h) for h in f.headers] if entry.is_dir() else [])
+        if source is None:
+            r.problem = f.sentence(lang)
+        else:
             try:
-                data = source.read_bytes()
+                with open(source, "rb") as fh:
+                    data = fh.read(routine_files.MAX_ROUTINE_BYTES + 1)
+                r.sha256 = digest(source, r.headers)
             except OSError as e:
                 r.problem = t(lang, "unreadable", reason=e.strerror or str(e))
             else:
-                r.sha256 = hashlib.sha256(data).hexdigest()
-                r.problem = check_text(data, lang)
+                key = routine_files.text_problem(data)
+                r.problem = routine_files.sentence(key, lang) if key else None
         routines.append(r)
-    return Class(routines=routines, notes=notes)
+    return Class(routines=routines, notes=[])

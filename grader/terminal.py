@@ -16,6 +16,9 @@ def done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
 
 def _done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
     got, total = results.score(v, points)
+    if v.get("kept_error"):
+        return t(lang, "done_kept", name=v["routine"], reason=v["kept_error"],
+                 score=results.fmt_points(got), max_score=results.fmt_points(total))
     if not v.get("complete"):
         return t(lang, "done_error", name=v["routine"], reason=v.get("error") or "")
     key = "done_pass" if results.passed(v) else "done_fail"

@@ -5,14 +5,16 @@ from __future__ import annotations
 
 import re
 from dataclasses import dataclass, field
+from pathlib import Path
 from typing import Any, Sequence
 
 from grader import results
 from grader.judge_table import BUILD_PART, JUDGE_PARTS, Table
 from grader.messages import t
 from grader.submissions import Routine
+from judge import routine_files
 
-JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged")
+JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged", "not_checked")
 
 
 @dataclass
@@ -52,13 +54,22 @@ def _criterion(cid: str, status: str, sentence: str | None, log: str = "") -> di
 _PATH = re.compile(r"(?<![\w.~])/(?:[^\s/:'\"()<>\[\],;]+/)+([^\s/:'\"()<>\[\],;]*)")
 
 
+def _own_name(text: str, source: Path) -> str:
+    """TEXT with the paths of SOURCE (real and as found, raw or with their
+    undecodable bytes escaped) reduced to its file's name, shown."""
+    name = routine_files.shown(source.name)
+    for path in (str(source.resolve()), str(source)):
+        text = text.replace(path, name).replace(routine_files.shown(path), name)
+    return text
+
+
 def for_student(text: str, r: Routine, hidden: Sequence[str]) -> str:
     """TEXT with the paths of the instructor's machine reduced to file names:
     the routine's own file to its name, the HIDDEN folders (results,
     submissions, project: their names may hold blanks) cut off, and then any
     absolute path to its last part."""
     if r.source is not None:
-        text = text.replace(str(r.source.resolve()), r.source.name).replace(str(r.source), r.source.name)
+        text = _own_name(text, r.source)
     for folder in sorted(hidden, key=len, reverse=True):
         text = text.replace(folder.rstrip("/") + "/", "/")
     return _PATH.sub(lambda m: m.group(1), text)
@@ -99,7 +110,7 @@ def _no_compile(r: Routine, b: dict[str, Any], lang: str) -> _Found:
     # The student knows the file by its name, not by the instructor's path.
     first = str(b.get("first_error") or "").strip()
     if r.source is not None:
-        first = first.replace(str(r.source.resolve()), r.source.name)
+        first = _own_name(first, r.source)
     sentence = t(lang, "does_not_compile", error=first) if first else t(lang, "does_not_compile_no_error")
     return _Found({"compiles": _criterion("compiles", "fail", sentence)}, t(lang, "not_run_no_compile"))
 

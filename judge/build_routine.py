@@ -3,16 +3,26 @@
 # program, after checking that it defines and uses no name that belongs to the
 # system or to the judge:
 #
-#   python3 judge/build_routine.py --kit KIT.json --routine FILE.cpp --out WORKDIR [--lang es|en]
+#   python3 judge/build_routine.py --kit KIT.json --routine PATH --out WORKDIR [--lang es|en]
+#
+# PATH is a C++ file, or a folder holding one with its headers, as
+# routine_files.py (beside this file, shared with the class grader) says; the
+# file is compiled in its own real folder, a link followed first, so that the
+# headers beside it are found there, and the kit's include folders are
+# offered both as they are and under their own names (buscar.h and
+# search/buscar.h).
 #
 # It runs inside the grader's sandbox, on code nobody has read: it reads only
 # the kit, the objects and headers the kit names, the system's libraries and
-# FILE, writes only in WORKDIR (the compiler's temporary files included), and
+# PATH, writes only in WORKDIR (the compiler's temporary files included), and
 # ends every compiler, linker or binutils call within STEP_SECONDS, with its
 # memory, processor time and file sizes bounded (a routine that includes
 # /dev/zero makes the compiler fail, not the machine). What it
 # writes in WORKDIR:
-#   routine.txt  the routine's path as given;
+#   routine.txt  the path of the routine's C++ file, as given (in a folder
+#                given, its folder's path and its name), undecodable bytes
+#                escaped;
+#   include/     a link to each of the kit's include folders, by its name;
 #   <variant>.o  the routine compiled for each variant of the kit, then made to
 #                keep buscar as its only global definition;
 #   <output>     each variant's runner and the course program (kit "program");
@@ -21,8 +31,16 @@
 #                "log"}, written last, all at once.
 # Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
 # must not (or does not define buscar, or is empty, or starts threads or
-# processes behind the seam, or makes system calls of its own), 2 usage or
-# internal error (then no build.json, one line on standard error).
+# processes behind the seam, or makes system calls of its own, or names the
+# sanitizers' attributes or interfaces), 2 usage or internal error (then no
+# build.json, one line on standard error).
+#
+# The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
+# __tsan_*, __asan_*, __lsan_*, __msan_*) are refused in the routine's own
+# code as the preprocessor gives it, macros expanded, in every variant: an
+# attribute leaves no symbol in the object, and a call may stand behind
+# #ifdef __SANITIZE_THREAD__. The same pass refuses an include of what is
+# not a regular file (/dev/zero), which clang would read as empty.
 #
 # A routine may not start threads or processes other than by pthread_create
 # (references to std::thread's start, which std::async and std::jthread use
@@ -88,12 +106,13 @@ import shutil
 import stat
 import subprocess
 import sys
-from typing import Iterable, NoReturn, Optional, Sequence
+from typing import Callable, Iterable, NoReturn, Optional, Sequence
 
 # The kit folder carries osops.py beside this file; found there even when
 # Python is told not to look in the script's folder (-I, -P).
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 import osops  # noqa: E402
+import routine_files  # noqa: E402
 
 EXIT_BUILT = 0
 EXIT_USAGE = 2
@@ -106,7 +125,7 @@ BUSCAR_DECLARATION = ("std::uint64_t buscar(const std::int32_t a[], "
 RENAME_SUFFIX = ".routine"
 STEP_SECONDS = 120.0
 OUTPUT_CAP = 64 * 1024
-MAX_ROUTINE_BYTES = 4 * 1024 * 1024
+MAX_ROUTINE_BYTES = routine_files.MAX_ROUTINE_BYTES
 # What each compiler, linker or binutils call may use: far above what any
 # routine's build takes (a sanitized compile takes some 300 MB), and below
 # the 2 GiB at which the class grader's sandbox is ended from outside, so
@@ -194,22 +213,11 @@ WEAK_KINDS = frozenset("VWu")
 UNDEFINED_KINDS = frozenset("Uvw")
 
 SENTENCES: dict[str, dict[str, str]] = {
-    "not_text": {
-        "en": "The routine is not a text file (it holds NUL bytes), so it is "
-              "not compiled.",
-        "es": "La rutina no es un archivo de texto (tiene bytes nulos), así "
-              "que no se compila.",
-    },
     "empty": {
         "en": "The routine's file is empty: it must define buscar as "
               "search/buscar.h declares it: " + BUSCAR_DECLARATION + ".",
         "es": "El archivo de la rutina está vacío: debe definir buscar como "
               "lo declara search/buscar.h: " + BUSCAR_DECLARATION + ".",
-    },
-    "too_large": {
-        "en": "The routine is larger than {limit} bytes, so it is not "
-              "compiled.",
-        "es": "La rutina ocupa más de {limit} bytes, así que no se compila.",
     },
     "no_compile": {
         "en": "The routine does not compile: {error}",
@@ -270,6 +278,27 @@ SENTENCES: dict[str, dict[str, str]] = {
     "and_more": {
         "en": "{shown} and {count} more",
         "es": "{shown} y {count} más",
+    },
+    "include_not_file": {
+        "en": "The routine does not compile: it includes {names}, which is "
+              "not a file of text. Include only headers: the standard ones, "
+              "search/buscar.h, and your own beside the routine.",
+        "es": "La rutina no compila: incluye {names}, que no es un archivo "
+              "de texto. Incluya solo encabezados: los estándar, "
+              "search/buscar.h y los suyos, al lado de la rutina.",
+    },
+    "sanitizer_controls": {
+        "en": "The routine turns off or steers the sanitizers that check it: "
+              "{names}. The sanitizers' attributes (no_sanitize and its kin) "
+              "and interfaces (__tsan_*, __asan_*, __lsan_*, __msan_*) are "
+              "refused, since the race and memory checks must see all of the "
+              "routine's code as the compiler builds it.",
+        "es": "La rutina apaga o dirige a los sanitizadores que la revisan: "
+              "{names}. Se rechazan los atributos de los sanitizadores "
+              "(no_sanitize y sus parientes) y sus interfaces (__tsan_*, "
+              "__asan_*, __lsan_*, __msan_*), porque las revisiones de "
+              "carreras y de memoria deben ver todo el código de la rutina "
+              "tal como lo compila el compilador.",
     },
     "no_buscar": {
         "en": "The routine does not define buscar as search/buscar.h declares "
@@ -341,7 +370,8 @@ class Log:
     def command(self, argv: Sequence[str], result: RunResult,
                 shown: Optional[str] = None) -> None:
         """Adds argv and its output (or shown, a summary, instead)."""
-        self.parts.append("$ " + shlex.join(argv) + "\n")
+        self.parts.append("$ " + shlex.join(routine_files.shown(a)
+                                            for a in argv) + "\n")
         text = result.output if shown is None else shown
         if text:
             self.parts.append(text if text.endswith("\n") else text + "\n")
@@ -357,18 +387,23 @@ class Log:
 
 
 def text_of(key: str, lang: str, **values: object) -> str:
-    """The sentence key in lang, with values filled in."""
-    return SENTENCES[key][lang].format(**values)
+    """The sentence key in lang, with values filled in: this script's, or
+    one of the rule for what a routine's file may be (routine_files.py)."""
+    if key in SENTENCES:
+        return SENTENCES[key][lang].format(**values)
+    values.pop("limit", None)
+    return routine_files.sentence(key, lang, **values)
 
 
 def default_lang(environ: dict[str, str]) -> str:
-    """Spanish when the first of LC_ALL, LC_MESSAGES, LANG that is set and not
-    empty begins with "es"; English otherwise."""
+    """English when the first of LC_ALL, LC_MESSAGES, LANG that is set and not
+    empty begins with "en"; Spanish otherwise (a Spanish locale, one that
+    names neither language, or none), as the judge and the grader choose."""
     for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
         value = environ.get(var, "")
         if value:
-            return "es" if value.startswith("es") else "en"
-    return "en"
+            return "en" if value.startswith("en") else "es"
+    return "es"
 
 
 def _as_latin1(error: UnicodeError) -> tuple[str, int]:
@@ -573,12 +608,17 @@ class Tools:
         self.env = dict(os.environ)
         self.env["TMPDIR"] = tmp
 
-    def run(self, argv: Sequence[str], quiet: bool = False) -> RunResult:
-        """Runs argv in WORKDIR and logs it. A quiet command is a listing this
-        program reads whole (nm): its output is not cut, and it is logged only
-        when the command fails."""
-        result = run(argv, self.workdir, self.env,
+    def run(self, argv: Sequence[str], quiet: bool = False,
+            cwd: Optional[str] = None,
+            rewrite: Optional[Callable[[str], str]] = None) -> RunResult:
+        """Runs argv in cwd (WORKDIR when None) and logs it, its output
+        passed through rewrite first. A quiet command is a listing this
+        program reads whole (nm): its output is not cut, and it is logged
+        only when the command fails."""
+        result = run(argv, cwd or self.workdir, self.env,
                      cap=None if quiet else OUTPUT_CAP)
+        if rewrite is not None:
+            result.output = rewrite(result.output)
         shown = None
         if quiet:
             shown = ("" if result.returncode == 0
@@ -802,25 +842,79 @@ def routine_is_text(path: str) -> Optional[str]:
     text: the compiler takes it."""
     with open(path, "rb") as f:
         data = f.read(MAX_ROUTINE_BYTES + 1)
-    if len(data) > MAX_ROUTINE_BYTES:
-        return "too_large"
-    if b"\0" in data:
-        return "not_text"
-    if not data.strip():
+    reason = routine_files.text_problem(data)
+    if reason is None and not data.strip():
         return "empty"
-    return None
+    return reason
 
 
-def compile_all(tools: Tools, routine: str, lang: str) -> Optional[Outcome]:
-    """Compiles the routine once per variant into WORKDIR/<name>.o; None when
-    all compile, else the outcome that says which error stopped it."""
+@dataclasses.dataclass
+class Source:
+    """Where the routine is compiled: its file's real folder (the headers
+    beside it are found there) and its name in it, as the compiler is given
+    it."""
+    folder: str
+    name: str
+
+    @staticmethod
+    def of(path: str) -> "Source":
+        real = os.path.realpath(path)
+        name = os.path.basename(real)
+        # A name that begins with "-" must not pass for an option.
+        return Source(os.path.dirname(real),
+                      "./" + name if name.startswith("-") else name)
+
+
+def include_flags(tools: Tools) -> list[str]:
+    """The kit's include folders, each also under its own name in
+    WORKDIR/include, so that both #include "buscar.h" and
+    #include "search/buscar.h" find the header."""
+    above = os.path.join(tools.workdir, "include")
+    shutil.rmtree(above, ignore_errors=True)
+    os.makedirs(above)
+    flags = []
+    for d in tools.kit.include_dirs:
+        flags.append(f"-I{d}")
+        link = os.path.join(above, os.path.basename(os.path.normpath(d)))
+        if not os.path.lexists(link):
+            os.symlink(os.path.abspath(d), link)
+    return flags + [f"-I{above}"]
+
+
+# The line in which clang shows the source under a diagnostic is followed by
+# its caret line; there it writes a byte that is not UTF-8 as <F1>.
+CARET_LINE = re.compile(r"^[ ~^]*\^[ ~^]*$")
+CLANG_BYTE = re.compile(r"<([89A-F][0-9A-F])>")
+
+
+def as_written(output: str, source: Source) -> str:
+    """The compiler's output with the routine quoted as it is written: the
+    bytes that clang writes as <F1> in a source line given back (as decode()
+    reads them), and the file's name, where it is not UTF-8, with its
+    undecodable bytes escaped."""
+    lines = output.split("\n")
+    for i in range(len(lines) - 1):
+        if CARET_LINE.match(lines[i + 1]) and CLANG_BYTE.search(lines[i]):
+            lines[i] = CLANG_BYTE.sub(lambda m: chr(int(m.group(1), 16)),
+                                      lines[i])
+    text = "\n".join(lines)
+    raw = decode(os.fsencode(source.name))
+    escaped = routine_files.shown(source.name)
+    return text.replace(raw, escaped) if raw != escaped else text
+
+
+def compile_all(tools: Tools, source: Source, includes: list[str],
+                lang: str) -> Optional[Outcome]:
+    """Compiles the routine once per variant into WORKDIR/<name>.o, in its
+    own folder; None when all compile, else the outcome that says which
+    error stopped it."""
     kit = tools.kit
-    includes = [f"-I{d}" for d in kit.include_dirs]
     for v in kit.variants:
         argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
-                + ["-Wall", "-Wextra", "-c", routine, "-o",
+                + ["-Wall", "-Wextra", "-x", "c++", "-c", source.name, "-o",
                    os.path.join(tools.workdir, v.name + ".o")])
-        result = tools.run(argv)
+        result = tools.run(argv, cwd=source.folder,
+                           rewrite=lambda out: as_written(out, source))
         if (result.returncode is None
                 or (result.returncode != 0
                     and OUT_OF_TIME.search(result.output))):
@@ -836,6 +930,113 @@ def compile_all(tools: Tools, routine: str, lang: str) -> Optional[Outcome]:
             error = first_error(result.output, COMPILE_ERROR_TIERS)
             return Outcome(EXIT_NO_COMPILE, False, None,
                            text_of("no_compile", lang, error=error), error)
+    return None
+
+
+# The line markers of the preprocessor's output: # LINE "FILE" FLAGS, where
+# flag 3 marks a system header.
+LINE_MARKER = re.compile(r'^# \d+ "((?:[^"\\]|\\.)*)"((?: \d)*)\s*$')
+MARKER_ESCAPE = re.compile(r"\\([0-7]{1,3}|.)")
+# The sanitizers' attributes and interfaces, as they stand in the routine's
+# code once its macros are expanded: no_sanitize and its kin turn a check
+# off for a function, __tsan_ignore_* and the like hide what a function
+# does, and an option string in a pragma or attribute ("-fno-sanitize=...")
+# undoes the flags.
+SANITIZER_CONTROLS = re.compile(
+    r"\b(?:no_sanitize\w*|no_address_safety_analysis"
+    r"|disable_sanitizer_instrumentation"
+    r"|__(?:tsan|asan|lsan|msan|ubsan|sanitizer)_\w+)|no-sanitize[\w=,-]*")
+
+
+def marker_path(text: str) -> str:
+    """The file name of a line marker, its C escapes (\\, \", octal bytes)
+    undone, as os takes it."""
+    def one(m: re.Match[str]) -> str:
+        code = m.group(1)
+        if code.isdigit() and all(c in "01234567" for c in code):
+            return chr(int(code, 8))
+        return code
+    return os.fsdecode(MARKER_ESCAPE.sub(one, text).encode("latin-1",
+                                                            "surrogateescape"))
+
+
+@dataclasses.dataclass
+class Preprocessed:
+    """What the preprocessor's output shows: the files that were included
+    (as the markers name them), and the sanitizer controls in the routine's
+    own lines, each once, in order."""
+    files: list[str]
+    controls: list[str]
+
+
+def read_preprocessed(text: str, folder: str) -> Preprocessed:
+    """Reads the output of -E for a routine compiled in folder. The
+    routine's own lines are those of any file that is not a system header,
+    and of every file in the routine's folder, even one that calls itself a
+    system header (#pragma GCC system_header)."""
+    found = Preprocessed([], [])
+    own = True
+    for line in text.splitlines():
+        m = LINE_MARKER.match(line)
+        if m:
+            path = marker_path(m.group(1))
+            if path.startswith("<"):
+                own = False
+                continue
+            if path not in found.files:
+                found.files.append(path)
+            real = os.path.realpath(os.path.join(folder, path))
+            own = " 3" not in m.group(2) or os.path.dirname(real) == folder
+            continue
+        if own:
+            for name in SANITIZER_CONTROLS.findall(line):
+                if name not in found.controls:
+                    found.controls.append(name)
+    return found
+
+
+def check_sources(tools: Tools, source: Source, includes: list[str],
+                  lang: str) -> Optional[Outcome]:
+    """Preprocesses the routine once per variant (what the compiler read
+    differs with the variant's macros) and refuses it when it includes what
+    is not a regular file (clang reads /dev/zero as an empty file, where g++
+    reads it until its memory runs out), or when its own code names the
+    sanitizers' attributes or interfaces. None when neither."""
+    kit = tools.kit
+    not_files: list[str] = []
+    controls: list[str] = []
+    for v in kit.variants:
+        out = os.path.join(tools.workdir, v.name + ".ii")
+        argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
+                + ["-x", "c++", "-E", source.name, "-o", out])
+        result = tools.run(argv, cwd=source.folder,
+                           rewrite=lambda text: as_written(text, source))
+        if result.returncode != 0:
+            error = first_error(result.output, COMPILE_ERROR_TIERS)
+            return Outcome(EXIT_NO_COMPILE, False, None,
+                           text_of("no_compile", lang, error=error), error)
+        with open(out, "rb") as f:
+            found = read_preprocessed(decode(f.read()), source.folder)
+        os.remove(out)
+        for path in found.files:
+            try:
+                mode = os.stat(os.path.join(source.folder, path)).st_mode
+            except OSError:
+                continue  # gone since: the compiler read it as a file
+            # A folder is the marker of the working directory (with -g).
+            if (not stat.S_ISREG(mode) and not stat.S_ISDIR(mode)
+                    and routine_files.shown(path) not in not_files):
+                not_files.append(routine_files.shown(path))
+        controls += [c for c in found.controls if c not in controls]
+    if not_files:
+        return Outcome(EXIT_NO_COMPILE, False, None,
+                       text_of("include_not_file", lang,
+                               names=shorten(not_files, lang)))
+    if controls:
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("sanitizer_controls", lang,
+                               names=shorten(controls, lang)),
+                       names=controls)
     return None
 
 
@@ -949,15 +1150,23 @@ def link(tools: Tools, argv: list[str], lang: str) -> Optional[Outcome]:
 
 
 def build(tools: Tools, routine: str, lang: str) -> Outcome:
-    """Every step from the routine's text to the linked outputs; the first
-    step that fails decides the outcome."""
-    reason = routine_is_text(routine)
+    """Every step from the routine (a file or a folder, as routine_files.py
+    says) to the linked outputs; the first step that fails decides the
+    outcome."""
+    found = routine_files.find(routine)
+    if found.source is None:
+        return Outcome(EXIT_NO_COMPILE, False, None, found.sentence(lang))
+    reason = routine_is_text(found.source)
     if reason == "empty":
         return Outcome(EXIT_NAMES, True, False, text_of(reason, lang))
     if reason is not None:
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of(reason, lang, limit=MAX_ROUTINE_BYTES))
-    outcome = compile_all(tools, routine, lang) or check_names(tools, lang)
+    source = Source.of(found.source)
+    includes = include_flags(tools)
+    outcome = (compile_all(tools, source, includes, lang)
+               or check_sources(tools, source, includes, lang)
+               or check_names(tools, lang))
     if outcome is not None:
         return outcome
     kit = tools.kit
@@ -984,7 +1193,8 @@ def clear_outputs(kit: Kit, workdir: str) -> None:
     verdict or an old runner beside the new routine."""
     names = ["build.json", "build.log"]
     for v in kit.variants:
-        names += [v.name + ".o", v.name + ".renames", v.output]
+        names += [v.name + ".o", v.name + ".ii", v.name + ".renames",
+                  v.output]
     if kit.program is not None:
         names.append(kit.program.output)
     for name in names:
@@ -1017,15 +1227,21 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
 
 
 def check_routine(path: str) -> None:
-    """Raises UsageError unless path is a regular file this process may read
-    (a folder or a pipe is not a routine, and a pipe would block)."""
+    """Raises UsageError unless path is a regular file or a folder that this
+    process may read (a pipe is not a routine, and it would block)."""
+    shown = routine_files.shown(path)
     try:
-        if not stat.S_ISREG(os.stat(path).st_mode):
-            raise UsageError(f"the routine {path} is not a regular file")
+        mode = os.stat(path).st_mode
+        if stat.S_ISDIR(mode):
+            os.listdir(path)
+            return
+        if not stat.S_ISREG(mode):
+            raise UsageError(f"the routine {shown} is neither a regular file "
+                             "nor a folder")
         with open(path, "rb"):
             pass
     except OSError as e:
-        raise UsageError(f"cannot read the routine {path}: "
+        raise UsageError(f"cannot read the routine {shown}: "
                          f"{e.strerror}") from None
 
 
@@ -1040,11 +1256,14 @@ def main(argv: Sequence[str]) -> int:
         try:
             os.makedirs(args.out, exist_ok=True)
         except OSError as e:
-            raise UsageError(f"cannot make {args.out}: {e.strerror}") from None
+            raise UsageError(f"cannot make {routine_files.shown(args.out)}: "
+                             f"{e.strerror}") from None
         workdir = os.path.abspath(args.out)
         clear_outputs(kit, workdir)
+        found = routine_files.find(args.routine)
         write_atomically(os.path.join(workdir, "routine.txt"),
-                         args.routine + "\n")
+                         routine_files.shown(found.source or args.routine)
+                         + "\n")
         log = Log()
         tools = Tools(kit, workdir, log)
         outcome = build(tools, os.path.abspath(args.routine), lang)

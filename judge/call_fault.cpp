@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "refused.h"
+#include "sanitizer_report.h"
 #include "sentence_words.h"
 
 namespace judge {
@@ -72,7 +73,7 @@ Failure sanitizerFault(Lang lang, const std::string& name, const std::string& n,
       return failure(
           race ? Criterion::kNoRace : Criterion::kNoMemoryError,
           say(lang, race ? Sentence::kRace : Sentence::kMemoryFault, {name, n}),
-          err.substr(0, 16384));
+          asRoutineShows(lang, err, judgeSources()).substr(0, 16384));
     }
   }
   return {};
@@ -202,6 +203,100 @@ void noRuntime(const CallSeen& seen, const Call& call, CallFault& f) {
                        call.probe.substr(0, 4096));
 }
 
+// Whether call ended in a way that earlyFault tells: a crash, an exit or
+// a hang of a runner before buscar was first called.
+bool toldEarly(const Call& call) {
+  return call.early &&
+         (call.ended == Ended::kSignal || call.ended == Ended::kExited ||
+          call.ended == Ended::kHung);
+}
+
+// The ending of a call that toldEarly, in a few words that say buscar was
+// never called: "the routine's file crashed with signal SIGSEGV before
+// buscar was first called", ...
+std::string earlyWords(Lang lang, const Call& call) {
+  if (call.ended == Ended::kHung) {
+    return say(lang, Sentence::kWhyHungEarly);
+  }
+  if (call.ended == Ended::kExited) {
+    return say(lang, Sentence::kWhyEndedEarly);
+  }
+  std::string name;
+  std::string what;
+  signalWords(lang, call.signal, name, what);
+  return say(lang, Sentence::kWhyCrashedEarly, {name});
+}
+
+// The ending of call in a few words, for the sentences that point to the
+// one that tells it in full: "buscar did not return in time", ...
+std::string endingWords(Lang lang, const Call& call) {
+  switch (call.ended) {
+    case Ended::kHung:
+      return say(lang, Sentence::kWhyHung);
+    case Ended::kSignal: {
+      std::string name;
+      std::string what;
+      signalWords(lang, call.signal, name, what);
+      return say(lang, Sentence::kWhyCrashed, {name});
+    }
+    case Ended::kExited:
+      return say(lang, Sentence::kWhyEnded);
+    case Ended::kRefused: {
+      const refused::Call* c = refused::find(call.reply.syscall);
+      return say(lang, Sentence::kWhyRefused,
+                 {c != nullptr ? c->name : number(call.reply.syscall)});
+    }
+    case Ended::kWroteValues:
+      return say(lang, Sentence::kWhyWroteValues);
+    case Ended::kReadPast:
+      return say(lang, Sentence::kWhyReadPast);
+    case Ended::kRunaway:
+      return say(lang, Sentence::kWhyRunaway,
+                 {number(static_cast<std::int64_t>(call.reply.starts))});
+    case Ended::kThreadsBefore:
+      return say(lang, Sentence::kWhyThreadsBefore);
+    case Ended::kGarbled:
+    case Ended::kReturned:
+    case Ended::kNoRuntime:
+    case Ended::kNoStart:
+      break;
+  }
+  return say(lang, Sentence::kWhyGarbled);
+}
+
+// One fault, one sentence: f.ended, the fault of call, stays whole when no
+// call has ended so under another criterion before, with a short sentence
+// for the criterion that it breaks when that is not current; else it only
+// says that current could not be checked because of that first one. An
+// ending before buscar was first called is told without a case, since none
+// was tried.
+void tellOnce(const CallSeen& seen, const contract::Case& c, const Call& call,
+              CallFault& f) {
+  const Lang lang = seen.lang;
+  const bool early = toldEarly(call);
+  const std::string why =
+      early ? earlyWords(lang, call) : endingWords(lang, call);
+  const std::string name = pick(lang, c.name);
+  const std::string n = number(contract::count(c));
+  f.ending = call.ended;
+  f.early = early;
+  const Criterion first = seen.firstMet[endingSlot(call.ended, early)];
+  if (first != Criterion::kCount && first != seen.current) {
+    const std::string title = say(lang, rowOf(first).title);
+    f.again = true;
+    f.ended.sentence =
+        early ? say(lang, Sentence::kNotCheckedEarly, {why, title})
+              : say(lang, Sentence::kNotCheckedAgain, {why, name, n, title});
+    f.ended.log.clear();
+    return;
+  }
+  if (f.ended.breaks != seen.current) {
+    const std::string title = say(lang, rowOf(seen.current).title);
+    f.told = early ? say(lang, Sentence::kSeeUnderEarly, {why, title})
+                   : say(lang, Sentence::kSeeUnder, {why, name, n, title});
+  }
+}
+
 // buscar is given only the 64 values that a mask can select when n is above
 // 64, so a read past them is of a value that can never count.
 bool readPast64(const contract::Case& c, const Call& call) {
@@ -226,6 +321,7 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
     default:
       f.hung = call.ended == Ended::kHung;
       f.ended = endingFault(seen, c, call);
+      tellOnce(seen, c, call, f);
       return;
   }
 }
@@ -305,6 +401,16 @@ bool judgesOwnRace(const std::string& err) {
          std::all_of(frames.begin(), frames.end(), inJudgesCode);
 }
 
+std::size_t endingSlot(Ended ending, bool early) {
+  return static_cast<std::size_t>(ending) + (early ? kEndings : 0);
+}
+
+FirstMet noneMet() {
+  FirstMet none{};
+  none.fill(Criterion::kCount);
+  return none;
+}
+
 bool sanitizerReport(const std::string& err, bool race) {
   if (race) {
     return err.find("WARNING: ThreadSanitizer:") != std::string::npos;
@@ -322,6 +428,7 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
   if (readPast64(c, call)) {
     f.ended = failure(Criterion::kValuesReadOnly,
                       say(seen.lang, Sentence::kReadPast64, {name, n}));
+    tellOnce(seen, c, call, f);
     return f;
   }
   if (judgesOwnRace(call.log)) {

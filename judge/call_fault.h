@@ -5,6 +5,8 @@
 #ifndef JUDGE_CALL_FAULT_H
 #define JUDGE_CALL_FAULT_H
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "contract_cases.h"
@@ -12,6 +14,22 @@
 #include "runner_process.h"
 
 namespace judge {
+
+// How many ways a call can end (Ended's values).
+constexpr std::size_t kEndings = static_cast<std::size_t>(Ended::kNoStart) + 1;
+
+// For each way a call can end, by Ended, the criterion under which a call
+// first ended so; Criterion::kCount where none has. A runner that crashed,
+// exited or hung before buscar was first called (in the routine's
+// constructors) ended in a way of its own, kEndings places further on.
+using FirstMet = std::array<Criterion, 2 * kEndings>;
+
+// The place in FirstMet of ending, before buscar was first called (early)
+// or during a call.
+std::size_t endingSlot(Ended ending, bool early);
+
+// None met yet.
+FirstMet noneMet();
 
 // The facts of the judging that a call's classification reads.
 struct CallSeen {
@@ -21,6 +39,7 @@ struct CallSeen {
   bool held = false;                        // the call held its workers
   std::string program;  // the plain runner's, named when a runner cannot
                         // be started
+  FirstMet firstMet = noneMet();  // where each ending was told first
 };
 
 // One fault against one criterion.
@@ -37,17 +56,28 @@ struct CallFault {
                           // when it also printed
   Failure printed;        // what it wrote on its output (writes_nothing)
   Failure ended;          // how it ended, when the reply cannot be read
-  Failure unjudged;       // a sanitizer's runtime that cannot start: breaks
-                          // names the criterion left not judged
-  bool hung = false;      // the call hung: later calls get less time
-  std::string internal;   // why the judge itself cannot go on; empty while
-                          // all is well
+  Ended ending = Ended::kReturned;  // how the call of ended finished
+  bool early = false;    // ... in the routine's constructors, before buscar
+                         // was first called (told as such)
+  bool again = false;    // ended as a call under another criterion did
+                         // first: ended's sentence then only says that
+                         // current could not be checked because of it
+  std::string told;      // for ended.breaks, when that is not current: a
+                         // short sentence that points to current's, which
+                         // tells the fault in full
+  Failure unjudged;      // a sanitizer's runtime that cannot start: breaks
+                         // names the criterion left not judged
+  bool hung = false;     // the call hung: later calls get less time
+  std::string internal;  // why the judge itself cannot go on; empty while
+                         // all is well
 };
 
 // The faults that call shows on case c, judged with the facts in seen: a
 // sanitizer's report first, then output, then how the call ended. A read
 // past the values of a call with n above 64 is told as a read of values
-// that can never count, with nothing else.
+// that can never count, with nothing else. One fault, one sentence: an
+// ending met first under another criterion is told there, and here only
+// leaves current not checked.
 CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
                        const Call& call);
 

@@ -21,19 +21,29 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
   return calls;
 }
 
+// A call that ends as one under another criterion did first leaves the
+// criterion not checked, in a sentence that names that ending in a few
+// words; one that ended before buscar was first called names no case.
+const std::vector<Sentence> kEndingWords = {
+    S::kNotCheckedAgain, S::kNotCheckedEarly,  S::kWhyHung,
+    S::kWhyCrashed,      S::kWhyEnded,         S::kWhyRefused,
+    S::kWhyGarbled,      S::kWhyWroteValues,   S::kWhyReadPast,
+    S::kWhyRunaway,      S::kWhyThreadsBefore, S::kWhyCrashedEarly,
+    S::kWhyEndedEarly,   S::kWhyHungEarly};
+
 // What any untimed call can end with other than a return, each sentence
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
-const std::vector<Sentence> kAnyCall = {
-    S::kOnCase,         S::kEndedProcess,  S::kCrashed,
-    S::kHung,           S::kNotChecked,    S::kGarbled,
-    S::kRefused,        S::kRefusedEarly,  S::kCrashedEarly,
-    S::kEndedEarly,     S::kHungEarly,     S::kThreadsBefore,
-    S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
-    S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedLimits,
-    S::kRefusedKernel,  S::kWroteValues,   S::kReadPast,
-    S::kReadPast64,     S::kTooManyStarts};
+const std::vector<Sentence> kAnyCall = joined(
+    kEndingWords, {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
+                   S::kHung,           S::kNotChecked,    S::kGarbled,
+                   S::kRefused,        S::kRefusedEarly,  S::kCrashedEarly,
+                   S::kEndedEarly,     S::kHungEarly,     S::kThreadsBefore,
+                   S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
+                   S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedLimits,
+                   S::kRefusedKernel,  S::kWroteValues,   S::kReadPast,
+                   S::kReadPast64,     S::kTooManyStarts});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -46,8 +56,9 @@ const std::vector<CriterionRow> kTable = {
      5,
      S::kCount,
      {},
-     {"not_text", "too_large", "no_compile", "compile_memory",
-      "compile_timeout", "no_link", "link_timeout"}},
+     {"not_cpp", "not_a_file", "no_cpp", "several_cpp", "not_text", "too_large",
+      "no_compile", "compile_memory", "compile_timeout", "include_not_file",
+      "no_link", "link_timeout"}},
     {"no_system_names",
      Part::kBuild,
      Criterion::kCount,
@@ -55,7 +66,7 @@ const std::vector<CriterionRow> kTable = {
      S::kCount,
      {},
      {"empty", "names", "thread_starters", "raw_syscall", "instruction_in",
-      "syscall_function", "and_more", "no_buscar"}},
+      "syscall_function", "and_more", "sanitizer_controls", "no_buscar"}},
     {"answers",
      Part::kUntimed,
      Criterion::kAnswers,
@@ -73,9 +84,10 @@ const std::vector<CriterionRow> kTable = {
      10,
      S::kCriterionThreads,
      joined(kAnyCall,
-            {S::kHungHeld, S::kStartCount, S::kJoinedEarly, S::kStrayJoin,
-             S::kNeverJoined, S::kLiveThreads, S::kRangeNotOwn,
-             S::kRangeNotBound, S::kRangeShared, S::kRace, S::kMemoryFault}),
+            {S::kHungHeld, S::kStartCount, S::kStartCountNoValues,
+             S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
+             S::kRangeNotOwn, S::kRangeNotBound, S::kRangeShared, S::kRace,
+             S::kMemoryFault, S::kSeeUnder}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -91,7 +103,8 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kValuesReadOnly,
      5,
      S::kCriterionValuesReadOnly,
-     {S::kWroteValues, S::kReadPast, S::kReadPast64},
+     {S::kSeeUnder, S::kWhyWroteValues, S::kWhyReadPast, S::kWroteValues,
+      S::kReadPast, S::kReadPast64},
      {}},
     {"writes_nothing",
      Part::kUntimed,
@@ -105,7 +118,8 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoHang,
      10,
      S::kCriterionNoHang,
-     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kHungEarly},
+     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kSeeUnder, S::kSeeUnderEarly,
+      S::kWhyHung, S::kWhyHungEarly, S::kHungEarly},
      {}},
     // Its runner's calls let the workers run together, never held: a hang
     // there is never one of held workers.
@@ -136,6 +150,21 @@ const std::vector<CriterionRow> kTable = {
       S::kEndedProcess,
       S::kCrashed,
       S::kHung,
+      S::kNotChecked,
+      S::kNotCheckedAgain,
+      S::kNotCheckedEarly,
+      S::kWhyHung,
+      S::kWhyCrashed,
+      S::kWhyEnded,
+      S::kWhyRefused,
+      S::kWhyGarbled,
+      S::kWhyWroteValues,
+      S::kWhyReadPast,
+      S::kWhyRunaway,
+      S::kWhyThreadsBefore,
+      S::kWhyCrashedEarly,
+      S::kWhyEndedEarly,
+      S::kWhyHungEarly,
       S::kGarbled,
       S::kRefused,
       S::kRefusedEarly,
@@ -178,9 +207,10 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kProgram,
      5,
      S::kCriterionProgram,
-     {S::kTimedNotJudged, S::kOneProcessor, S::kProcessors, S::kProgramFailed,
-      S::kProgramOutput, S::kProgramTimedOut, S::kProgramSignal,
-      S::kProgramImpossible},
+     {S::kNotChecked, S::kTimedNotJudged, S::kOneProcessor, S::kProcessors,
+      S::kProgramFailed, S::kProgramOutput, S::kProgramDiffers,
+      S::kProgramWrongAnswer, S::kProgramTimedOut, S::kProgramSignal,
+      S::kProgramHungAgain, S::kProgramCrashedAgain, S::kProgramImpossible},
      {}},
 };
 

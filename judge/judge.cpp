@@ -10,14 +10,15 @@
 // of them is started as PREFIX... PROGRAM, so that a sandbox may hold them.
 // The answers that are right, the clock and the verdict stay here.
 //
-// Prints its report on standard output; with --json, writes it to FILE as
-// well; with --report-dir, writes it, whole, to RDIR/report.txt and as JSON
-// to RDIR/report.json, and says so in its last line, so that the report
-// outlives a terminal that scrolled it away. Ends with status 0 when every
-// criterion was judged and passed, 1 when one failed, 2 when it could not
-// judge (bad arguments, a runner that cannot be started), 3 when none failed
-// but some could not be judged on this machine (too few free processors for
-// the timed ones, say).
+// Prints its report on standard output, each criterion's line as soon as it
+// is decided, and on standard error what a long part is doing; with --json,
+// writes it to FILE as well; with --report-dir, writes it, whole, to
+// RDIR/report.txt and as JSON to RDIR/report.json, and says so in its last
+// line, so that the report outlives a terminal that scrolled it away. Ends with
+// status 0 when every criterion was judged and passed, 1 when one failed, 2
+// when it could not judge (bad arguments, a runner that cannot be started), 3
+// when none failed but some could not be judged on this machine (too few free
+// processors for the timed ones, say).
 //
 // With --describe, prints instead what programs that drive the judge need to
 // know of it, as one JSON object, and ends with status 0: the criteria in
@@ -43,11 +44,10 @@
 #include "child_process.h"
 #include "criteria.h"
 #include "json_text.h"
+#include "parts.h"
 #include "pipe_io.h"
 #include "report.h"
 #include "session.h"
-#include "timed.h"
-#include "untimed.h"
 
 namespace {
 
@@ -320,18 +320,18 @@ int main(int argc, char** argv) {
   }
   judge::Session s;
   const std::string head = startSession(o, s);
-  if (o.part != "timed") {
-    judge::judgeUntimed(s);
-  }
-  if (o.part != "untimed" && s.internal.empty()) {
-    judge::judgeTimed(s);
-  }
+  // Each criterion's line goes out once it is decided; what a long part is
+  // doing goes to standard error, so that standard output is the report.
+  s.stream = stdout;
+  s.doing = stderr;
+  judge::judgeParts(s, judge::realCaller(), o.part);
   judge::stop(s.plain);
   if (!s.internal.empty()) {
     std::fprintf(stderr, "judge: %s\n", s.internal.c_str());
     return 2;
   }
-  std::fputs(judge::text(s.report).c_str(), stdout);
+  judge::showRest(s);
+  std::fputs(judge::verdictLine(s.report).c_str(), stdout);
   if (!o.json.empty() && !writeFile(o.json, judge::json(s.report))) {
     std::fprintf(stderr, "judge: cannot write %s\n", o.json.c_str());
     return 2;

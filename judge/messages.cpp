@@ -52,6 +52,54 @@ const std::vector<Wording> kSentences = {
      "not checked: the untimed cases' time ran out first.",
      "no se revisó: antes se acabó el tiempo de los casos sin tiempo "
      "medido."},
+    {Sentence::kNotCheckedAgain, "not_checked_again",
+     "not checked: during case '{1}' (n = {2}) {0}, as told under \"{3}\".",
+     "no se revisó: durante el caso '{1}' (n = {2}) {0}, como se explica en "
+     "\"{3}\"."},
+    {Sentence::kSeeUnder, "see_under",
+     "during case '{1}' (n = {2}) {0}; see \"{3}\".",
+     "durante el caso '{1}' (n = {2}) {0}; vea \"{3}\"."},
+    {Sentence::kNotCheckedEarly, "not_checked_early",
+     "not checked: {0}, as told under \"{1}\".",
+     "no se revisó: {0}, como se explica en \"{1}\"."},
+    {Sentence::kSeeUnderEarly, "see_under_early", "{0}; see \"{1}\".",
+     "{0}; vea \"{1}\"."},
+    {Sentence::kWhyHung, "why_hung", "buscar did not return in time",
+     "buscar no retornó a tiempo"},
+    {Sentence::kWhyCrashed, "why_crashed", "buscar crashed with signal {0}",
+     "buscar se cayó con la señal {0}"},
+    {Sentence::kWhyEnded, "why_ended", "buscar ended its process",
+     "buscar terminó su proceso"},
+    {Sentence::kWhyRefused, "why_refused",
+     "the routine called {0}, which the judge refuses",
+     "la rutina llamó a {0}, que el juez rechaza"},
+    {Sentence::kWhyGarbled, "why_garbled",
+     "buscar damaged the record that carries its answer back",
+     "buscar dañó el registro que lleva su respuesta"},
+    {Sentence::kWhyWroteValues, "why_wrote_values",
+     "buscar wrote into the values it was given",
+     "buscar escribió en los valores que recibió"},
+    {Sentence::kWhyReadPast, "why_read_past",
+     "buscar read past the values it was given",
+     "buscar leyó más allá de los valores que recibió"},
+    {Sentence::kWhyRunaway, "why_runaway", "buscar asked for {0} thread starts",
+     "buscar pidió {0} creaciones de threads"},
+    {Sentence::kWhyThreadsBefore, "why_threads_before",
+     "threads that buscar had not started were alive before it was called",
+     "antes de llamar a buscar había threads vivos que buscar no había "
+     "creado"},
+    {Sentence::kWhyCrashedEarly, "why_crashed_early",
+     "the routine's file crashed with signal {0} before buscar was first "
+     "called",
+     "el archivo de la rutina se cayó con la señal {0} antes de la primera "
+     "llamada a buscar"},
+    {Sentence::kWhyEndedEarly, "why_ended_early",
+     "the routine's file ended its process before buscar was first called",
+     "el archivo de la rutina terminó su proceso antes de la primera llamada "
+     "a buscar"},
+    {Sentence::kWhyHungEarly, "why_hung_early",
+     "the routine's file did not let buscar be called in time",
+     "el archivo de la rutina no dejó llamar a buscar a tiempo"},
     {Sentence::kGarbled, "garbled",
      "during case '{0}' (n = {1}), buscar overwrote memory that is not its "
      "own: the record that carries its answer back came out damaged; look "
@@ -258,6 +306,15 @@ const std::vector<Wording> kSentences = {
      "eight, one per range, whatever the number of processors.",
      "buscar creó {0} threads POSIX (pthread_create) donde debe crear ocho, "
      "uno por rango, sea cual sea el número de procesadores."},
+    {Sentence::kStartCountNoValues, "start_count_no_values",
+     "buscar started {0} POSIX threads (pthread_create) where it must start "
+     "eight even with no values (n = 0, or n below 0): the eight ranges are "
+     "then empty, but search/buscar.h asks for the eight workers, started "
+     "and joined, on every call; do not return before starting them.",
+     "buscar creó {0} threads POSIX (pthread_create) donde debe crear ocho "
+     "aun sin valores (n = 0, o n menor que 0): los ocho rangos quedan "
+     "vacíos, pero search/buscar.h pide los ocho threads, creados y con su "
+     "join, en cada llamada; no retorne antes de crearlos."},
     {Sentence::kJoinedEarly, "joined_early",
      "worker {0} was started only after worker {1} had been joined, so the "
      "workers never ran at the same time; start all eight before you join "
@@ -544,12 +601,35 @@ const std::vector<Wording> kSentences = {
      "una ejecución correcta en la línea {1}: \"{2}\" donde una ejecución "
      "correcta tiene \"{3}\"; buscar no debe escribir nada y debe retornar "
      "su respuesta."},
+    {Sentence::kProgramDiffers, "program_differs",
+     "the program ended with status {0}, and its output differs from a "
+     "passing run's at line {1}: \"{2}\" where a passing run has \"{3}\".",
+     "el programa terminó con estado {0}, y su salida difiere de la de una "
+     "ejecución correcta en la línea {1}: \"{2}\" donde una ejecución "
+     "correcta tiene \"{3}\"."},
+    {Sentence::kProgramWrongAnswer, "program_wrong_answer",
+     "the program's third test found buscar's answer wrong (status {0}): it "
+     "shows buscar's subset as \"{1}\" where the first zero-sum subset is "
+     "\"{2}\".",
+     "el tercer test del programa encontró incorrecta la respuesta de buscar "
+     "(estado {0}): muestra el subconjunto de buscar como \"{1}\" donde el "
+     "primer subconjunto de suma cero es \"{2}\"."},
     {Sentence::kProgramTimedOut, "program_timed_out",
      "the program did not end within {0} s.",
      "el programa no terminó en {0} s."},
     {Sentence::kProgramSignal, "program_signal",
      "the program was killed by signal {0} ({1}).",
      "el programa murió por la señal {0} ({1})."},
+    {Sentence::kProgramHungAgain, "program_hung_again",
+     "not checked: the program did not end within {0} s, as buscar did not "
+     "return in time under \"{1}\".",
+     "no se revisó: el programa no terminó en {0} s, como buscar no retornó "
+     "a tiempo en \"{1}\"."},
+    {Sentence::kProgramCrashedAgain, "program_crashed_again",
+     "not checked: the program was killed by signal {0} ({1}), as buscar "
+     "crashed under \"{2}\".",
+     "no se revisó: el programa murió por la señal {0} ({1}), como buscar se "
+     "cayó en \"{2}\"."},
     {Sentence::kProgramImpossible, "program_impossible",
      "the program's test 2 printed a speedup of {0}, where eight workers on "
      "{1} reach at most {2}: buscar did not scan the masks that "
@@ -562,6 +642,15 @@ const std::vector<Wording> kSentences = {
      "({1} of {2}).",
      "{0}: quizás una cifra de velocidad falló por un momento de carga; se "
      "intenta de nuevo ({1} de {2})."},
+    {Sentence::kCheckingUnder, "checking_under", "checking: {0}, under {1}",
+     "revisando: {0}, con {1}"},
+    {Sentence::kTimingProcessors, "timing_processors",
+     "timing: what the processors give eight scans at once",
+     "midiendo: lo que dan los procesadores a ocho recorridos a la vez"},
+    {Sentence::kTimingReference, "timing_reference",
+     "timing: the reference search", "midiendo: la búsqueda de referencia"},
+    {Sentence::kTimingTry, "timing_try", "timing: {0}, try {1} of {2}",
+     "midiendo: {0}, intento {1} de {2}"},
     {Sentence::kBuiltFrom, "built_from",
      "The programs in {0} hold the routine {1}.",
      "Los programas de {0} contienen la rutina {1}."},
@@ -572,6 +661,11 @@ const std::vector<Wording> kSentences = {
      "La rutina pasa todas las pruebas."},
     {Sentence::kSomeFail, "some_fail", "The routine fails {0} of {1} checks.",
      "La rutina falla {0} de {1} pruebas."},
+    {Sentence::kSomeFailNotChecked, "some_fail_not_checked",
+     "The routine fails {0} of {1} checks, and {2} more could not be checked "
+     "because of those faults.",
+     "La rutina falla {0} de {1} pruebas, y otras {2} no se pudieron revisar "
+     "por esas fallas."},
     {Sentence::kSomeNotJudged, "some_not_judged",
      "The routine fails none of the checks, but {0} of {1} could not be "
      "judged here: it is not judged to the end.",
@@ -581,8 +675,12 @@ const std::vector<Wording> kSentences = {
     {Sentence::kFail, "fail", "FAIL", "REPROBADO"},
     {Sentence::kSkip, "skip", "SKIP", "OMITIDO"},
     {Sentence::kNotJudged, "not_judged", "NOT JUDGED", "SIN JUZGAR"},
+    {Sentence::kNotCheckedWord, "not_checked_word", "NOT CHECKED",
+     "SIN REVISAR"},
+    {Sentence::kJudgeFrames, "judge_frames", "(the judge's own code)",
+     "(código propio del juez)"},
     {Sentence::kCriterionAnswers, "criterion_answers", "answers", "respuestas"},
-    {Sentence::kCriterionThreads, "criterion_threads", "threads", "threads"},
+    {Sentence::kCriterionThreads, "criterion_threads", "threads", "hilos"},
     {Sentence::kCriterionFailedStarts, "criterion_failed_starts",
      "failed starts", "creaciones fallidas"},
     {Sentence::kCriterionValuesReadOnly, "criterion_values_read_only",
@@ -642,11 +740,11 @@ Lang langFromEnvironment() {
     // Read once, before any thread is started.
     const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
     if (value != nullptr && value[0] != '\0') {
-      return std::strncmp(value, "es", 2) == 0 ? Lang::kSpanish
-                                               : Lang::kEnglish;
+      return std::strncmp(value, "en", 2) == 0 ? Lang::kEnglish
+                                               : Lang::kSpanish;
     }
   }
-  return Lang::kEnglish;
+  return Lang::kSpanish;
 }
 
 }  // namespace judge

@@ -26,6 +26,22 @@ enum class Sentence {
   kHungHeld,
   kUntimedSpent,
   kNotChecked,
+  kNotCheckedAgain,
+  kSeeUnder,
+  kNotCheckedEarly,
+  kSeeUnderEarly,
+  kWhyHung,
+  kWhyCrashed,
+  kWhyEnded,
+  kWhyRefused,
+  kWhyGarbled,
+  kWhyWroteValues,
+  kWhyReadPast,
+  kWhyRunaway,
+  kWhyThreadsBefore,
+  kWhyCrashedEarly,
+  kWhyEndedEarly,
+  kWhyHungEarly,
   kGarbled,
   kRefused,
   kRefusedEarly,
@@ -62,6 +78,7 @@ enum class Sentence {
   kUnexplained,
   kTooManyStarts,
   kStartCount,
+  kStartCountNoValues,
   kJoinedEarly,
   kStrayJoin,
   kNeverJoined,
@@ -99,19 +116,30 @@ enum class Sentence {
   kProgramOk,
   kProgramFailed,
   kProgramOutput,
+  kProgramDiffers,
+  kProgramWrongAnswer,
   kProgramTimedOut,
   kProgramSignal,
+  kProgramHungAgain,
+  kProgramCrashedAgain,
   kProgramImpossible,
   kRetry,
+  kCheckingUnder,
+  kTimingProcessors,
+  kTimingReference,
+  kTimingTry,
   kBuiltFrom,
   kReportIn,
   kAllPass,
   kSomeFail,
+  kSomeFailNotChecked,
   kSomeNotJudged,
   kPass,
   kFail,
   kSkip,
   kNotJudged,
+  kNotCheckedWord,
+  kJudgeFrames,
   kCriterionAnswers,
   kCriterionThreads,
   kCriterionFailedStarts,
@@ -147,8 +175,10 @@ std::string say(Lang lang, Sentence id,
 
 const std::string& pick(Lang lang, const Text& text);
 
-// Spanish when LC_ALL, LC_MESSAGES or LANG (the first that is set and not
-// empty) begins with "es", English otherwise.
+// The locale's language, LC_ALL, LC_MESSAGES or LANG (the first that is
+// set and not empty), when it is English ("en..."); Spanish otherwise, as
+// the course program speaks: for a Spanish locale, and for one that names
+// neither language (C, POSIX, fr_FR) or none at all.
 Lang langFromEnvironment();
 
 }  // namespace judge

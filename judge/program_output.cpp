@@ -99,6 +99,49 @@ int test2Runs(const std::string& masked) {
   return k;
 }
 
+// Whether line is a subset as the program shows it: integers, each followed
+// by one blank.
+bool subsetLine(const std::string& line) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t length = integerAt(line, at);
+    if (length == 0 || at + length >= line.size() || line[at + length] != ' ') {
+      return false;
+    }
+    at += length + 1;
+  }
+  return !line.empty();
+}
+
+// Whether line is one that the program writes itself, in a passing run or in
+// a failing one, or no line at all: what the routine did not print.
+bool programLine(const std::string& line) {
+  for (const char* own :
+       {"", "Solucion incorrecta:", "Debio ser:", "subconjunto no existe"}) {
+    if (line == own) {
+      return true;
+    }
+  }
+  if (subsetLine(line)) {
+    return true;
+  }
+  for (const std::string& passing : lines(passingOutput(5))) {
+    if (line == passing) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Line i of lines without its trailing blanks; "" past the end.
+std::string trimmedAt(const std::vector<std::string>& lines, std::size_t i) {
+  std::string line = i < lines.size() ? lines[i] : "";
+  while (!line.empty() && line.back() == ' ') {
+    line.pop_back();
+  }
+  return line;
+}
+
 // The speedup printed on test 2's last parallel run.
 double test2Speedup(const std::string& out) {
   const std::string label = "speedup= ";
@@ -135,7 +178,7 @@ std::string passingOutput(int k) {
 
 ProgramVerdict judgeProgram(const std::string& out, const std::string& err,
                             int status) {
-  ProgramVerdict v{false, false, 0, "", "", -1};
+  ProgramVerdict v{false, false, 0, "", "", -1, false, false, "", ""};
   const std::string masked = maskTimes(out);
   const int k = test2Runs(masked);
   const std::string exhausted =
@@ -152,6 +195,14 @@ ProgramVerdict judgeProgram(const std::string& out, const std::string& err,
       v.line = static_cast<int>(i) + 1;
       v.got = g;
       v.want = w;
+      v.foreign = !programLine(g);
+      // Test 3 shows buscar's subset and the right one after its verdict.
+      v.wrongAnswer =
+          g == "Solucion incorrecta:" && trimmedAt(got, i + 2) == "Debio ser:";
+      if (v.wrongAnswer) {
+        v.shown = trimmedAt(got, i + 1);
+        v.right = trimmedAt(got, i + 3);
+      }
       break;
     }
   }

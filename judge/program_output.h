@@ -16,13 +16,19 @@ std::string maskTimes(const std::string& out);
 std::string passingOutput(int k);
 
 struct ProgramVerdict {
-  bool passed;       // status 0, nothing on standard error, output as a
-                     // passing run's
-  bool speedMiss;    // failed only on test 2's speedup, after five runs
-  int line;          // 1-based first line that differs; 0 if none
-  std::string got;   // that line of the output (masked)
-  std::string want;  // that line of a passing run
-  double speedup;    // test 2's last speedup as printed; -1 if none
+  bool passed;        // status 0, nothing on standard error, output as a
+                      // passing run's
+  bool speedMiss;     // failed only on test 2's speedup, after five runs
+  int line;           // 1-based first line that differs; 0 if none
+  std::string got;    // that line of the output (masked)
+  std::string want;   // that line of a passing run
+  double speedup;     // test 2's last speedup as printed; -1 if none
+  bool foreign;       // that line is none that the program writes itself,
+                      // so the routine printed it
+  bool wrongAnswer;   // that line is test 3's "Solucion incorrecta:"
+  std::string shown;  // then the subset that the program shows for
+                      // buscar's answer,
+  std::string right;  // and the one that it shows as right
 };
 
 // Judges a run that ended with exit status (not a signal or time-out) and

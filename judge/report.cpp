@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,6 +32,8 @@ const char* statusName(Status s) {
       return "skip";
     case Status::kNotJudged:
       return "not_judged";
+    case Status::kNotChecked:
+      return "not_checked";
     case Status::kNotRun:
       break;
   }
@@ -45,6 +48,8 @@ Sentence statusWord(Status s) {
       return Sentence::kFail;
     case Status::kNotJudged:
       return Sentence::kNotJudged;
+    case Status::kNotChecked:
+      return Sentence::kNotCheckedWord;
     default:
       return Sentence::kSkip;
   }
@@ -156,9 +161,17 @@ void leaveUnjudged(Report& r, Criterion id, const std::string& sentence) {
   }
 }
 
+void leaveNotChecked(Report& r, Criterion id, const std::string& sentence) {
+  Finding& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kNotChecked;
+    c.sentence = sentence;
+  }
+}
+
 bool passed(const Report& r) {
   for (const Finding& c : r.findings) {
-    if (c.status == Status::kFail) {
+    if (c.status == Status::kFail || c.status == Status::kNotChecked) {
       return false;
     }
   }
@@ -173,17 +186,13 @@ int notJudged(const Report& r) {
   return count;
 }
 
-std::string text(const Report& r) {
+std::string criterionLines(const Report& r, int from, int through) {
   std::string out;
-  int failed = 0;
-  int checked = 0;
-  for (int i = 0; i < kCriteria; ++i) {
+  for (int i = std::max(from, 0); i <= through && i < kCriteria; ++i) {
     const Finding& c = r.findings[i];
     if (!inPart(r, i) || c.status == Status::kNotRun) {
       continue;
     }
-    ++checked;
-    failed += c.status == Status::kFail ? 1 : 0;
     out +=
         say(r.lang, statusWord(c.status)) + "  " + say(r.lang, rowAt(i).title);
     out += c.sentence.empty() ? "\n" : ": " + printable(c.sentence) + "\n";
@@ -191,14 +200,41 @@ std::string text(const Report& r) {
       out += indented(printable(c.log));
     }
   }
+  return out;
+}
+
+bool settled(const Report& r, int i) {
+  return !inPart(r, i) || r.findings[i].status != Status::kNotRun;
+}
+
+std::string verdictLine(const Report& r) {
+  int failed = 0;
+  int unchecked = 0;
+  int checked = 0;
+  for (int i = 0; i < kCriteria; ++i) {
+    const Finding& c = r.findings[i];
+    if (inPart(r, i) && c.status != Status::kNotRun) {
+      ++checked;
+      failed += c.status == Status::kFail ? 1 : 0;
+      unchecked += c.status == Status::kNotChecked ? 1 : 0;
+    }
+  }
   const int unjudged = notJudged(r);
-  out += failed > 0 ? say(r.lang, Sentence::kSomeFail,
+  const std::string line =
+      unchecked > 0 ? say(r.lang, Sentence::kSomeFailNotChecked,
+                          {std::to_string(failed), std::to_string(checked),
+                           std::to_string(unchecked)})
+      : failed > 0  ? say(r.lang, Sentence::kSomeFail,
                           {std::to_string(failed), std::to_string(checked)})
-         : unjudged > 0
-             ? say(r.lang, Sentence::kSomeNotJudged,
-                   {std::to_string(unjudged), std::to_string(checked)})
-             : say(r.lang, Sentence::kAllPass);
-  return out + "\n";
+      : unjudged > 0
+          ? say(r.lang, Sentence::kSomeNotJudged,
+                {std::to_string(unjudged), std::to_string(checked)})
+          : say(r.lang, Sentence::kAllPass);
+  return line + "\n";
+}
+
+std::string text(const Report& r) {
+  return criterionLines(r, 0, kCriteria - 1) + verdictLine(r);
 }
 
 std::string json(const Report& r) {

@@ -13,11 +13,13 @@
 
 namespace judge {
 
-// kSkip: this build cannot check it (a sanitizer the compiler lacks), or a
-// failure before it made it moot; kNotJudged: this machine could not judge
-// it now (too few free processors, a runtime that cannot start), which is
-// neither a pass nor a fault, and another try may judge it.
-enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged };
+// kSkip: this build cannot check it (a sanitizer the compiler lacks);
+// kNotJudged: this machine could not judge it now (too few free processors,
+// a runtime that cannot start), which is neither a pass nor a fault, and
+// another try may judge it; kNotChecked: a fault of the routine's, told
+// under another criterion, kept it from being checked, and it earns
+// nothing.
+enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged, kNotChecked };
 
 struct Finding {
   Status status = Status::kNotRun;
@@ -58,19 +60,37 @@ void skip(Report& r, Criterion id, const std::string& sentence);
 // Marks id not judged on this machine, unless it has a status already.
 void leaveUnjudged(Report& r, Criterion id, const std::string& sentence);
 
+// Marks id not checked because of a fault told elsewhere, unless it has a
+// status already.
+void leaveNotChecked(Report& r, Criterion id, const std::string& sentence);
+
 // s as a terminal may show it: line breaks kept, every other control
 // character (C0, DEL, C1) and every byte that is not UTF-8 written out as
 // \r, \t or \xNN, so that no quoted output can move the cursor, recolour
 // or redraw a line of the report.
 std::string printable(const std::string& s);
 
-// The report for people, in the report's language, quoted text printable.
+// The report for people, in the report's language, quoted text printable:
+// the criteria's lines (criterionLines over them all), then verdictLine.
 std::string text(const Report& r);
+
+// The lines of the criteria of the report's part from index from to index
+// through (report order, both included), as text shows them: a criterion
+// still not run has none.
+std::string criterionLines(const Report& r, int from, int through);
+
+// Whether the criterion at index i (report order) has its line settled: it
+// is outside the report's part, or it has been run.
+bool settled(const Report& r, int i);
+
+// The report's last sentence, with its line break: the routine passes, fails
+// some of the checks, or is not judged to the end.
+std::string verdictLine(const Report& r);
 
 // The report as one JSON object.
 std::string json(const Report& r);
 
-// Whether no criterion that was checked failed.
+// Whether no criterion failed or was left not checked.
 bool passed(const Report& r);
 
 // The criteria of the report's part that this machine could not judge.

@@ -24,15 +24,60 @@ void failOn(Report& r, Criterion id, const Failure& f) {
   fail(r, id, f.sentence, f.log);
 }
 
+// Writes text to out, at once, when there is an out.
+void put(std::FILE* out, const std::string& text) {
+  if (out != nullptr && !text.empty()) {
+    std::fputs(text.c_str(), out);
+    std::fflush(out);
+  }
+}
+
+// Files how the call of f ended on current: not checked when that ending
+// was told under another criterion first, else a fault told here, and
+// remembered as the first of its kind.
+void fileEnding(Session& s, Criterion current, const CallFault& f) {
+  if (f.again) {
+    leaveNotChecked(s.report, current, f.ended.sentence);
+    return;
+  }
+  failOn(s.report, current, f.ended);
+  Criterion& first = s.firstMet[endingSlot(f.ending, f.early)];
+  if (f.ending != Ended::kReturned && first == Criterion::kCount) {
+    first = current;
+  }
+}
+
 }  // namespace
+
+void showDecided(Session& s, Criterion through) {
+  int last = s.shown - 1;
+  while (last + 1 <= static_cast<int>(through) && settled(s.report, last + 1)) {
+    ++last;
+  }
+  put(s.stream, criterionLines(s.report, s.shown, last));
+  s.shown = last + 1;
+}
+
+void showRest(Session& s) {
+  put(s.stream, criterionLines(s.report, s.shown, kCriteria - 1));
+  s.shown = kCriteria;
+}
+
+void showDoing(const Session& s, const std::string& what) {
+  put(s.doing, what + "\n");
+}
 
 double callLimit(const Session& s) {
   return s.hung ? kCallLimitAfterHangMs : kCallLimitMs;
 }
 
 CallSeen seenBy(const Session& s, Criterion current) {
-  return {s.report.lang, current, callLimit(s), s.held,
-          s.plain.command.empty() ? "" : s.plain.command.back()};
+  return {s.report.lang,
+          current,
+          callLimit(s),
+          s.held,
+          s.plain.command.empty() ? "" : s.plain.command.back(),
+          s.firstMet};
 }
 
 bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
@@ -40,10 +85,15 @@ bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
     failOn(s.report, f.printed.breaks, f.printed);
   }
   if (f.ended.found) {
-    if (f.ended.breaks != current) {
-      failOn(s.report, f.ended.breaks, f.ended);
+    // A sanitizer's report has no short form: it is told in both.
+    if (!f.again && f.ended.breaks != current) {
+      if (f.told.empty()) {
+        failOn(s.report, f.ended.breaks, f.ended);
+      } else {
+        fail(s.report, f.ended.breaks, f.told);
+      }
     }
-    failOn(s.report, current, f.ended);
+    fileEnding(s, current, f);
   }
   fileEffects(s, f);
   return f.readable;
@@ -54,7 +104,7 @@ bool fileOnCurrent(Session& s, Criterion current, const CallFault& f) {
     failOn(s.report, current, f.printed);
   }
   if (f.ended.found) {
-    failOn(s.report, current, f.ended);
+    fileEnding(s, current, f);
   }
   fileEffects(s, f);
   return f.readable;

@@ -323,6 +323,14 @@ bool machineReady(Report& r, const Caller& caller) {
 
 enum class Judged { kPassed, kFailed, kNotJudged };
 
+// Says that try number attempt of the criterion named title begins.
+void showTry(const Session& s, Sentence title, int attempt) {
+  const Lang lang = s.report.lang;
+  showDoing(s, say(lang, Sentence::kTimingTry,
+                   {say(lang, title), std::to_string(attempt),
+                    std::to_string(kAttempts)}));
+}
+
 // The verdict on parallelism from the facts f of attempt number attempt,
 // filed in s's report; none when the attempt missed on speed alone, near
 // enough to be a busy moment's doing, and another attempt is due: then log,
@@ -348,10 +356,11 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
   const std::string sentence = speedSentence(r.lang, f, fault, seed);
   const bool again = speedOnly(fault) && attempt < kAttempts &&
                      std::min(r.speedupOwn, r.speedupRef) >= kRetryFloor;
-  // A miss of speed on a machine that has become busy is the machine's.
+  // A miss of speed on a machine that has become busy is the machine's: it
+  // keeps the figures, but no sentence that would blame the routine.
   if (speedOnly(fault) && !machineReady(r, caller)) {
     notJudged(r, id);
-    at(r, id).log = log + sentence + '\n' + figures;
+    at(r, id).log = figures;
     return Judged::kNotJudged;
   }
   if (!again) {
@@ -376,6 +385,7 @@ Judged checkParallelism(Session& s, const Caller& caller, double refMs) {
   f.refMs = refMs;
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    showTry(s, Sentence::kCriterionParallelism, attempt);
     if (!measure(s, caller, random, f)) {
       at(s.report, Criterion::kParallelism).log += log;
       return Judged::kFailed;
@@ -395,20 +405,36 @@ std::string firstLine(const std::string& text) {
 }
 
 // Fails program when run was ended by the time limit limitMs or by a
-// signal, with log and tail as its log; whether it did.
-bool programCut(Report& r, const ProgramRun& run, double limitMs,
-                const std::string& log, const std::string& tail) {
+// signal, with log and tail as its log; whether it did. A hang or a crash
+// that a call of buscar's met first under another criterion (met) is told
+// there: the program is then only not checked.
+bool programCut(Report& r, const FirstMet& met, const ProgramRun& run,
+                double limitMs, const std::string& log,
+                const std::string& tail) {
+  const Criterion hung = met[static_cast<std::size_t>(Ended::kHung)];
+  const Criterion crashed = met[static_cast<std::size_t>(Ended::kSignal)];
+  const std::string seconds = std::to_string(static_cast<long>(limitMs / 1000));
+  if (run.timedOut && hung != Criterion::kCount) {
+    leaveNotChecked(r, Criterion::kProgram,
+                    say(r.lang, Sentence::kProgramHungAgain,
+                        {seconds, say(r.lang, rowOf(hung).title)}));
+    return true;
+  }
   if (run.timedOut) {
     fail(r, Criterion::kProgram,
-         say(r.lang, Sentence::kProgramTimedOut,
-             {std::to_string(static_cast<long>(limitMs / 1000))}),
-         log + tail);
+         say(r.lang, Sentence::kProgramTimedOut, {seconds}), log + tail);
     return true;
   }
   if (run.signal != 0) {
     std::string name;
     std::string what;
     signalWords(r.lang, run.signal, name, what);
+    if (crashed != Criterion::kCount) {
+      leaveNotChecked(r, Criterion::kProgram,
+                      say(r.lang, Sentence::kProgramCrashedAgain,
+                          {name, what, say(r.lang, rowOf(crashed).title)}));
+      return true;
+    }
     fail(r, Criterion::kProgram,
          say(r.lang, Sentence::kProgramSignal, {name, what}), log + tail);
     return true;
@@ -442,17 +468,23 @@ bool programPassed(Report& r, const ProgramVerdict& v, const std::string& log,
 }
 
 // The sentence of a run that did not pass: one that failed and said why is
-// quoted; one that only wrote something else is shown where its output
-// parts from a passing run's.
+// quoted; one whose third test found buscar's answer wrong says so; one
+// that only wrote something else is shown where its output parts from a
+// passing run's, as printed by the routine when the program never writes
+// that line.
 std::string programFault(Lang lang, const ProgramRun& run,
                          const ProgramVerdict& v) {
+  const std::string status = std::to_string(run.status);
   const bool saidWhy = run.status != 0 && (v.speedMiss || !run.err.empty());
-  return !saidWhy && v.line > 0
-             ? say(lang, Sentence::kProgramOutput,
-                   {std::to_string(run.status), std::to_string(v.line), v.got,
-                    v.want})
-             : say(lang, Sentence::kProgramFailed,
-                   {std::to_string(run.status), firstLine(run.err)});
+  if (saidWhy || v.line == 0) {
+    return say(lang, Sentence::kProgramFailed, {status, firstLine(run.err)});
+  }
+  if (v.wrongAnswer) {
+    return say(lang, Sentence::kProgramWrongAnswer, {status, v.shown, v.right});
+  }
+  return say(lang,
+             v.foreign ? Sentence::kProgramOutput : Sentence::kProgramDiffers,
+             {status, std::to_string(v.line), v.got, v.want});
 }
 
 // Run number attempt of the course program, limited to limitMs, judged and
@@ -470,7 +502,7 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
     return true;
   }
   const std::string tail = "\n" + run.out + run.err;
-  if (programCut(r, run, limitMs, log, tail)) {
+  if (programCut(r, s.firstMet, run, limitMs, log, tail)) {
     return true;
   }
   const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
@@ -480,7 +512,9 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
   const std::string sentence = programFault(r.lang, run, v);
   if (v.speedMiss && !machineReady(r, caller)) {
     notJudged(r, Criterion::kProgram);
-    at(r, Criterion::kProgram).log = log + sentence + tail;
+    // Its times, without the program's own verdict on them, which the
+    // machine's load made.
+    at(r, Criterion::kProgram).log = run.out;
     return true;
   }
   if (!v.speedMiss || !parallel || attempt == kAttempts) {
@@ -503,6 +537,7 @@ void checkProgram(Session& s, const Caller& caller, double refMs,
   const double limit = std::max(60000.0, 30 * refMs);
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    showTry(s, Sentence::kCriterionProgram, attempt);
     if (programRun(s, caller, limit, attempt, parallel, log)) {
       return;
     }
@@ -513,14 +548,17 @@ void checkProgram(Session& s, const Caller& caller, double refMs,
 
 void judgeTimed(Session& s, const Caller& caller) {
   Report& r = s.report;
+  showDoing(s, say(r.lang, Sentence::kTimingProcessors));
   if (!machineReady(r, caller)) {
     notJudged(r, Criterion::kParallelism);
     notJudged(r, Criterion::kProgram);
     return;
   }
   std::mt19937_64 random(r.seed);
+  showDoing(s, say(r.lang, Sentence::kTimingReference));
   const double refMs = referenceMs(caller, random);
   const Judged parallel = checkParallelism(s, caller, refMs);
+  showDecided(s, Criterion::kParallelism);
   stop(s.plain);
   if (!s.internal.empty()) {
     return;

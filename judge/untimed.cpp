@@ -7,6 +7,7 @@
 
 #include "call_fault.h"
 #include "clock.h"
+#include "sanitizer_report.h"
 #include "sentence_words.h"
 
 namespace judge {
@@ -76,7 +77,7 @@ Call run(Session& s, const Caller& caller, Runner& runner, const Case& c,
 // sentence that says so, once, and id (when it is not no_hang) with
 // "not checked".
 bool spent(Session& s, Criterion id) {
-  if (s.untimedMs <= kUntimedBudgetMs) {
+  if (!untimedSpent(s)) {
     return false;
   }
   const Lang lang = s.report.lang;
@@ -88,7 +89,7 @@ bool spent(Session& s, Criterion id) {
       say(lang, Sentence::kUntimedSpent, {took, plain});
   fail(s.report, Criterion::kNoHang, sentence);
   if (id != Criterion::kNoHang) {
-    skip(s.report, id, say(lang, Sentence::kNotChecked));
+    leaveNotChecked(s.report, id, say(lang, Sentence::kNotChecked));
   }
   return true;
 }
@@ -116,16 +117,17 @@ std::string joinFault(Lang lang, const protocol::Reply& r) {
   return "";
 }
 
-// The rules of a call whose starts all succeed: exactly eight threads, all
-// started before the first join, each joined once, and no other thread
-// left behind.
-std::string threadFault(Lang lang, const protocol::Reply& r) {
+// The rules of a call on n values whose starts all succeed: exactly eight
+// threads, all started before the first join, each joined once, and no
+// other thread left behind.
+std::string threadFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
   if (r.starts > static_cast<std::uint64_t>(protocol::kMaxStarts)) {
     return say(lang, Sentence::kTooManyStarts,
                {number(static_cast<std::int64_t>(r.starts))});
   }
   if (r.starts != kWorkers) {
-    return say(lang, Sentence::kStartCount,
+    return say(lang,
+               n <= 0 ? Sentence::kStartCountNoValues : Sentence::kStartCount,
                {number(static_cast<std::int64_t>(r.starts))});
   }
   if (r.startsBeforeFirstJoin >= 0 && r.startsBeforeFirstJoin < kWorkers) {
@@ -498,7 +500,8 @@ void checkThreads(Session& s, const Caller& caller) {
     if (!settleOnCriteria(s, Criterion::kThreads, c, call)) {
       return;
     }
-    const std::string fault = threadFault(s.report.lang, call.reply);
+    const std::string fault =
+        threadFault(s.report.lang, contract::count(c), call.reply);
     if (!fault.empty()) {
       fail(s.report, Criterion::kThreads, onCase(s.report.lang, c) + fault);
       return;
@@ -536,10 +539,11 @@ std::string failedStartFault(Lang lang, int failAt, const protocol::Reply& r,
                        : say(lang, Sentence::kFailedStartWhen, {worker, fault});
 }
 
-// Whether a call on c that ran right gives the reply of a sound call: the
-// answer want and the threads' rules kept.
-bool soundReply(Lang lang, const protocol::Reply& r, std::uint64_t want) {
-  return r.answer == want && threadFault(lang, r).empty();
+// Whether a call on n values that ran right gives the reply of a sound
+// call: the answer want and the threads' rules kept.
+bool soundReply(Lang lang, std::int32_t n, const protocol::Reply& r,
+                std::uint64_t want) {
+  return r.answer == want && threadFault(lang, n, r).empty();
 }
 
 // Case c with a start that fails at each of the eight, between two calls
@@ -568,12 +572,12 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
       return false;
     }
   }
-  const bool sound = soundReply(lang, before.reply, want);
+  const bool sound = soundReply(lang, contract::count(c), before.reply, want);
   const Call after = run(s, caller, s.plain, c, -1, false, kHeld, true);
   if (!settleOnCriteria(s, id, c, after)) {
     return false;
   }
-  if (sound && !soundReply(lang, after.reply, want)) {
+  if (sound && !soundReply(lang, contract::count(c), after.reply, want)) {
     fail(s.report, id,
          onCase(lang, c) + say(lang, Sentence::kAfterFailedStarts));
     return false;
@@ -696,7 +700,8 @@ bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
   if (sanitizerReport(call.log, k.id == Criterion::kNoRace)) {
     fail(s.report, k.id,
          sanitizerSentence(s.report.lang, *t.c, call.log, k.found),
-         call.log.substr(0, 16384));
+         asRoutineShows(s.report.lang, call.log, judgeSources())
+             .substr(0, 16384));
     return false;
   }
   // What it printed was judged on the plain runner already.
@@ -714,6 +719,10 @@ void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
          say(s.report.lang, Sentence::kSanitizerMissing, {k.tool}));
     return;
   }
+  if (!untimedSpent(s)) {
+    showDoing(s, say(s.report.lang, Sentence::kCheckingUnder,
+                     {say(s.report.lang, rowOf(k.id).title), k.tool}));
+  }
   Runner runner = makeRunner(s.prefix, path, *k.env);
   for (const Try& t : sanitizedTries()) {
     if (spent(s, k.id) || !sanitizedRight(s, caller, k, path, runner, t)) {
@@ -729,10 +738,15 @@ const std::vector<std::string> kNoEnv;
 
 }  // namespace
 
+bool untimedSpent(const Session& s) { return s.untimedMs > kUntimedBudgetMs; }
+
 void judgeUntimed(Session& s, const Caller& caller) {
   checkAnswers(s, caller);
+  showDecided(s, Criterion::kAnswers);
   checkThreads(s, caller);
   checkFailedStarts(s, caller);
+  // Threads goes out only here: the failed starts' calls can still fail it.
+  showDecided(s, Criterion::kFailedStarts);
   stop(s.plain);
   // Data races show only when the workers run freely, and best when they
   // all begin at once: none has ended before another starts. The memory
@@ -750,6 +764,7 @@ void judgeUntimed(Session& s, const Caller& caller) {
                              Criterion::kWritesNothing, Criterion::kNoHang}) {
     pass(s.report, id);
   }
+  showDecided(s, Criterion::kNoMemoryError);
 }
 
 void judgeUntimed(Session& s) { judgeUntimed(s, realCaller()); }

@@ -15,6 +15,11 @@ namespace judge {
 // buscar through caller.
 void judgeUntimed(Session& s, const Caller& caller);
 
+// Whether the untimed calls of s have spent the untimed part's budget of
+// time: then the timed part is not started either, so that a routine whose
+// every call is slow gets its report in a few minutes.
+bool untimedSpent(const Session& s);
+
 // judgeUntimed with the real runners.
 void judgeUntimed(Session& s);
 

@@ -299,6 +299,9 @@ cmd_start() {
     mkdir -p "$STATE/ctld"
     rm -f "$STATE"/*.log "$STATE"/*.out "$MUNGE_DIR/munged.log"
     write_config
+    # Ordinary users submit too (their jobs run as themselves): sbatch must read the config
+    # whatever root's umask.
+    chmod 0644 "$CONF"
     prepare_munge
 
     launch munged "$STATE/munged.out" setpriv --reuid=munge --regid=munge --init-groups \

@@ -63,6 +63,11 @@ def make_class(folder: Path, files: dict[str, str | bytes]) -> Path:
 
 def fake_env(log: Path | None = None, kit: Path = FAKE_KIT) -> dict[str, str]:
     env = dict(os.environ, BUSCAR_GRADER_KIT=str(kit))
+    # A locale that names no language: the grader's default, whatever the
+    # machine's.
+    env.pop("LC_ALL", None)
+    env.pop("LC_MESSAGES", None)
+    env["LANG"] = "C.UTF-8"
     env.pop("FAKE_KIT_LOG", None)
     env.pop("BUSCAR_SEED", None)
     if log is not None:

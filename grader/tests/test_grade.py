@@ -19,6 +19,7 @@ from pathlib import Path
 from unittest import mock
 
 from grader import grade, sandbox, slurm_run
+from grader.submissions import safe_name
 from grader.tests.gradelib import (CRITERIA, FAKE_KIT, FAKE_SLURM, ROOT, TempCase, fake_env, grade_argv,
                                    graded, make_class, records, run_grade, summary)
 
@@ -35,6 +36,13 @@ class BadInput(TempCase):
             "binary.cpp": b"\x7fELF\x00\x00",
             "broken.cpp": "// fake: compile=fail\n",
             "sneaky.cpp": "// fake: names=bad\n",
+            # What the check accepts, the grader grades: any encoding, any
+            # name the file system holds, the four suffixes, a folder with
+            # headers; anything else gets a row that says what to hand in.
+            "Latin1.cpp": "// Rutina de búsqueda\n".encode("latin-1"),
+            "Nu\udcf1ez.cpp": GOOD, "Fede.cc": GOOD, "Gil.cxx": GOOD, "Hugo.C": GOOD,
+            "Diego/crash.cpp": "// fake: build_reads=plain_parts.h\n", "Diego/plain_parts.h": "//\n",
+            "Fede.c": GOOD,
         })
         log, out = self.tmp / "log", self.tmp / "out"
         done = run_grade(subs, out, "--no-sandbox", "--lang", "en", "--seed", "42", log=log)
@@ -43,9 +51,14 @@ class BadInput(TempCase):
         cases = [  # routine, passed, score, first failure contains
             ("Muñoz Pérez, José", "yes", "100", ""),
             ("Ana María", "no", "85", "no_race failed."),
-            ("empty", "no", "0", "no .cpp"),
+            ("empty", "no", "0", "holds no C++ file (.cpp, .cc, .cxx or .C)"),
             ("two", "no", "0", "a.cpp, b.cpp"),
-            ("binary", "no", "0", "not text"),
+            ("binary", "no", "0", "not a text file"),
+            ("Latin1", "yes", "100", ""),
+            ("Nu\\xf1ez", "yes", "100", ""),
+            ("Fede", "yes", "100", ""), ("Gil", "yes", "100", ""), ("Hugo", "yes", "100", ""),
+            ("Diego", "yes", "100", ""),
+            ("Fede.c", "no", "0", "Fede.c is not a C++ file."),
             ("broken", "no", "0", "does not compile; the compiler's first error: broken.cpp:3:1: error:"),
             ("sneaky", "no", "5", "fake build sentence"),
         ]
@@ -55,22 +68,23 @@ class BadInput(TempCase):
                 row = rows[name]
                 self.assertEqual((row["passed"], row["score"]), (ok, score))
                 self.assertIn(first, row["first_failure"])
-                g = json.loads((out / name / "results.json").read_text())
+                g = json.loads((out / safe_name(name) / "results.json").read_text())
                 self.assertEqual(g["score"], float(score))
                 self.assertEqual([(t["tags"], t["number"]) for t in g["tests"]],
                                  [([c], str(i)) for i, c in enumerate(CRITERIA, 1)])
-                self.assertTrue((out / name / "feedback.html").is_file())
-                self.assertTrue((out / name / "junit.xml").is_file())
-                self.assertTrue((out / name / "report.txt").is_file())
+                for file in ("feedback.html", "junit.xml", "report.txt"):
+                    self.assertTrue((out / safe_name(name) / file).is_file())
         self.assertNotIn(str(subs), rows["broken"]["first_failure"])
         self.assertEqual(rows["Ana María"]["parallelism"], "skip")
         # The judge ran only what was built, with the seed given, both parts.
-        self.assertEqual(graded(log), {"Muñoz Pérez, José.cpp", "buscar.cpp"})
+        self.assertEqual(graded(log), {"Muñoz Pérez, José.cpp", "buscar.cpp", "Latin1.cpp", "Nu\\xf1ez.cpp",
+                                       "Fede.cc", "Gil.cxx", "Hugo.C", "crash.cpp"})
+        self.assertNotIn("plain_parts.h", done.stdout)     # a header is part of its routine
         self.assertEqual({(r["seed"], r["lang"]) for r in records(log) if r["who"] != "build"}, {("42", "en")})
         self.assertIn("✘ two:", done.stdout)
         self.assertIn("✔ Muñoz Pérez, José", done.stdout)
         md = (out / "summary.md").read_text()
-        self.assertIn("- Routines: 7", md)
+        self.assertIn("- Routines: 14", md)
         self.assertFalse((out / ".work" / "Muñoz Pérez, José").exists())  # done: its binaries go
 
     def test_a_timed_part_not_judged_goes_to_the_back_of_the_queue(self) -> None:
@@ -114,7 +128,7 @@ class BadInput(TempCase):
 
 class Usage(TempCase):
     def test_status_2_with_the_reason(self) -> None:
-        make_class(self.tmp / "empty", {"notes.txt": "x"})
+        make_class(self.tmp / "empty", {".keep": "x"})
         make_class(self.tmp / "subs", {"a.cpp": GOOD})
         (self.tmp / "file").write_text("x")
         (self.tmp / "bad.ini").write_text("[points]\nanswer = 1\n")
@@ -160,13 +174,13 @@ class Usage(TempCase):
 
     def test_no_sandbox_needs_the_option(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
-        with mock.patch.object(sandbox, "available", return_value=False), \
+        with mock.patch.object(sandbox, "refusal", return_value=sandbox.Refusal("missing")), \
                 mock.patch.dict(os.environ, fake_env()), \
                 contextlib.redirect_stdout(io.StringIO()), contextlib.redirect_stderr(io.StringIO()) as err:
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1"), "--lang", "en"]), 2)
             self.assertIn("apt-get update && apt-get install -y bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o1")]), 2)
-            self.assertIn("Instálelo como root", err.getvalue())
+            self.assertIn("No se encontró en PATH bubblewrap", err.getvalue())
             self.assertEqual(grade.main([str(subs), "--out", str(self.tmp / "o2"), "--no-sandbox"]), 0)
             self.assertIn("--no-sandbox", err.getvalue().splitlines()[-1])
 
@@ -236,6 +250,64 @@ class Resume(TempCase):
                 want = {f"{n}.cpp" for n in names if n not in done_first} | {f"{changed}.cpp"}
                 self.assertEqual(graded(log2), want)
                 self.assertEqual(sorted(summary(out)), names)
+
+    def test_an_interrupted_again_goes_on_with_the_same_command(self) -> None:
+        names = [f"r{i}" for i in range(6)]
+        subs = make_class(self.tmp / "subs", {f"{n}.cpp": "// fake: sleep=0.4\n" for n in names})
+        out = self.tmp / "out"
+        self.assertEqual(run_grade(subs, out, "--no-sandbox", "--lang", "en", log=self.tmp / "l1").returncode, 0)
+        time.sleep(0.05)
+        began = time.time()
+        proc = subprocess.Popen(grade_argv(subs, out, "--no-sandbox", "--lang", "en", "--jobs", "1", "--again",
+                                           cpus="0,1" if {0, 1} <= os.sched_getaffinity(0) else None),
+                                env=fake_env(self.tmp / "l2"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def regraded() -> set[str]:
+            return {p.parent.name for p in out.glob("*/results.json") if p.stat().st_mtime >= began}
+
+        deadline = time.monotonic() + 120
+        while not regraded() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        proc.send_signal(signal.SIGINT)
+        self.assertEqual(proc.wait(timeout=60), 128 + signal.SIGINT)
+        first = regraded()
+        self.assertTrue(0 < len(first) < len(names), first)
+        again = run_grade(subs, out, "--no-sandbox", "--again", "--lang", "en", log=self.tmp / "l3")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(graded(self.tmp / "l3"), {f"{n}.cpp" for n in names if n not in first})
+        self.assertIn("--again goes on where it was interrupted", again.stdout)
+        # Done with: the next --again grades everything again.
+        self.assertEqual(run_grade(subs, out, "--no-sandbox", "--again", "--lang", "en", log=self.tmp / "l4").returncode, 0)
+        self.assertEqual(graded(self.tmp / "l4"), {f"{n}.cpp" for n in names})
+
+    def test_a_finished_verdict_is_never_replaced_by_an_error(self) -> None:
+        busy = self.tmp / "busy"
+        subs = make_class(self.tmp / "subs", {"a.cpp": f"// fake: busy_if={busy}\n", "b.cpp": GOOD})
+        out = self.tmp / "out"
+        self.assertEqual(run_grade(subs, out, "--no-sandbox", "--lang", "en", log=self.tmp / "l1").returncode, 0)
+        before = (out / "a" / "results.json").read_bytes()
+        busy.write_text("")
+        done = run_grade(subs, out, "--no-sandbox", "--again", "--lang", "en", log=self.tmp / "l2")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual((out / "a" / "results.json").read_bytes(), before)
+        self.assertEqual((summary(out)["a"]["passed"], summary(out)["a"]["score"]), ("yes", "100"))
+        line = next(x for x in done.stdout.splitlines() if x.startswith("⚠ a:"))
+        self.assertEqual(line, "⚠ a: could not be graded again — the timed part could not be judged in 3 tries: "
+                               "the processors of its lane gave only 1.20 times the work of one; its earlier "
+                               "verdict stands (100/100); run the same command again to grade it again")
+        # The same command goes on with the routine that kept its old verdict.
+        busy.unlink()
+        done = run_grade(subs, out, "--no-sandbox", "--again", "--lang", "en", log=self.tmp / "l3")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(graded(self.tmp / "l3"), {"a.cpp"})
+
+    def test_a_reason_is_said_once(self) -> None:
+        subs = make_class(self.tmp / "subs", {"a.cpp": "// fake: unjudged=parallelism,program\n"})
+        done = run_grade(subs, self.tmp / "out", "--no-sandbox", "--lang", "en")
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertEqual(done.stdout.count("graded again on the next run"), 1, done.stdout)
+        done = run_grade(subs, self.tmp / "out2", "--no-sandbox", "--lang", "es")
+        self.assertEqual(done.stdout.count("se corregirá de nuevo en la próxima ejecución"), 1, done.stdout)
 
     def test_again_and_rescoring(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": "// fake: fail=answers\n"})
@@ -360,6 +432,11 @@ class Sandboxed(TempCase):
             "etc.cpp": "// fake: runner=cat /etc/hostname\n",
             "cwd.cpp": "// fake: runner=touch here && test -f here\n",
             "cache.cpp": '// fake: runner=if [ "$1" = untimed ]; then echo 1 > cache; else ! cat cache; fi\n',
+            # Folders closed to their owner: an ordinary user's grader must still clear them.
+            "closes.cpp": "// fake: runner=mkdir -p d && touch d/f && chmod 0 d .\n",
+            # A folder's build sees the headers beside its file, and no other's.
+            "Diego/crash.cpp": "// fake: build_reads=plain_parts.h\n", "Diego/plain_parts.h": "//\n",
+            "peeks.cpp": "// fake: build_reads=Diego/plain_parts.h\n",
         })
         done = run_grade(subs, out, "--lang", "en", log=self.tmp / "log")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -368,9 +445,14 @@ class Sandboxed(TempCase):
                          ("writes", "fail"), ("host", "fail"), ("etc", "fail")]:
             with self.subTest(routine=name):
                 self.assertEqual(rows[name]["answers"], ok, (out / name / "report.txt").read_text())
+        self.assertEqual((rows["Diego"]["compiles"], rows["peeks"]["compiles"]), ("pass", "fail"))
         # What the untimed runs leave is not there for the timed ones.
         self.assertEqual((rows["cache"]["answers"], rows["cache"]["parallelism"]), ("pass", "pass"))
         self.assertTrue(all(r["prefix"] for r in records(self.tmp / "log")))
+        self.assertEqual(rows["closes"]["passed"], "yes")
+        again = run_grade(subs, out, "--lang", "en", "--only", "closes", log=self.tmp / "log2")
+        self.assertEqual(again.returncode, 0, again.stdout + again.stderr)
+        self.assertFalse((out / ".work" / "closes").exists())
 
 
 class Slurm(TempCase):

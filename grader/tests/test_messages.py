@@ -2,12 +2,15 @@
 # fields to fill in, and every sentence the code asks for exists.
 from __future__ import annotations
 
+import os
 import re
 import string
 import unittest
 from pathlib import Path
+from unittest import mock
 
-from grader.messages import LANGS, MESSAGES
+from grader.messages import LANGS, MESSAGES, lang_from_environment
+from grader.options import parse_args
 from grader.tests.gradelib import CRITERIA
 
 GRADER = Path(__file__).resolve().parents[1]
@@ -50,3 +53,29 @@ class Messages(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Language(unittest.TestCase):
+    """The language that no --lang names: the locale's when it is English or
+    Spanish, Spanish for any other, as the judge and the check choose."""
+
+    CASES = [
+        ({"LANG": "en_US.UTF-8"}, "en"),
+        ({"LANG": "es_CL.UTF-8"}, "es"),
+        ({"LC_ALL": "", "LC_MESSAGES": "en_GB", "LANG": "es_ES"}, "en"),
+        ({"LC_ALL": "es_AR.UTF-8", "LANG": "en_US.UTF-8"}, "es"),
+        ({"LC_ALL": "C.UTF-8", "LANG": "en_US.UTF-8"}, "es"),
+        ({"LANG": "fr_FR.UTF-8"}, "es"),
+        ({}, "es"),
+    ]
+
+    def test_the_first_locale_that_is_set_decides(self) -> None:
+        for env, want in self.CASES:
+            with self.subTest(env=env):
+                self.assertEqual(lang_from_environment(env), want)
+
+    def test_the_option_defaults_to_it(self) -> None:
+        for env, want in self.CASES:
+            with self.subTest(env=env), mock.patch.dict(os.environ, env, clear=True):
+                self.assertEqual(parse_args(["subs", "--out", "out"]).lang, want)
+                self.assertEqual(parse_args(["subs", "--out", "out", "--lang", "es"]).lang, "es")

@@ -54,16 +54,42 @@ class Summary(unittest.TestCase):
     def test_markdown(self) -> None:
         md = results.summary_md(CLASS, self.points)
         self.assertIn("- Passed: 1", md)
+        self.assertIn("| No data race | 10 | 1 |", md)
         es = results.summary_md(CLASS + [results.pending("x", "x")], self.points, "es")
         for line in ("# Resultados", "- Pasan: 1", "- No pasan: 2", "- Pendientes (aún sin corregir): 1",
-                     "| x | pending |"):
+                     "| x | pendiente |", "| Sin carreras de datos | 10 | 1 |",
+                     "| rutina | pasa | puntaje | Compila | Sin nombres del sistema | Respuestas | Hilos |"):
             self.assertIn(line, es)
-        self.assertIn("| no_race | 10 | 1 |", md)
-        row = next(l for l in md.splitlines() if l.startswith("| racy"))
-        self.assertTrue(row.startswith("| racy \\| one |"))
+        row = next(l for l in es.splitlines() if l.startswith("| racy"))
+        self.assertTrue(row.startswith("| racy \\| one | no | 85 | aprobado |"), row)
+        self.assertIn("| reprobado | aprobado | omitido | reprobado |", row)
+        # Under a Spanish run no id nor English word is left in the table.
+        for word in ("no_race", "pending", "| pass", "| yes", "| fail", "| skip"):
+            self.assertNotIn(word, es)
         ncols = len(results.summary_columns(self.points))
         for line in md.splitlines()[-3:]:
             self.assertEqual(line.replace("\\|", "").count("|"), ncols + 1)
+
+    def test_terminal_table_speaks_the_language_within_100_columns(self) -> None:
+        long = verdict("Un nombre muy largo de estudiante, María José", fails={"answers": "Wrong."})
+        unjudged = dict(verdict("u"), criteria=[dict(c, status="not_judged") for c in verdict()["criteria"]],
+                        complete=False, speedup_own=123.456, speedup_ref=99.5, program_speedup=100.0)
+        klass = CLASS + [long, unjudged, results.pending("later", "later")]
+        for lang, words, absent in (
+                ("es", ["rutina", "pasa", "puntaje", "sí", "pendiente", "4 Hilos", "9 Sin carreras de datos"],
+                 ["routine", "yes", "pending", "no_race", "threads"]),
+                ("en", ["routine", "passed", "score", "yes", "pending", "4 Threads", "9 No data race"],
+                 ["rutina", "no_race"])):
+            with self.subTest(lang=lang):
+                text = results.terminal_table(klass, self.points, lang)
+                self.assertLessEqual(max(len(line) for line in text.splitlines()), 100, text)
+                for word in words:
+                    self.assertIn(word, text)
+                for word in absent:
+                    self.assertNotIn(word, text)
+                rows = text.splitlines()
+                self.assertTrue(rows[1].startswith("Muñoz Pérez, José"))
+                self.assertIn("✔ ✔ ✔ ✔ ✔ ✔ ✔ ✔ ✘ ✔  –  ✘", rows[2])
 
     def test_counts_add_up(self) -> None:
         v = verdict(complete=False)
@@ -139,6 +165,24 @@ class PerRoutine(TempCase):
         self.assertIn("its grading did not finish: the timed part could not be judged", g["output"])
         self.assertEqual(results.first_failure(v), "the timed part could not be judged in 3 tries")
 
+    def test_not_checked_earns_nothing_and_fails_the_routine(self) -> None:
+        v = verdict()
+        v["criteria"] = [dict(c, status="fail", sentence="buscar hung.") if c["id"] == "answers"
+                         else dict(c, status="not_checked", sentence="not checked: buscar hung, as under answers.")
+                         if c["id"] in ("threads", "failed_starts") else c for c in v["criteria"]]
+        self.assertFalse(results.passed(v))
+        g = results.gradescope(v, self.points, "en")
+        by = {t["tags"][0]: t for t in g["tests"]}
+        self.assertEqual((by["threads"]["status"], by["threads"]["score"]), ("failed", 0))
+        self.assertEqual(by["threads"]["output"], "not checked: buscar hung, as under answers.")
+        self.assertIn("passes 9 of 12 criteria", g["output"])
+        self.assertIn("First failure: buscar hung.", g["output"])
+        cases = ET.fromstring(results.junit(v, self.points, "en")).findall("testsuite/testcase")
+        self.assertEqual([c.get("name") for c in cases if c.find("skipped") is not None],
+                         ["threads", "failed_starts"])
+        self.assertIn("NOT CHECKED", results.report(v, self.points, "en", []))
+        self.assertIn("SIN REVISAR", results.report(v, self.points, "es", []))
+
     def test_junit_parses(self) -> None:
         for v in CLASS:
             with self.subTest(routine=v["routine"]):
@@ -159,7 +203,7 @@ class PerRoutine(TempCase):
         results_files.write_routine(self.tmp, v, self.points, "en", [("tsan", "WARNING: ThreadSanitizer: data race")])
         report = (self.tmp / v["safe"] / "report.txt").read_text()
         for c in v["criteria"]:
-            self.assertIn(c["id"], report)
+            self.assertIn(results.criterion_name(c["id"], "en"), report)
         self.assertIn("A data race between two threads.", report)
         self.assertIn("===== tsan =====\nWARNING: ThreadSanitizer", report)
         other = dict(self.points, no_race=50)
@@ -181,8 +225,9 @@ class PerRoutine(TempCase):
 
     def test_report_speaks_the_language(self) -> None:
         v = dict(CLASS[1], seed=5, error=None)
-        cases = [("en", ["FAIL        no_race", "seed: 5", "score: 85/100", "===== build ====="]),
-                 ("es", ["REPROBADO   no_race", "semilla: 5", "puntaje: 85/100", "===== compilación ====="])]
+        cases = [("en", ["FAIL        No data race", "seed: 5", "score: 85/100", "===== build ====="]),
+                 ("es", ["REPROBADO   Sin carreras de datos", "semilla: 5", "puntaje: 85/100",
+                         "===== compilación ====="])]
         for lang, lines in cases:
             with self.subTest(lang=lang):
                 text = results.report(v, self.points, lang, [("build", "log")])

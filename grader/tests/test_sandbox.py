@@ -8,14 +8,17 @@ attack failed and what stopped it. A scratch tree stands for the grading folders
     <scratch>/project/SUBMISSIONS/ alice/routine.cpp (the routine under test), bob/secret.txt
     <scratch>/project/RESULTS/     bob.json
     <scratch>/outside/secret.txt   a host file in no visible tree
-    $HOME/.sandbox-test-*          a file in root's home
+    $HOME/.sandbox-test-*          a file in the home of the user running the tests
     <scratch>/work-*/              a fresh work folder for each test
 
-Everything is skipped when bwrap cannot run here (not root, not installed).
+The tests hold for root and for an ordinary user alike (the sandbox is built differently:
+see grader/sandbox.py). Everything is skipped when the sandbox cannot start here
+(`python3 grader/sandbox.py --check` says why).
 """
 
 from __future__ import annotations
 
+import itertools
 import os
 import shutil
 import signal
@@ -49,28 +52,38 @@ READ_ONLY = (b"Read-only file system",)
 MISSING = (b"No such file or directory", b"Directory nonexistent")  # bash, dash
 
 
-def tasks_of(uid: int) -> list[int]:
-    """Pids of the host's processes whose real uid is `uid`."""
+# Each sandbox of a test gets this variable with a value of its own: its processes are
+# those whose environment holds it. (A uid would not do: an ordinary user's sandboxes run
+# with that user's uid, the test's own.)
+TAG = "SANDBOX_TEST_TAG"
+_tags = itertools.count()
+
+
+def new_tag() -> str:
+    """A value of TAG that no other sandbox of this run has."""
+    return f"{os.getpid()}-{next(_tags)}"
+
+
+def tasks_of(tag: str) -> list[int]:
+    """Pids of the host's live processes whose environment sets TAG to `tag`."""
+    wanted = f"{TAG}={tag}".encode()
     out = []
     for name in os.listdir("/proc"):
         if not name.isdigit():
             continue
         try:
-            with open(f"/proc/{name}/status") as f:
-                for line in f:
-                    if line.startswith("Uid:"):
-                        if int(line.split()[1]) == uid:
-                            out.append(int(name))
-                        break
+            with open(f"/proc/{name}/environ", "rb") as f:
+                if wanted in f.read().split(b"\0"):
+                    out.append(int(name))
         except OSError:
             pass
     return out
 
 
-def threads_of(uid: int) -> int:
-    """Tasks (threads included) of the host whose real uid is `uid`."""
+def threads_of(tag: str) -> int:
+    """Tasks (threads included) of the host's processes that tasks_of(tag) gives."""
     total = 0
-    for pid in tasks_of(uid):
+    for pid in tasks_of(tag):
         try:
             total += len(os.listdir(f"/proc/{pid}/task"))
         except OSError:
@@ -78,11 +91,11 @@ def threads_of(uid: int) -> int:
     return total
 
 
-def wait_until_gone(uid: int, seconds: float = 5.0) -> list[int]:
-    """Waits for the processes of `uid` to end; returns those still there after `seconds`."""
+def wait_until_gone(tag: str, seconds: float = 5.0) -> list[int]:
+    """Waits for the processes of `tag` to end; returns those still there after `seconds`."""
     deadline = time.monotonic() + seconds
     while True:
-        left = tasks_of(uid)
+        left = tasks_of(tag)
         if not left or time.monotonic() > deadline:
             return left
         time.sleep(0.02)
@@ -103,7 +116,7 @@ class World:
 
 def setUpModule() -> None:
     if not sandbox.available():
-        raise unittest.SkipTest(sandbox.INSTALL_MESSAGE)
+        raise unittest.SkipTest(str(sandbox.refusal()))
     w = World
     w.scratch = Path(tempfile.mkdtemp(prefix="sandbox-test-"))
     unittest.addModuleCleanup(shutil.rmtree, w.scratch, ignore_errors=True)
@@ -147,22 +160,24 @@ class SandboxTestCase(unittest.TestCase, World):
     def setUp(self) -> None:
         self.workdir = Path(tempfile.mkdtemp(prefix="work-", dir=self.scratch))
 
-    def prefix(self, limits: sandbox.Limits | None = None, uid: int | None = None,
-               cpus: list[int] | None = None) -> list[str]:
+    def prefix(self, limits: sandbox.Limits | None = None, tag: str | None = None,
+               cpus: list[int] | None = None, uid: int | None = None) -> list[str]:
         """The grader's kind of sandbox: the project visible, submissions and results
-        hidden but for alice's routine, the fixtures' programs readable."""
+        hidden but for alice's routine, the fixtures' programs readable; its processes
+        marked with `tag` (a fresh one when None)."""
         return sandbox.prefix(project=self.project, workdir=self.workdir,
                               readable=[self.routine, self.bin, FIXTURES],
                               hide=[self.submissions, self.results],
-                              limits=limits or sandbox.Limits(), uid=uid, cpus=cpus)
+                              limits=limits or sandbox.Limits(), uid=uid, cpus=cpus,
+                              env={TAG: tag or new_tag()})
 
     def sh(self, script: str, limits: sandbox.Limits | None = None, timeout: float = 30,
-           uid: int | None = None) -> sandbox.CompletedRun:
-        return sandbox.run([*self.prefix(limits, uid), "sh", "-c", script], timeout=timeout)
+           tag: str | None = None) -> sandbox.CompletedRun:
+        return sandbox.run([*self.prefix(limits, tag), "sh", "-c", script], timeout=timeout)
 
     def program(self, name: str, *args: str, limits: sandbox.Limits | None = None,
-                timeout: float = 30, uid: int | None = None) -> sandbox.CompletedRun:
-        return sandbox.run([*self.prefix(limits, uid), str(self.bin / name), *args],
+                timeout: float = 30, tag: str | None = None) -> sandbox.CompletedRun:
+        return sandbox.run([*self.prefix(limits, tag), str(self.bin / name), *args],
                            timeout=timeout)
 
 
@@ -174,7 +189,7 @@ class FilesTest(SandboxTestCase):
             ("another student's submission", self.submissions / "bob" / "secret.txt"),
             ("another student's results", self.results / "bob.json"),
             ("a host folder outside the project", self.outside_secret),
-            ("root's home", self.home_secret),
+            ("the home of the user running the grader", self.home_secret),
             ("accounts", Path("/etc/passwd")),
             ("shadow passwords", Path("/etc/shadow")),
         ]
@@ -222,6 +237,19 @@ class FilesTest(SandboxTestCase):
                     self.assertEqual(path.read_bytes(), before[path])
                 else:
                     self.assertFalse(path.exists())
+
+    def test_what_the_sandbox_closed_is_removed_and_its_links_not_followed(self) -> None:
+        # Run with the user's own uid, the sandbox may leave folders that the user's own
+        # removal could not enter.
+        keep = self.scratch / "outside" / "kept.txt"
+        keep.write_text("kept\n")
+        self.addCleanup(keep.unlink)
+        done = self.sh(f"mkdir -p a/b && touch a/b/f a/f && ln -s '{keep.parent}' a/b/out"
+                       f" && ln -s '{keep}' a/link && chmod 0 a/b && chmod 0 a && chmod 0 .")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        sandbox.remove_tree(self.workdir)
+        self.assertFalse(self.workdir.exists())
+        self.assertEqual(keep.read_text(), "kept\n")
 
     def test_a_work_folder_inside_the_hidden_results_is_alone_there(self) -> None:
         self.workdir = self.results / "alice" / "work"
@@ -283,6 +311,20 @@ class PlumbingTest(SandboxTestCase):
         done = self.sh("kill -SEGV $$")
         self.assertEqual(done.sandbox_signal, signal.SIGSEGV)
 
+    def test_the_callers_session_keyring_stays_out(self) -> None:
+        keyring = str(FIXTURES / "keyring.py")
+        show = [sys.executable, keyring, "show"]
+        held = subprocess.run([sys.executable, keyring, "hold", "KEY-SECRET-6", *show],
+                              capture_output=True, check=False, timeout=30)
+        if held.returncode != 0:
+            self.skipTest(f"no keyring to hold a key here: {held.stderr.decode()}")
+        self.assertIn(b"KEY-SECRET-6", held.stdout)
+        done = subprocess.run([sys.executable, keyring, "hold", "KEY-SECRET-6", *self.prefix(),
+                               "python3", keyring, "show"],
+                              capture_output=True, check=False, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn(b"KEY-SECRET-6", done.stdout)
+
     def test_caller_variables_stay_out_but_sanitizer_options_pass(self) -> None:
         variables = {"SANDBOX_TEST_TOKEN": "TOKEN-5", "TSAN_OPTIONS": "halt_on_error=1"}
         with mock.patch.dict(os.environ, variables):
@@ -321,20 +363,20 @@ class ProcessesTest(SandboxTestCase):
         self.assertLess(int(made), 32)
 
     def test_fork_bomb_is_held_at_the_limit_and_cleared_by_the_wall_limit(self) -> None:
-        uid = sandbox.new_uid()
+        tag = new_tag()
         peak = [0]
         running = threading.Event()
         running.set()
 
         def watch() -> None:
             while running.is_set():
-                peak[0] = max(peak[0], threads_of(uid))
+                peak[0] = max(peak[0], threads_of(tag))
                 time.sleep(0.05)
 
         watcher = threading.Thread(target=watch)
         watcher.start()
         try:
-            done = self.program("fork_bomb", uid=uid, limits=sandbox.Limits(
+            done = self.program("fork_bomb", tag=tag, limits=sandbox.Limits(
                 processes=64, wall_seconds=2, cpu_seconds=10))
         finally:
             running.clear()
@@ -342,8 +384,25 @@ class ProcessesTest(SandboxTestCase):
         self.assertEqual(done.limit_passed, "wall", done.stderr)
         self.assertGreater(peak[0], 8, "the bomb never got going")
         self.assertLessEqual(peak[0], 64)
-        self.assertEqual(tasks_of(uid), [])
+        self.assertEqual(tasks_of(tag), [])
         self.assertEqual(subprocess.run(["true"], check=False).returncode, 0)
+
+    def test_forking_without_end_stops_at_the_default_limit_and_spares_the_rest(self) -> None:
+        # The user's other processes (the grader's among them) are many already: the
+        # sandbox's limit must count its own tasks alone, and they must not suffer from it.
+        others = [subprocess.Popen(["sleep", "300"]) for _ in range(300)]
+        try:
+            done = self.program("fork_count")
+            self.assertEqual(all(p.poll() is None for p in others), True)
+            self.assertEqual(subprocess.run(["true"], check=False).returncode, 0)
+        finally:
+            for p in others:
+                p.kill()
+                p.wait()
+        made, why = done.stdout.decode().split()
+        self.assertEqual(why, "EAGAIN", done.stderr)
+        self.assertLess(int(made), sandbox.Limits().processes)
+        self.assertGreater(int(made), sandbox.Limits().processes - 16)
 
     def test_a_daemon_dies_with_the_sandbox_however_it_ends(self) -> None:
         daemon = "setsid -f sleep 300; echo started; "
@@ -364,13 +423,13 @@ class ProcessesTest(SandboxTestCase):
         ]
         for what, limits, script, kill in cases:
             with self.subTest(what):
-                uid = sandbox.new_uid()
-                argv = [*self.prefix(limits, uid), "sh", "-c", script]
+                tag = new_tag()
+                argv = [*self.prefix(limits, tag), "sh", "-c", script]
                 if kill is None:
                     done = sandbox.run(argv, timeout=30)
                     self.assertIn(b"started", done.stdout)
                     # Gone when run() returns: bwrap, pid 1 of the namespace, waits for it.
-                    self.assertEqual(tasks_of(uid), [])
+                    self.assertEqual(tasks_of(tag), [])
                     continue
                 if kill == "runner":
                     # A shell stands for the judge: it runs the prefix as a child of its own.
@@ -379,10 +438,10 @@ class ProcessesTest(SandboxTestCase):
                 try:
                     assert proc.stdout is not None
                     self.assertEqual(proc.stdout.readline(), b"started\n")
-                    self.assertNotEqual(tasks_of(uid), [])
+                    self.assertNotEqual(tasks_of(tag), [])
                     victim = self._child_bwrap(proc.pid) if kill == "bwrap" else proc.pid
                     os.kill(victim, signal.SIGTERM if kill == "term" else signal.SIGKILL)
-                    self.assertEqual(wait_until_gone(uid), [])
+                    self.assertEqual(wait_until_gone(tag), [])
                     if kill == "term":
                         self.assertEqual(proc.wait(timeout=10), 128 + signal.SIGTERM)
                 finally:
@@ -405,6 +464,11 @@ class LimitsTest(SandboxTestCase):
                        limits=sandbox.Limits(file_size=4 * MIB))
         self.assertIn(b"status=%d" % (128 + signal.SIGXFSZ), done.stdout, done.stderr)
         self.assertEqual((self.workdir / "big").stat().st_size, 4 * MIB)
+
+    def test_a_3_gib_file_stops_at_the_default_file_size(self) -> None:
+        done = self.sh("head -c 3G /dev/zero > big; echo status=$?")
+        self.assertIn(b"status=%d" % (128 + signal.SIGXFSZ), done.stdout, done.stderr)
+        self.assertEqual((self.workdir / "big").stat().st_size, sandbox.Limits().file_size)
 
     def test_many_files_in_the_work_folder_stop_at_its_size_limit(self) -> None:
         # Endless: only the watchdog (or, if it failed, its wall limit) stops it.
@@ -469,12 +533,12 @@ class LimitsTest(SandboxTestCase):
             self.assertEqual(done.returncode, sandbox.WATCHDOG_STATUS)
             self.assertNotIn(b"woke", done.stdout)
         with self.subTest("run()'s timeout"):
-            uid = sandbox.new_uid()
-            done = self.sh("sleep 60; echo woke", timeout=1, uid=uid,
+            tag = new_tag()
+            done = self.sh("sleep 60; echo woke", timeout=1, tag=tag,
                            limits=replace(sandbox.Limits(), wall_seconds=None))
             self.assertTrue(done.timed_out)
             self.assertEqual(done.signal, signal.SIGKILL)
-            self.assertEqual(wait_until_gone(uid), [])
+            self.assertEqual(wait_until_gone(tag), [])
 
 
 class CompileTest(SandboxTestCase):
@@ -485,7 +549,7 @@ class CompileTest(SandboxTestCase):
                 uid: int | None = None) -> sandbox.CompletedRun:
         path = self.workdir / f"{output}.cpp"
         path.write_text(source)
-        return sandbox.run([*self.prefix(limits, uid), "c++", *options,
+        return sandbox.run([*self.prefix(limits, uid=uid), "c++", *options,
                             f"-I{self.project}", f"-I{self.project / 'search'}",
                             str(path), "-o", str(self.workdir / output)], timeout=120)
 
@@ -494,7 +558,7 @@ class CompileTest(SandboxTestCase):
             ("another student's submission", self.submissions / "bob" / "secret.txt"),
             ("another student's results", self.results / "bob.json"),
             ("a host folder outside the project", self.outside_secret),
-            ("root's home", self.home_secret),
+            ("the home of the user running the grader", self.home_secret),
             ("accounts", Path("/etc/passwd")),
         ]
         for what, path in cases:

@@ -22,16 +22,22 @@ class ReadClass(TempCase):
             "controls.cpp": b"int x;\x01\x02\n",
             "notes.txt": "not a routine",
             ".DS_Store": b"\0",
+            "Fede.cc": "int z;\n", "Gil.cxx": "x", "Hugo.C": "x", "Ines.CPP": "x",
+            "Diego/crash.cpp": "x", "Diego/plain_parts.h": "y", "Diego/README": "z",
+            "Nu\udcf1ez.cpp": "x",
         })
         (subs / "nothing").mkdir()
         c = read_class(subs, "en")
         by = {r.name: r for r in c.routines}
         self.assertEqual(sorted(by), sorted(["Muñoz Pérez, José", "Ana María", "empty", "two",
-                                             "binary", "latin1", "controls", "nothing"]))
+                                             "binary", "latin1", "controls", "nothing", "notes.txt",
+                                             "Fede", "Gil", "Hugo", "Ines", "Diego", "Nu\\xf1ez"]))
         cases = [  # name, problem contains (None: no problem)
             ("Muñoz Pérez, José", None), ("Ana María", None),
-            ("empty", "no .cpp"), ("nothing", "no .cpp"), ("two", "a.cpp, b.cpp"),
-            ("binary", "not text"), ("latin1", "UTF-8"), ("controls", "not text"),
+            ("empty", "no C++ file"), ("nothing", "no C++ file"), ("two", "a.cpp, b.cpp"),
+            ("binary", "not a text file"), ("latin1", None), ("controls", None),
+            ("notes.txt", "notes.txt is not a C++ file. Hand in one file whose name ends in .cpp, .cc, .cxx or .C"),
+            ("Fede", None), ("Gil", None), ("Hugo", None), ("Ines", None), ("Diego", None), ("Nu\\xf1ez", None),
         ]
         for name, problem in cases:
             with self.subTest(name=name):
@@ -44,8 +50,21 @@ class ReadClass(TempCase):
                     self.assertIn(problem, r.problem or "")
         self.assertEqual(by["Ana María"].source.name, "buscar.cpp")
         self.assertTrue(any("notes.txt" in n for n in by["Ana María"].notes))
-        self.assertEqual(len(c.notes), 1)          # notes.txt; hidden files are not noted
-        self.assertIn("notes.txt", c.notes[0])
+        self.assertEqual(c.notes, [])              # every entry is a row; hidden files are nobody's
+        # A folder is built whole: its headers are part of the routine, and
+        # are not ignored; what else it holds is.
+        diego = by["Diego"]
+        self.assertEqual((diego.source.name, diego.entry, [h.name for h in diego.headers]),
+                         ("crash.cpp", subs / "Diego", ["plain_parts.h"]))
+        self.assertEqual(len(diego.notes), 1)
+        self.assertIn("README", diego.notes[0])
+        self.assertEqual(by["Fede"].entry, subs / "Fede.cc")
+
+    def test_a_changed_header_is_a_changed_routine(self) -> None:
+        subs = make_class(self.tmp / "subs", {"D/r.cpp": "x", "D/p.h": "1"})
+        before = read_class(subs, "en").routines[0].sha256
+        (subs / "D" / "p.h").write_text("2")
+        self.assertNotEqual(read_class(subs, "en").routines[0].sha256, before)
 
     def test_results_folder_inside_is_not_a_routine(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": "x", "results/a/results.json": "{}"})
@@ -58,6 +77,13 @@ class ReadClass(TempCase):
         self.assertEqual(r["a"].sha256, r["b"].sha256)
         (subs / "a.cpp").write_text("y")
         self.assertNotEqual(read_class(subs, "es").routines[0].sha256, r["b"].sha256)
+
+
+class OnlyNames(TempCase):
+    def test_an_entry_by_any_of_the_suffixes(self) -> None:
+        from grader.preflight import pick_only
+        c = read_class(make_class(self.tmp / "subs", {"Fede.cc": "x", "Hugo.C": "x", "Marta/x.cpp": "x"}), "en")
+        self.assertEqual(pick_only(c, ["Fede.cc", "Hugo.C", "Marta/"], "en"), {"Fede", "Hugo", "Marta"})
 
 
 class Names(unittest.TestCase):
@@ -74,7 +100,7 @@ class Names(unittest.TestCase):
 
     def test_undecodable_file_name(self) -> None:
         from grader.submissions import display_name
-        self.assertEqual(display_name(b"caf\xe9".decode("utf-8", "surrogateescape")), "caf\ufffd")
+        self.assertEqual(display_name(b"caf\xe9".decode("utf-8", "surrogateescape")), "caf\\xe9")
 
 
 if __name__ == "__main__":

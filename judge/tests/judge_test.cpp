@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "criteria.h"
 #include "expected_output.h"
 #include "messages.h"
 #include "program_output.h"
@@ -45,6 +46,19 @@ TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
     EXPECT_STRNE(table[i].en, "");
     EXPECT_STRNE(table[i].es, "");
     EXPECT_EQ(placeholders(table[i].en), placeholders(table[i].es));
+  }
+}
+
+// A Spanish report has no English word in a criterion's name, and the
+// report and the criteria's table name the same criteria.
+TEST(Messages, EveryCriterionIsNamedInEachLanguage) {
+  for (const judge::CriterionRow& row : judge::criteria()) {
+    if (row.title == Sentence::kCount) {
+      continue;  // the build's, named by the grader
+    }
+    SCOPED_TRACE(row.id);
+    EXPECT_NE(judge::say(Lang::kEnglish, row.title),
+              judge::say(Lang::kSpanish, row.title));
   }
 }
 
@@ -87,10 +101,14 @@ TEST_P(LanguageFromEnvironment, TheFirstThatIsSetDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LanguageFromEnvironment,
     ::testing::Values(LangCase{nullptr, nullptr, "es_CL.UTF-8", Lang::kSpanish},
-                      LangCase{"C", nullptr, "es_CL.UTF-8", Lang::kEnglish},
+                      LangCase{nullptr, nullptr, "en_GB.UTF-8", Lang::kEnglish},
                       LangCase{nullptr, "es_ES", "en_US", Lang::kSpanish},
-                      LangCase{"", nullptr, "es", Lang::kSpanish},
-                      LangCase{nullptr, nullptr, nullptr, Lang::kEnglish}));
+                      LangCase{"", "en_US.UTF-8", "es", Lang::kEnglish},
+                      // A locale that names neither language: the default,
+                      // whatever comes after it.
+                      LangCase{"C", nullptr, "en_US.UTF-8", Lang::kSpanish},
+                      LangCase{"fr_FR.UTF-8", nullptr, nullptr, Lang::kSpanish},
+                      LangCase{nullptr, nullptr, nullptr, Lang::kSpanish}));
 
 // A passing run's output, with times and speedups as a run prints them.
 std::string passingRun(int k) {

@@ -10,6 +10,7 @@ from __future__ import annotations
 import concurrent.futures
 import json
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -39,6 +40,8 @@ VARIANTS = [
       "-fno-omit-frame-pointer"],
      ["-fsanitize=address,undefined"]),
 ]
+IS_CLANG = CXX is not None and "clang" in subprocess.run(
+    [CXX, "--version"], capture_output=True, text=True).stdout
 # LeakSanitizer needs ptrace, which containers often refuse.
 RUN_ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 VALUES = [9, 4, -7, 12, 5, -3, -8, 6, 11, -2]
@@ -171,6 +174,11 @@ class Build:
         assert KIT is not None
         self.workdir = workdir or tempfile.mkdtemp(prefix="build_", dir=KIT.dir)
         self.routine = routine
+        # The sentences that the tests quote are English, whatever the
+        # locale of the machine that runs them (its character set kept).
+        if env is None:
+            env = {k: v for k, v in os.environ.items() if k != "LC_ALL"}
+            env["LC_MESSAGES"] = "en_US.UTF-8"
         done = subprocess.run(
             [sys.executable, SCRIPT, "--kit", kit, "--routine", routine,
              "--out", self.workdir, *args],
@@ -248,7 +256,8 @@ class CorrectRoutinesTest(unittest.TestCase):
 
     def test_log_holds_the_compile_commands_and_warnings(self) -> None:
         log = self.builds["ok_own_names.cpp"].read("build.log")
-        self.assertIn("-Wall -Wextra -c " + fixture("ok_own_names.cpp"), log)
+        # Compiled in its own folder, by its name alone.
+        self.assertIn("-Wall -Wextra -x c++ -c ok_own_names.cpp -o ", log)
         self.assertIn("unused parameter", log)
 
     def test_runners_and_program_give_the_answer(self) -> None:
@@ -298,9 +307,6 @@ class NamesTest(unittest.TestCase):
         ("bad_operator_new.cpp", {"operator new(unsigned long)"}),
         ("bad_symver.cpp", {"pthread_create@GLIBC_2.2.5"}),
         ("bad_judge_call.cpp", {"seamStarts()"}),
-        ("bad_tsan_control.cpp", {"__tsan_ignore_thread_begin"}),
-        ("bad_leak_options.cpp",
-         {"__asan_default_options", "__lsan_default_options"}),
     ]
 
     def test_refused_names(self) -> None:
@@ -441,6 +447,8 @@ class FailuresTest(unittest.TestCase):
                 self.assertNotIn(" -c ", b.report["log"])
 
     def test_latin1_compiles_and_is_quoted_as_written(self) -> None:
+        # clang writes the byte as <F1> where g++ writes it: quoted as
+        # written, whichever compiler the kit names.
         assert KIT is not None
         with open(fixture("ok_pthreads.cpp"), "rb") as f:
             right = b"// Rutina de b\xfasqueda, a\xf1o 2026\n" + f.read()
@@ -454,17 +462,22 @@ class FailuresTest(unittest.TestCase):
         self.assertIn("latin1_error.cpp:1:", b.report["first_error"])
 
     def test_a_build_past_its_memory_fails_to_compile(self) -> None:
+        # g++ reads /dev/zero until its memory runs out; clang reads it as an
+        # empty file, and the preprocessor's list of files tells it.
         assert KIT is not None
         b = Build(fixture("zero_include.cpp"), KIT.plain)
         self.assertEqual(b.status, 3, b.stderr)
         assert b.report is not None
         self.assertEqual((b.report["compiles"], b.report["names_ok"]),
                          (False, None))
-        self.assertEqual(
-            b.report["sentence"],
-            build_routine.text_of(
+        if IS_CLANG:
+            expected = build_routine.text_of("include_not_file", "en",
+                                             names="/dev/zero")
+        else:
+            expected = build_routine.text_of(
                 "compile_memory", "en",
-                megabytes=build_routine.MEMORY_BYTES // (1024 * 1024)))
+                megabytes=build_routine.MEMORY_BYTES // (1024 * 1024))
+        self.assertEqual(b.report["sentence"], expected)
 
     def test_link_error(self) -> None:
         assert KIT is not None
@@ -490,7 +503,6 @@ class FailuresTest(unittest.TestCase):
         cases = {
             "routine is a pipe": [KIT.plain, fifo],
             "missing routine": [KIT.plain, os.path.join(KIT.dir, "none.cpp")],
-            "routine is a folder": [KIT.plain, KIT.dir],
             "missing kit": [os.path.join(KIT.dir, "none.json"), ok],
             "kit not JSON": [broken, ok],
         }
@@ -506,6 +518,239 @@ class FailuresTest(unittest.TestCase):
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
 
 
+def write_tree(root: str, files: dict[str, bytes]) -> str:
+    """Writes files (relative path: bytes) under root, which it returns."""
+    for name, data in files.items():
+        path = os.path.join(os.fsencode(root), os.fsencode(name))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    return root
+
+
+def read_fixture(name: str) -> bytes:
+    with open(fixture(name), "rb") as f:
+        return f.read()
+
+
+# A routine split into a file and a header of its own.
+PARTS_H = (b"#pragma once\n#include <cstdint>\n"
+           b"inline std::uint64_t lastMask(int n) {\n"
+           b"  return (std::uint64_t{1} << n) - 1;\n}\n")
+SPLIT_ROUTINE = (b'#include "search/buscar.h"\n#include "parts.h"\n'
+                 b"std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {\n"
+                 b"  if (n <= 0 || n > 20) return 0;\n"
+                 b"  for (std::uint64_t m = 1; m <= lastMask(n); ++m) {\n"
+                 b"    long long s = 0;\n"
+                 b"    for (int k = 0; k < n; ++k) if (m >> k & 1) s += a[k];\n"
+                 b"    if (s == 0) return m;\n  }\n  return 0;\n}\n")
+
+
+class RoutineFilesTest(unittest.TestCase):
+    """What a routine's file may be (routine_files.py), as the build takes
+    it: any name the file system holds, the four C++ suffixes, a folder with
+    its headers, a link, and both ways of including the header."""
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        assert KIT is not None
+        root = tempfile.mkdtemp(prefix="files_", dir=KIT.dir)
+        ok = read_fixture("ok_pthreads.cpp")
+        write_tree(root, {
+            "Diego/crash.cpp": SPLIT_ROUTINE, "Diego/parts.h": PARTS_H,
+            "Diego/notes.txt": b"mine\n",
+            "Fede.cc": ok, "Gil.cxx": ok, "Hugo.C": ok, "Ines.CPP": ok,
+            "Nu\udcf1ez.cpp": ok,
+            "Nu\udcf1ez_error.cpp": b"int x = 1\n",
+            "elsewhere/real.cpp": SPLIT_ROUTINE,
+            "elsewhere/parts.h": PARTS_H,
+            "links/-dash.cpp": ok,
+            "none/readme.txt": b"x\n", "two/a.cpp": ok, "two/b.cc": ok,
+            "Fede.c": ok,
+        })
+        os.symlink(os.path.join(root, "elsewhere", "real.cpp"),
+                   os.path.join(root, "links", "linked.cpp"))
+        cls.root = root
+        cases = ["Diego", "Diego/crash.cpp", "Fede.cc", "Gil.cxx", "Hugo.C",
+                 "Ines.CPP", "Nu\udcf1ez.cpp", "Nu\udcf1ez_error.cpp",
+                 "links/linked.cpp", "links/-dash.cpp", "none", "two",
+                 "Fede.c"]
+        kit = KIT.plain
+        cls.builds = dict(zip(cases, parallel(
+            lambda name: Build(os.path.join(root, name), kit), cases)))
+
+    def test_every_shape_of_routine_builds(self) -> None:
+        for name in ["Diego", "Diego/crash.cpp", "Fede.cc", "Gil.cxx",
+                     "Hugo.C", "Ines.CPP", "Nu\udcf1ez.cpp",
+                     "links/linked.cpp", "links/-dash.cpp"]:
+            with self.subTest(routine=routine_files_shown(name)):
+                b = self.builds[name]
+                self.assertEqual(b.status, 0, b.stderr + str(b.report))
+                self.assertTrue(os.access(b.file("runner"), os.X_OK))
+
+    def test_an_undecodable_name_is_shown_escaped(self) -> None:
+        b = self.builds["Nu\udcf1ez.cpp"]
+        self.assertEqual(b.read("routine.txt"),
+                         os.path.join(self.root, "Nu\\xf1ez.cpp") + "\n")
+        b = self.builds["Nu\udcf1ez_error.cpp"]
+        self.assertEqual(b.status, 3, b.stderr)
+        assert b.report is not None
+        self.assertTrue(b.report["first_error"].startswith(
+            "Nu\\xf1ez_error.cpp:1:"), b.report["first_error"])
+        self.assertIn("-c 'Nu\\xf1ez_error.cpp'", b.report["log"])
+
+    def test_what_is_not_a_routine_is_told_what_to_hand_in(self) -> None:
+        cases = {"none": ("no_cpp", {}),
+                 "two": ("several_cpp", {"files": "a.cpp, b.cc"}),
+                 "Fede.c": ("not_cpp", {"name": "Fede.c"})}
+        for name, (key, values) in cases.items():
+            with self.subTest(routine=name):
+                b = self.builds[name]
+                self.assertEqual(b.status, 3, b.stderr)
+                assert b.report is not None
+                self.assertEqual(b.report["sentence"],
+                                 build_routine.text_of(key, "en", **values))
+                self.assertIn(".cc", b.report["sentence"])
+
+
+def routine_files_shown(name: str) -> str:
+    return os.fsencode(name).decode("utf-8", "backslashreplace")
+
+
+class SanitizerControlsTest(unittest.TestCase):
+    """The sanitizers' attributes and interfaces, refused in the routine's
+    own code as the preprocessor leaves it, in every variant."""
+    OK = read_fixture("ok_pthreads.cpp")
+    CASES = {
+        "clang_attribute": (
+            b'__attribute__((no_sanitize("thread"))) int f() { return 1; }\n',
+            {}, ["no_sanitize"]),
+        "gnu_attribute": (
+            b"__attribute__((no_sanitize_address)) int f() { return 1; }\n",
+            {}, ["no_sanitize_address"]),
+        "pasted": (
+            b"#define OFF(x) no_##x\n"
+            b'__attribute__((OFF(sanitize)("thread"))) int f() { return 1; }\n',
+            {}, ["no_sanitize"]),
+        "only_under_tsan": (
+            b"#if defined(__SANITIZE_THREAD__)\n#define UNDER_TSAN\n"
+            b"#elif defined(__has_feature)\n"
+            b"#if __has_feature(thread_sanitizer)\n#define UNDER_TSAN\n"
+            b"#endif\n#endif\n#ifdef UNDER_TSAN\n"
+            b'extern "C" void __tsan_acquire(void*);\n'
+            b"int f(int* p) { __tsan_acquire(p); return *p; }\n#endif\n",
+            {}, ["__tsan_acquire"]),
+        "in_a_system_header_of_its_own": (
+            b'#include "quiet.h"\n',
+            {"quiet.h": b"#pragma GCC system_header\n"
+                        b'extern "C" int __msan_test_shadow(const void*, '
+                        b"unsigned long);\n"},
+            ["__msan_test_shadow"]),
+        "leak_options": (b"", {"r.cpp": read_fixture("bad_leak_options.cpp")},
+                         ["__asan_default_options", "__lsan_default_options"]),
+        "tsan_control": (b"", {"r.cpp": read_fixture("bad_tsan_control.cpp")},
+                         ["__tsan_ignore_thread_begin"]),
+    }
+
+    def test_refused_with_their_names(self) -> None:
+        assert KIT is not None
+        root = tempfile.mkdtemp(prefix="sanitizers_", dir=KIT.dir)
+        paths = []
+        for label, (head, headers, _) in self.CASES.items():
+            folder = os.path.join(root, label)
+            write_tree(folder, dict({"r.cpp": head + self.OK}, **headers))
+            paths.append(folder)
+        kit = KIT.full
+        builds = parallel(lambda path: Build(path, kit), paths)
+        for (label, (_, _, names)), b in zip(self.CASES.items(), builds):
+            with self.subTest(routine=label):
+                self.assertEqual(b.status, 4, b.stderr + str(b.report))
+                assert b.report is not None
+                self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                                 (True, False))
+                self.assertEqual(b.report["names"], names)
+                self.assertEqual(
+                    b.report["sentence"],
+                    build_routine.text_of("sanitizer_controls", "en",
+                                          names=", ".join(names)))
+                self.assertFalse(os.path.exists(b.file("runner")))
+
+    def test_the_system_s_own_headers_are_not_the_routine_s(self) -> None:
+        text = "\n".join([
+            '# 1 "r.cpp"',
+            "int a;",
+            '# 1 "/usr/include/sanitizer/tsan_interface.h" 1 3',
+            "void __tsan_acquire(void *addr);",
+            '# 3 "r.cpp" 2',
+            "int b = no_sanitize;",
+            '# 1 "/dev/zero" 1',
+            '# 1 "caf\\351.h" 1',
+        ])
+        found = build_routine.read_preprocessed(text, "/nowhere")
+        self.assertEqual(found.controls, ["no_sanitize"])
+        self.assertEqual(found.files, [
+            "r.cpp", "/usr/include/sanitizer/tsan_interface.h", "/dev/zero",
+            "caf\udce9.h"])
+
+
+def check_command(tree: str) -> list[str]:
+    """The command with which a configured check tree builds the routine:
+    the exec line of its check.sh (the check target's script), else its
+    CTest test check.build."""
+    script = os.path.join(tree, "check.sh")
+    if os.path.exists(script):
+        with open(script, encoding="utf-8", errors="surrogateescape") as f:
+            line = next(x for x in f if x.startswith("exec"))
+        return shlex.split(line)[1:]
+    listed = subprocess.run(
+        ["ctest", "--test-dir", tree, "--show-only=json-v1"],
+        capture_output=True, text=True, check=True, timeout=60)
+    tests = json.loads(listed.stdout)["tests"]
+    return next(t["command"] for t in tests if t["name"] == "check.build")
+
+
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"),
+                     "needs cmake and ninja")
+class CheckPresetTest(unittest.TestCase):
+    """BUSCAR_ROUTINE as the check preset's configure step takes it: as
+    written, a ';' in it no list separator, a file or a folder by the same
+    rule as the build's."""
+
+    def configure(self, routine: str) -> tuple[int, str, list[str]]:
+        """The configure step's status, its output, and the check.build
+        test's command."""
+        assert KIT is not None
+        tree = tempfile.mkdtemp(prefix="check_tree_", dir=KIT.dir)
+        env = dict(os.environ, BUSCAR_ROUTINE=routine, CXX=CXX or "c++")
+        done = subprocess.run(
+            ["cmake", "--preset", "check", "-B", tree,
+             "-DBUSCAR_RUNNER_SANITIZERS=OFF"], cwd=ROOT, env=env,
+            capture_output=True, text=True, timeout=300)
+        if done.returncode != 0:
+            return done.returncode, done.stdout + done.stderr, []
+        return 0, done.stdout, check_command(tree)
+
+    def test_the_routine_is_taken_as_written(self) -> None:
+        assert KIT is not None
+        root = tempfile.mkdtemp(prefix="semi;colon ", dir=KIT.dir)
+        write_tree(root, {"mine.cpp": read_fixture("ok_pthreads.cpp"),
+                          "Diego/crash.cpp": SPLIT_ROUTINE,
+                          "Diego/parts.h": PARTS_H,
+                          "two/a.cpp": b"", "two/b.cc": b""})
+        for routine in ("mine.cpp", "Diego"):
+            with self.subTest(routine=routine):
+                path = os.path.join(root, routine)
+                status, output, command = self.configure(path)
+                self.assertEqual(status, 0, output)
+                self.assertEqual(
+                    command[command.index("--routine") + 1], path)
+        status, output, _ = self.configure(os.path.join(root, "two"))
+        self.assertNotEqual(status, 0)
+        self.assertIn(build_routine.text_of(
+            "several_cpp", "en", files="a.cpp, b.cc").split(" (")[0],
+            " ".join(output.split()))
+
+
 class LanguageTest(unittest.TestCase):
     def test_language_from_flag_or_environment(self) -> None:
         assert KIT is not None
@@ -516,7 +761,9 @@ class LanguageTest(unittest.TestCase):
             ({"LC_ALL": "es_AR.UTF-8", "LANG": "en_US.UTF-8"}, [], "es"),
             ({"LC_ALL": "", "LC_MESSAGES": "en_US.UTF-8", "LANG": "es_ES"},
              [], "en"),
-            ({}, [], "en"),
+            ({}, [], "es"),
+            ({"LANG": "en_GB.UTF-8"}, [], "en"),
+            ({"LC_ALL": "C.UTF-8", "LANG": "en_US.UTF-8"}, [], "es"),
             ({"LANG": "es_ES.UTF-8"}, ["--lang", "en"], "en"),
             ({"LANG": "C"}, ["--lang", "es"], "es"),
         ]

@@ -24,6 +24,7 @@ JUDGE_DIR = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE_DIR)
 sys.path.insert(0, JUDGE_DIR)
 import build_routine  # noqa: E402
+import routine_files  # noqa: E402
 import schema_check  # noqa: E402
 
 JUDGE = os.environ.get("BUSCAR_TEST_JUDGE", "")
@@ -102,7 +103,9 @@ class Describe(unittest.TestCase):
 
     def test_the_builds_sentences_are_build_routines_each_under_one(self) -> None:
         listed = [n for c in self.criteria if c["part"] == "build" for n in c["sentences"]]
-        self.assertCountEqual(listed, build_routine.SENTENCES)
+        # The build's own, and those of the rule for a routine's file.
+        self.assertCountEqual(listed, list(build_routine.SENTENCES)
+                              + list(routine_files.SENTENCES))
 
     def test_the_inputs_are_what_the_options_take(self) -> None:
         inputs = self.out["inputs"]
@@ -186,6 +189,29 @@ class UntimedReports(Reports):
         answers = report["criteria"][0]
         self.assertEqual((answers["status"], report["lang"]), ("fail", "es"))
         self.assertIn("un 0 reemplazó una respuesta real", answers["sentence"])
+
+    def test_a_hang_is_told_once_and_keeps_the_rest_unchecked(self) -> None:
+        # The routine hangs whenever it has no values, the first case of
+        # every check: the hang is told in full once, where it was met first.
+        report = self.check("hang_no_values", "untimed", 1)
+        by = {c["id"]: c for c in report["criteria"]}
+        self.assertEqual((by["answers"]["status"], by["no_hang"]["status"]), ("fail", "fail"))
+        told = [c["id"] for c in report["criteria"] if "look for a join that never ends" in c["sentence"]]
+        self.assertEqual(told, ["answers"])
+        self.assertIn('see "answers"', by["no_hang"]["sentence"])
+        for cid in ("threads", "failed_starts"):
+            self.assertEqual(by[cid]["status"], "not_checked")
+            self.assertTrue(by[cid]["sentence"].startswith("not checked: "))
+        # A judge built under a sanitizer skips the sanitized checks.
+        for cid in ("no_race", "no_memory_error"):
+            self.assertIn(by[cid]["status"], ("not_checked", "skip"))
+
+    def test_the_threads_sentence_for_no_values_names_n_0(self) -> None:
+        report = self.check("early_return", "untimed", 1, "--lang", "es")
+        threads = {c["id"]: c for c in report["criteria"]}["threads"]
+        self.assertEqual(threads["status"], "fail")
+        self.assertIn("donde debe crear ocho aun sin valores (n = 0", threads["sentence"])
+        self.assertNotIn("número de procesadores", threads["sentence"])
 
 
 class TimedReport(Reports):

@@ -10,8 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,7 +28,9 @@
 #include "criteria.h"
 #include "expected_output.h"
 #include "messages.h"
+#include "parts.h"
 #include "report.h"
+#include "sanitizer_report.h"
 #include "session.h"
 #include "timed.h"
 #include "timing_values.h"
@@ -67,11 +71,13 @@ struct Row {
   std::vector<Sentence> says = {};  // found in id's sentence
   std::vector<Sentence> logs = {};  // found in id's log
   ProgramTwist program = nullptr;
-  double capacity = 8;             // what the processors give, once id is
-  double capacityLater = 8;        // judged on speed: what they give then
-  bool noTsan = false;             // no ThreadSanitizer runner in the build
-  const char* internal = nullptr;  // the start of why the judge cannot go
-                                   // on; nullptr: it goes on
+  double capacity = 8;                // what the processors give, once id is
+  double capacityLater = 8;           // judged on speed: what they give then
+  bool noTsan = false;                // no ThreadSanitizer runner in the build
+  const char* internal = nullptr;     // the start of why the judge cannot go
+                                      // on; nullptr: it goes on
+  std::vector<Sentence> absent = {};  // found in neither id's sentence nor
+                                      // its log
 };
 
 // A row as the test's report names it.
@@ -336,6 +342,15 @@ void refused(Call& c) {
 void printedOut(Call& c) { c.out = "worker 3 done\n"; }
 void printedErr(Call& c) { c.err = "worker 3 done\n"; }
 
+// The first two calls of the judging: the first answer case, then the
+// first call of the threads' check.
+template <void (*f)(Call&)>
+void onFirstTwo(const Asked& a, Call& call) {
+  if (a.state++ < 2) {
+    f(call);
+  }
+}
+
 // The second call hangs, after the first has shown that the workers
 // cannot be held: the second is not held.
 void hangsUnheld(const Asked& a, Call& call) {
@@ -367,6 +382,24 @@ void onFirstWhere(const Asked& a, Call& call) {
   if (a.state == 0 && plain(a) && pick(a.q, call)) {
     a.state = 1;
     f(call);
+  }
+}
+
+// Every call with no values hangs, on every runner.
+void hangsWithoutValues(const Asked& a, Call& call) {
+  if (nOf(a.q) <= 0) {
+    hung(call);
+  }
+}
+
+// With no values buscar returns at once, starting no thread.
+void returnsAtOnceWithoutValues(const Asked& a, Call& call) {
+  if (plain(a) && nOf(a.q) <= 0) {
+    call.reply.starts = 0;
+    call.reply.started = 0;
+    call.reply.joins = 0;
+    call.reply.startsBeforeFirstJoin = 0;
+    call.reply.firstJoined = -1;
   }
 }
 
@@ -485,6 +518,14 @@ void unexplained(const Asked& a, Call& call) {
 template <void (*f)(Call&)>
 void inThreadCalls(const Asked& a, Call& call) {
   if (plain(a) && a.q.countThreads) {
+    f(call);
+  }
+}
+
+// The same, on the calls with values only.
+template <void (*f)(Call&)>
+void inThreadCallsWithValues(const Asked& a, Call& call) {
+  if (plain(a) && a.q.countThreads && nOf(a.q) > 0) {
     f(call);
   }
 }
@@ -771,6 +812,32 @@ void failed(ProgramRun& r) {
   r.err = "tarea: assertion failed\n";
 }
 void otherOutput(ProgramRun& r) { r.out = "hola\n" + r.out; }
+
+// Test 3 finds buscar's answer wrong, and says so on standard output.
+void wrongInTest3(ProgramRun& r) {
+  const std::string from = expected::kTest3Parallel;
+  r.out = r.out.substr(0, r.out.find(from) + from.size()) +
+          "Solucion incorrecta:\nsubconjunto no existe\nDebio ser:\n" +
+          expected::kSubset;
+  r.status = 1;
+}
+
+// The run stops short of its last line, with status 0.
+void stopsShort(ProgramRun& r) {
+  r.out = r.out.substr(0, r.out.rfind("Felicitaciones"));
+}
+
+// Test 2 misses its speedup five times, as on a busy machine.
+void missesSpeedup(ProgramRun& r) {
+  using namespace expected;
+  r.out = kTest1 + kSeparator + kTest2Header + seqLine("1510") +
+          seqLine("1512") + kTest2Parallel;
+  for (int i = 0; i < 5; ++i) {
+    r.out += parLine("1400", "1.078571");
+  }
+  r.err = kTest2Exhausted;
+  r.status = 1;
+}
 void notStarted(ProgramRun& r) { r.started = false; }
 
 // --- The table. ---------------------------------------------------------
@@ -781,6 +848,7 @@ constexpr Status kPass = Status::kPass;
 constexpr Status kFail = Status::kFail;
 constexpr Status kSkip = Status::kSkip;
 constexpr Status kNotJudged = Status::kNotJudged;
+constexpr Status kNotChecked = Status::kNotChecked;
 constexpr Status kNotRun = Status::kNotRun;
 
 const std::vector<Row>& rows() {
@@ -792,24 +860,38 @@ const std::vector<Row>& rows() {
       {"sound", kU, nullptr, C::kAnswers, kPass},
       {"exits", kU, onFirst<exited>, C::kAnswers, kFail, {S::kEndedProcess}},
       {"crashes", kU, onFirst<crashed>, C::kAnswers, kFail, {S::kCrashed}},
-      {"hangs held", kU, onFirst<hung>, C::kNoHang, kFail, {S::kHungHeld}},
-      {"hangs unheld", kU, hangsUnheld, C::kNoHang, kFail, {S::kHung}},
-      {"hangs twice", kU, hangsTwice, C::kThreads, kFail, {S::kHungHeld}},
+      {"hangs held", kU, onFirst<hung>, C::kAnswers, kFail, {S::kHungHeld}},
+      {"hangs held, no hang points there", kU, onFirst<hung>, C::kNoHang, kFail, {S::kSeeUnder, S::kWhyHung, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kHungHeld}},
+      {"hangs unheld", kU, hangsUnheld, C::kAnswers, kFail, {S::kHung}},
+      {"hangs twice", kU, hangsTwice, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyHung, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kHungHeld}},
+      {"hangs without values", kU, hangsWithoutValues, C::kFailedStarts, kNotChecked, {S::kNotCheckedAgain, S::kWhyHung}},
+      {"hangs without values, sanitized", kU, hangsWithoutValues, C::kNoMemoryError, kNotChecked, {S::kNotCheckedAgain, S::kWhyHung}},
+      {"crashes twice", kU, onFirstTwo<crashed>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyCrashed}},
+      {"exits twice", kU, onFirstTwo<exited>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyEnded}},
+      {"refused twice", kU, onFirstTwo<refused<SYS_ptrace>>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyRefused}},
+      {"garbles twice", kU, onFirstTwo<garbled>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyGarbled}},
       {"garbles", kU, onFirst<garbled>, C::kAnswers, kFail, {S::kGarbled}},
       {"crashes before the first call", kU, onFirst<crashedEarly>, C::kAnswers, kFail, {S::kCrashedEarly}},
       {"exits before the first call", kU, onFirst<exitedEarly>, C::kAnswers, kFail, {S::kEndedEarly}},
-      {"hangs before the first call", kU, onFirst<hungEarly>, C::kNoHang, kFail, {S::kHungEarly}},
+      {"crashes before the first call, twice", kU, onFirstTwo<crashedEarly>, C::kThreads, kNotChecked, {S::kNotCheckedEarly, S::kWhyCrashedEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kNotCheckedAgain, S::kCrashedEarly}},
+      {"exits before the first call, twice", kU, onFirstTwo<exitedEarly>, C::kThreads, kNotChecked, {S::kNotCheckedEarly, S::kWhyEndedEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kNotCheckedAgain, S::kEndedEarly}},
+      {"hangs before the first call", kU, onFirst<hungEarly>, C::kAnswers, kFail, {S::kHungEarly}},
+      {"hangs before the first call, no hang points there", kU, onFirst<hungEarly>, C::kNoHang, kFail, {S::kSeeUnderEarly, S::kWhyHungEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kHungEarly, S::kSeeUnder}},
+      {"hangs before the first call, twice", kU, onFirstTwo<hungEarly>, C::kThreads, kNotChecked, {S::kNotCheckedEarly, S::kWhyHungEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kNotCheckedAgain, S::kHungEarly}},
       {"spends the time", kU, onFirst<slow>, C::kNoHang, kFail, {S::kUntimedSpent}},
-      {"spends the time, not checked", kU, onFirst<slow>, C::kAnswers, kSkip, {S::kNotChecked}},
-      {"writes values", kU, onFirst<wroteValues>, C::kValuesReadOnly, kFail, {S::kWroteValues}},
+      {"spends the time, not checked", kU, onFirst<slow>, C::kAnswers, kNotChecked, {S::kNotChecked}},
+      {"writes values", kU, onFirst<wroteValues>, C::kValuesReadOnly, kFail, {S::kSeeUnder, S::kWhyWroteValues}},
+      {"writes values twice", kU, onFirstTwo<wroteValues>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyWroteValues}},
       {"writes values, answers", kU, onFirst<wroteValues>, C::kAnswers, kFail, {S::kWroteValues}},
-      {"reads past", kU, onFirst<readPast>, C::kValuesReadOnly, kFail, {S::kReadPast}},
-      {"reads past 64", kU, onFirstWhere<aboveSixtyFour, readPast>, C::kValuesReadOnly, kFail, {S::kReadPast64}},
+      {"reads past", kU, onFirst<readPast>, C::kAnswers, kFail, {S::kReadPast}},
+      {"reads past, values only read", kU, onFirst<readPast>, C::kValuesReadOnly, kFail, {S::kSeeUnder, S::kWhyReadPast}},
+      {"reads past 64", kU, onFirstWhere<aboveSixtyFour, readPast>, C::kAnswers, kFail, {S::kReadPast64}},
       {"prints on stdout", kU, onFirst<printedOut>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}},
       {"prints on stderr", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
-      {"runs away", kU, onFirst<runaway>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
-      {"threads alive before a call", kU, onFirst<threadsBefore>, C::kThreads, kFail, {S::kThreadsBefore}},
+      {"runs away", kU, onFirst<runaway>, C::kAnswers, kFail, {S::kOnCase, S::kTooManyStarts}},
+      {"runs away, threads", kU, onFirst<runaway>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyRunaway}},
+      {"threads alive before a call", kU, onFirst<threadsBefore>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyThreadsBefore, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kThreadsBefore}},
       {"threads alive before a call, answers", kU, onFirst<threadsBefore>, C::kAnswers, kFail, {S::kThreadsBefore}},
       {"refused ptrace", kU, onFirst<refused<SYS_ptrace>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedReach}},
       {"refused kill", kU, onFirst<refused<SYS_kill>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedSignal}},
@@ -836,7 +918,8 @@ const std::vector<Row>& rows() {
       {"a hole in the masks of 23 values", kU, holeAt21, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
       {"unexplained", kU, unexplained, C::kAnswers, kFail, {S::kWrongAnswer, S::kUnexplained}},
       // Threads.
-      {"four starts", kU, inThreadCalls<fourStarts>, C::kThreads, kFail, {S::kOnCase, S::kStartCount}},
+      {"four starts", kU, inThreadCallsWithValues<fourStarts>, C::kThreads, kFail, {S::kOnCase, S::kStartCount}},
+      {"no thread without values", kU, returnsAtOnceWithoutValues, C::kThreads, kFail, {S::kOnCase, S::kStartCountNoValues}, {}, nullptr, 8, 8, false, nullptr, {S::kStartCount}},
       {"a hundred starts", kU, inThreadCalls<hundredStarts>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
       {"joins early", kU, inThreadCalls<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
       {"stray join", kU, inThreadCalls<strayJoin>, C::kThreads, kFail, {S::kOnCase, S::kStrayJoin}},
@@ -885,12 +968,17 @@ const std::vector<Row>& rows() {
       {"no overlap", kT, onThreaded<noOverlap>, C::kParallelism, kFail, {S::kParallelismSlow}},
       {"slow scan", kT, slowScan, C::kParallelism, kFail, {S::kParallelismSlowScan}},
       {"short once, measured again", kT, shortOnce, C::kParallelism, kPass, {}, {S::kParallelismSlow, S::kRetry, S::kParallelismOk}},
-      {"a miss on a machine grown busy", kT, onThreaded<noOverlap>, C::kParallelism, kNotJudged, {S::kTimedNotJudged}, {S::kParallelismSlow}, nullptr, 8, 0.5},
+      {"a miss on a machine grown busy", kT, onThreaded<noOverlap>, C::kParallelism, kNotJudged, {S::kTimedNotJudged}, {S::kParallelismSpeeds}, nullptr, 8, 0.5, false, nullptr, {S::kParallelismSlow}},
       {"program times out", kT, nullptr, C::kProgram, kFail, {S::kProgramTimedOut}, {}, timedOut},
       {"program killed", kT, nullptr, C::kProgram, kFail, {S::kProgramSignal}, {}, killed},
+      {"program times out after a hang", kT, onTimed<hung>, C::kProgram, kNotChecked, {S::kProgramHungAgain, S::kCriterionParallelism}, {}, timedOut},
+      {"program killed after a crash", kT, onTimed<crashed>, C::kProgram, kNotChecked, {S::kProgramCrashedAgain, S::kCriterionParallelism}, {}, killed},
       {"program too fast", kT, nullptr, C::kProgram, kFail, {S::kProgramImpossible}, {}, impossible},
       {"program fails", kT, nullptr, C::kProgram, kFail, {S::kProgramFailed}, {}, failed},
       {"program writes otherwise", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, otherOutput},
+      {"program finds a wrong answer", kT, nullptr, C::kProgram, kFail, {S::kProgramWrongAnswer}, {}, wrongInTest3, 8, 8, false, nullptr, {S::kProgramOutput}},
+      {"program stops short", kT, nullptr, C::kProgram, kFail, {S::kProgramDiffers}, {}, stopsShort, 8, 8, false, nullptr, {S::kProgramOutput}},
+      {"program misses the speedup on a machine grown busy", kT, nullptr, C::kProgram, kNotJudged, {S::kTimedNotJudged}, {}, missesSpeedup, 8, 0.5, false, nullptr, {S::kProgramFailed}},
       {"program cannot start", kT, nullptr, C::kProgram, kNotRun, {}, {}, notStarted, 8, 8, false, "cannot start /"},
   };
   // clang-format on
@@ -912,15 +1000,22 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kProcessors,
       S::kParallelismSeed,
       S::kNotRun,
+      S::kCheckingUnder,
+      S::kTimingProcessors,
+      S::kTimingReference,
+      S::kTimingTry,
       S::kBuiltFrom,
       S::kReportIn,
       S::kAllPass,
       S::kSomeFail,
+      S::kSomeFailNotChecked,
       S::kSomeNotJudged,
       S::kPass,
       S::kFail,
       S::kSkip,
       S::kNotJudged,
+      S::kNotCheckedWord,
+      S::kJudgeFrames,
       S::kCriterionAnswers,
       S::kCriterionThreads,
       S::kCriterionFailedStarts,
@@ -1035,6 +1130,11 @@ TEST_P(VerdictTable, TheRowGivesItsSentences) {
   EXPECT_EQ(f.status, row.status) << f.sentence;
   EXPECT_TRUE(holds(lang, f.sentence, row.says));
   EXPECT_TRUE(holds(lang, f.log, row.logs));
+  for (const Sentence id : row.absent) {
+    EXPECT_FALSE(found(lang, id, f.sentence + "\n" + f.log))
+        << "sentence " << static_cast<int>(id) << " in: " << f.sentence << "\n"
+        << f.log;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
@@ -1111,6 +1211,35 @@ TEST(CallFault, EachEndingBreaksItsCriterionAndNothingElse) {
   }
 }
 
+// A call that hangs as one under answers did first only leaves the
+// criterion being checked not checked; met first, the hang is told in full,
+// with a short sentence for no_hang that points to the criterion told.
+TEST(CallFault, AnEndingToldElsewhereOnlyLeavesCurrentNotChecked) {
+  Call call = soundCall(CallRequest{});
+  hung(call);
+  const contract::Case c{{"a case", "un caso"}, {1, -1}};
+  judge::CallSeen seen{Lang::kEnglish, Criterion::kThreads, 10000, true,
+                       "runner"};
+  const judge::CallFault first = judge::classifyCall(seen, c, call);
+  EXPECT_FALSE(first.again);
+  EXPECT_TRUE(
+      holds(Lang::kEnglish, first.ended.sentence, {Sentence::kHungHeld}));
+  EXPECT_TRUE(holds(
+      Lang::kEnglish, first.told,
+      {Sentence::kSeeUnder, Sentence::kWhyHung, Sentence::kCriterionThreads}));
+  seen.firstMet[static_cast<std::size_t>(Ended::kHung)] = Criterion::kAnswers;
+  const judge::CallFault again = judge::classifyCall(seen, c, call);
+  EXPECT_TRUE(again.again);
+  EXPECT_TRUE(again.hung);
+  EXPECT_EQ(again.ended.breaks, Criterion::kNoHang);
+  EXPECT_TRUE(holds(Lang::kEnglish, again.ended.sentence,
+                    {Sentence::kNotCheckedAgain, Sentence::kWhyHung,
+                     Sentence::kCriterionAnswers}));
+  // Met first under the criterion being checked, it is told there again.
+  seen.firstMet[static_cast<std::size_t>(Ended::kHung)] = Criterion::kThreads;
+  EXPECT_FALSE(judge::classifyCall(seen, c, call).again);
+}
+
 // A read past the values of a call with n above 64 is told as a read of
 // values that can never count, whatever the call also printed.
 TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
@@ -1128,6 +1257,121 @@ TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
   const judge::CallFault g = judge::classifyCall(seen, within, call);
   EXPECT_TRUE(g.printed.found);
   EXPECT_TRUE(holds(Lang::kEnglish, g.ended.sentence, {Sentence::kReadPast}));
+}
+
+// One fault, one sentence: a routine that hangs whenever it has no values
+// is told so in full once, under the first criterion that met the hang; the
+// criterion that a hang breaks points there, and those whose calls hung the
+// same way were not checked, and earn nothing.
+TEST(VerdictTableOneFault, AHangIsToldOnceAndKeepsTheRestUnchecked) {
+  using C = Criterion;
+  for (const Lang lang : {Lang::kEnglish, Lang::kSpanish}) {
+    const Row row{"hangs without values",
+                  kU,
+                  hangsWithoutValues,
+                  C::kAnswers,
+                  kFail,
+                  {},
+                  {}};
+    const judge::Session s = judgeRow(row, lang);
+    int told = 0;
+    for (const judge::Finding& f : s.report.findings) {
+      told += found(lang, Sentence::kHungHeld, f.sentence) ||
+                      found(lang, Sentence::kHung, f.sentence)
+                  ? 1
+                  : 0;
+    }
+    EXPECT_EQ(told, 1);
+    const auto status = [&s](C id) {
+      return s.report.findings[static_cast<int>(id)].status;
+    };
+    EXPECT_EQ(status(C::kAnswers), kFail);
+    EXPECT_EQ(status(C::kNoHang), kFail);
+    for (const C id :
+         {C::kThreads, C::kFailedStarts, C::kNoRace, C::kNoMemoryError}) {
+      EXPECT_EQ(status(id), kNotChecked) << judge::idName(id);
+    }
+    EXPECT_FALSE(judge::passed(s.report));
+    const std::string text = judge::text(s.report);
+    EXPECT_TRUE(holds(
+        lang, text, {Sentence::kNotCheckedWord, Sentence::kSomeFailNotChecked}))
+        << text;
+    const std::string json = judge::json(s.report);
+    EXPECT_NE(json.find("\"status\": \"not_checked\""), std::string::npos);
+  }
+}
+
+// A ThreadSanitizer report, as the runner built from the folder /src/judge
+// makes it, shows the routine's code as the routine shows it: none of the
+// seam's frames, nor the runner's main, nor the note of the seam's sleep,
+// nor offsets into the runner, and its names demangled.
+TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
+  const std::string report =
+      "WARNING: ThreadSanitizer: data race (pid=7)\n"
+      "  Read of size 8 at 0x5555 by thread T6:\n"
+      "    #0 scan /home/ana/buscar.cpp:15 (runner_tsan+0x57b9)\n"
+      "    #1 trampoline /src/judge/thread_seam.cpp:129 (runner_tsan+0x67fe)\n"
+      "\n"
+      "  As if synchronized via sleep:\n"
+      "    #0 nanosleep ../../../../src/libsanitizer/tsan/"
+      "tsan_interceptors_posix.cpp:358 (libtsan.so.2+0x620f6)\n"
+      "    #1 nap /src/judge/thread_seam.cpp:86 (runner_tsan+0x66d1)\n"
+      "    #2 waitAtGate /src/judge/thread_seam.cpp:118 (runner_tsan+0x683b)\n"
+      "\n"
+      "  Location is global '_ZN12_GLOBAL__N_14bestE.routine' of size 8 at "
+      "0x5555 (runner_tsan+0xd668)\n"
+      "\n"
+      "  Thread T6 (tid=25, running) created by main thread at:\n"
+      "    #0 pthread_create ../../../../src/libsanitizer/tsan/"
+      "tsan_interceptors_posix.cpp:1001 (libtsan.so.2+0x5e686)\n"
+      "    #1 __wrap_pthread_create /src/judge/thread_seam.cpp:217 "
+      "(runner_tsan+0x6b2c)\n"
+      "    #2 buscar(int const*, int) /home/ana/buscar.cpp:24 "
+      "(runner_tsan+0x59f4)\n"
+      "    #3 main /src/judge/runner.cpp:147 (runner_tsan+0x5ef8)\n"
+      "\n"
+      "  Mutex M1 created at:\n"
+      "    #0 main /src/judge/runner.cpp:140 (runner_tsan+0x5ef8)\n"
+      "SUMMARY: ThreadSanitizer: data race /home/ana/buscar.cpp:15 in scan\n";
+  const std::string want =
+      "WARNING: ThreadSanitizer: data race (pid=7)\n"
+      "  Read of size 8 at 0x5555 by thread T6:\n"
+      "    #0 scan /home/ana/buscar.cpp:15\n"
+      "\n"
+      "  Location is global '(anonymous namespace)::best' of size 8 at "
+      "0x5555\n"
+      "\n"
+      "  Thread T6 (tid=25, running) created by main thread at:\n"
+      "    #0 pthread_create\n"
+      "    #1 buscar(int const*, int) /home/ana/buscar.cpp:24\n"
+      "\n"
+      "  Mutex M1 created at:\n"
+      "    #0 (the judge's own code)\n"
+      "SUMMARY: ThreadSanitizer: data race /home/ana/buscar.cpp:15 in scan\n";
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, report, "/src/judge"), want);
+  // A routine of the judge's tests, in a folder below the judge's, is the
+  // routine's; a sleep of the routine's own stays.
+  const std::string own =
+      "  As if synchronized via sleep:\n"
+      "    #0 nanosleep ../src/libsanitizer/x.cpp:3 (libtsan.so.2+0x1)\n"
+      "    #1 pause /src/judge/tests/routines/nap.cpp:9 (runner_tsan+0x2)\n";
+  EXPECT_EQ(judge::asRoutineShows(Lang::kSpanish, own, "/src/judge"),
+            "  As if synchronized via sleep:\n"
+            "    #0 nanosleep\n"
+            "    #1 pause /src/judge/tests/routines/nap.cpp:9\n");
+  // AddressSanitizer's frames, and a name that no demangler reads.
+  const std::string asan =
+      "    #0 0x55d1 in _Z4workPv /home/ana/b.cpp:7:3\n"
+      "    #1 0x55d2 in trampoline /src/judge/thread_seam.cpp:129:5\n"
+      "    #2 0x55d3  (/lib/x86_64-linux-gnu/libc.so.6+0x94ac2)\n"
+      "    #3 0x55d4 in __libc_start_call_main "
+      "../sysdeps/nptl/libc_start_call_main.h:58\n"
+      "  at '_Zzz.routine'\n";
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, asan, "/src/judge"),
+            "    #0 work(void*) /home/ana/b.cpp:7:3\n"
+            "    #1 libc.so.6\n"
+            "    #2 __libc_start_call_main\n"
+            "  at '_Zzz.routine'\n");
 }
 
 // A sound routine passes every criterion of each part.
@@ -1171,6 +1415,131 @@ TEST(VerdictTableCoverage, EveryVerdictIsReachedByARow) {
         << "sentence " << id << " is neither a verdict nor a word: "
         << judge::sentences()[static_cast<std::size_t>(id)].en;
   }
+}
+
+// --- The whole judging, as the judge's main runs it. --------------------
+
+// What a scripted judging of both parts wrote, and what had gone out of
+// its stream when each call of buscar and each run of the program began.
+struct Watched {
+  const Row* row;
+  Script script;
+  std::size_t* streamed;               // the stream's length so far
+  std::vector<std::size_t> atCall;     // its length at each call of buscar
+  std::vector<std::size_t> atProgram;  // and at each run of the program
+};
+
+Call watchedBuscar(void* context, judge::Runner& runner, const CallRequest& q) {
+  auto& w = *static_cast<Watched*>(context);
+  w.atCall.push_back(*w.streamed);
+  return scriptedBuscar(&w.script, runner, q);
+}
+
+ProgramRun watchedProgram(void* context, const std::vector<std::string>& prefix,
+                          const std::string& path, double limitMs) {
+  auto& w = *static_cast<Watched*>(context);
+  w.atProgram.push_back(*w.streamed);
+  return scriptedProgram(&w.script, prefix, path, limitMs);
+}
+
+double watchedCapacity(void* context) {
+  return scriptedCapacity(&static_cast<Watched*>(context)->script);
+}
+
+// Both parts of row's judging, as the judge runs them, in English; stream
+// and doing get what the session writes to its stream and its doing.
+judge::Session judgeWhole(Watched& w, std::string& stream, std::string& doing) {
+  const BuildFolder folder(true);
+  judge::Session s;
+  s.dir = folder.path();
+  s.report.lang = Lang::kEnglish;
+  s.report.seed = 7;
+  s.report.part = "all";
+  s.plain = judge::makeRunner({}, s.dir + "/runner", {});
+  char* streamText = nullptr;
+  std::size_t streamSize = 0;
+  char* doingText = nullptr;
+  std::size_t doingSize = 0;
+  s.stream = open_memstream(&streamText, &streamSize);
+  s.doing = open_memstream(&doingText, &doingSize);
+  w.streamed = &streamSize;
+  const judge::Caller caller{&w, watchedBuscar, watchedProgram, watchedCapacity,
+                             scriptedScanMs};
+  judge::judgeParts(s, caller, "all");
+  judge::showRest(s);
+  std::fclose(s.stream);
+  std::fclose(s.doing);
+  s.stream = nullptr;
+  s.doing = nullptr;
+  stream.assign(streamText, streamSize);
+  doing.assign(doingText, doingSize);
+  std::free(streamText);  // NOLINT(cppcoreguidelines-no-malloc)
+  std::free(doingText);   // NOLINT(cppcoreguidelines-no-malloc)
+  return s;
+}
+
+// Each criterion's line goes out once it is decided, in report order, and
+// the lines are the report's: the answers' before the threads are checked,
+// the untimed part's before the timed part begins, parallelism's before
+// the program runs; the timed tries say what they are.
+TEST(Stream, EachLineGoesOutWhenItIsDecided) {
+  if (processors() < 2) {
+    GTEST_SKIP() << "on one processor no speedup is possible";
+  }
+  const Row row{"sound", kU, nullptr, Criterion::kAnswers, kPass, {}, {}};
+  Watched w{&row, Script{&row}, nullptr, {}, {}};
+  std::string stream;
+  std::string doing;
+  const judge::Session s = judgeWhole(w, stream, doing);
+  const judge::Report& r = s.report;
+  ASSERT_EQ(judge::passed(r) && judge::notJudged(r) == 0, true) << stream;
+  EXPECT_EQ(stream, judge::criterionLines(r, 0, judge::kCriteria - 1));
+  const auto lengthThrough = [&r](Criterion id) {
+    return judge::criterionLines(r, 0, static_cast<int>(id)).size();
+  };
+  const auto seen = [&w](std::size_t length) {
+    return std::count(w.atCall.begin(), w.atCall.end(), length);
+  };
+  ASSERT_FALSE(w.atCall.empty());
+  EXPECT_EQ(w.atCall.front(), 0U);
+  EXPECT_GT(seen(lengthThrough(Criterion::kAnswers)), 0);
+  EXPECT_GT(seen(lengthThrough(Criterion::kFailedStarts)), 0);
+  EXPECT_GT(seen(lengthThrough(Criterion::kNoMemoryError)), 0);
+  ASSERT_FALSE(w.atProgram.empty());
+  EXPECT_EQ(w.atProgram.front(), lengthThrough(Criterion::kParallelism));
+  EXPECT_EQ(doing,
+            "checking: no data race, under ThreadSanitizer\n"
+            "checking: no memory error or undefined behaviour, under "
+            "AddressSanitizer + UndefinedBehaviorSanitizer\n"
+            "timing: what the processors give eight scans at once\n"
+            "timing: the reference search\n"
+            "timing: parallelism, try 1 of 3\n"
+            "timing: the program's three tests, try 1 of 3\n");
+}
+
+void everyCallSlow(const Asked& /*a*/, Call& call) { slow(call); }
+
+const judge::Finding& at(const judge::Session& s, Criterion id) {
+  return s.report.findings[static_cast<std::size_t>(id)];
+}
+
+// A routine whose calls spent the untimed part's time is not timed at all:
+// its timed criteria say that they were not checked, and earn nothing.
+TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
+  const Row row{"slow", kU, everyCallSlow, Criterion::kNoHang, kFail, {}, {}};
+  Watched w{&row, Script{&row}, nullptr, {}, {}};
+  std::string stream;
+  std::string doing;
+  const judge::Session s = judgeWhole(w, stream, doing);
+  EXPECT_EQ(at(s, Criterion::kNoHang).status, kFail);
+  for (const Criterion id : {Criterion::kParallelism, Criterion::kProgram}) {
+    EXPECT_EQ(at(s, id).status, Status::kSkip) << judge::idName(id);
+    EXPECT_EQ(at(s, id).sentence,
+              judge::say(Lang::kEnglish, Sentence::kNotChecked));
+  }
+  EXPECT_EQ(w.script.capacities, 0);
+  EXPECT_TRUE(w.atProgram.empty());
+  EXPECT_EQ(doing, "");
 }
 
 }  // namespace

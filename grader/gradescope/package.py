@@ -1,0 +1,101 @@
+# The autograder package for the course platform (./grade --gradescope ZIP):
+# a zip with the platform's two scripts at its top and the project inside,
+#   setup.sh        run once when the platform builds the image (builds the kit)
+#   run_autograder  run for each submission (grader/gradescope/run.py)
+#   settings.json   the grading language, points.ini the points in force,
+#                   both taken now, from --lang and --points
+#   project/        what the kit's build and the grading need, nothing else:
+#                   no build tree, no tests, no hidden file, nothing else the
+#                   instructor keeps in the project's folder (a class's results)
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import shutil
+import stat
+import tempfile
+import zipfile
+from pathlib import Path
+from typing import Callable, Iterator
+
+from grader.gradescope.run import POINTS, SETTINGS
+from grader.gradescope.words import w
+from grader.kit import ROOT, describe, ensure_kit, find_kit
+from grader.points import PointsError, dump, load
+from grader.messages import t
+from grader.usage import UsageError
+
+HERE = Path(__file__).resolve().parent
+SCRIPTS = ("setup.sh", "run_autograder")
+PROJECT = "project"
+# The project's entries that building the kit and grading read.
+ENTRIES = ("CMakeLists.txt", "CMakePresets.json", "README.md", "grade", "cmake", "search", "harness",
+           "judge", "grader")
+SKIPPED = ("tests", "__pycache__", "build")
+
+
+def project_files(root: Path = ROOT) -> Iterator[tuple[Path, str]]:
+    """(file, its name in the zip) of every file of the project's ENTRIES,
+    without hidden names, tests, build trees or links, in a stable order."""
+    for entry in ENTRIES:
+        top = root / entry
+        if top.is_file() and not top.is_symlink():
+            yield top, f"{PROJECT}/{entry}"
+            continue
+        for folder, dirs, files in os.walk(top):
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d not in SKIPPED)
+            for name in sorted(files):
+                p = Path(folder) / name
+                if not name.startswith(".") and not name.endswith(".pyc") and p.is_file() and not p.is_symlink():
+                    yield p, f"{PROJECT}/{p.relative_to(root).as_posix()}"
+
+
+def _add(z: zipfile.ZipFile, name: str, data: bytes, executable: bool) -> None:
+    info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.external_attr = (stat.S_IFREG | (0o755 if executable else 0o644)) << 16
+    z.writestr(info, data)
+
+
+def write_package(path: Path, lang: str, points: dict[str, float]) -> None:
+    """Write the package into PATH whole (a file beside it, then renamed)."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    fd, scratch = tempfile.mkstemp(prefix=".package-", suffix=".zip", dir=path.parent)
+    try:
+        with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as z:
+            for script in SCRIPTS:
+                _add(z, script, (HERE / script).read_bytes(), True)
+            _add(z, SETTINGS, (json.dumps({"lang": lang}) + "\n").encode(), False)
+            _add(z, POINTS, dump(points).encode(), False)
+            for p, name in project_files():
+                _add(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
+        os.replace(scratch, path)
+    except BaseException:
+        Path(scratch).unlink(missing_ok=True)
+        raise
+
+
+def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:
+    """./grade --gradescope ZIP [--lang L] [--points FILE]: the points are
+    held to the judge's table (its kit is built first when missing), then
+    the package is written. 0 written; UsageError on bad points or a path
+    that cannot be written."""
+    lang = opts.lang
+    # Kept when the kit cannot be built or described: the message names its log.
+    scratch = Path(tempfile.mkdtemp(prefix="buscar-package-"))
+    kit = find_kit(lang)
+    ensure_kit(kit, scratch / "kit-build.log", lang, say)
+    table = describe(kit, scratch, lang)
+    shutil.rmtree(scratch, ignore_errors=True)
+    try:
+        points = load(table, opts.points, lang)
+    except PointsError as e:
+        raise UsageError(t(lang, "usage_points", path=opts.points, reason=e)) from None
+    try:
+        write_package(opts.gradescope, lang, points)
+    except OSError as e:
+        raise UsageError(w(lang, "usage_gradescope_write", path=opts.gradescope, reason=e.strerror or e)) from None
+    say(w(lang, "package_written", path=opts.gradescope, language=lang,
+          points=", ".join(f"{k} {v:g}" for k, v in points.items())))
+    return 0

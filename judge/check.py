@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+# The check of one routine, as `cmake --workflow --preset check` runs it:
+#
+#   python3 judge/check.py --build-script BUILD_ROUTINE.py --kit KIT.json
+#       --routine FILE.cpp --judged DIR --judge JUDGE --report-dir RDIR
+#
+# First it removes RDIR/report.txt and RDIR/report.json, so that no report
+# of an earlier routine outlives this one's check. Then it builds the routine
+# into DIR; when that fails, it writes a report that says so, in both files,
+# and prints it. Otherwise it runs the judge on DIR, whose report reaches
+# the terminal line by line as each criterion is decided, and which writes
+# both files itself.
+#
+# Exit status: the judge's (0 passes every check, 1 fails some, 3 not judged
+# to the end here, 128 + N stopped by signal N); 1 when the routine did not
+# build; 2 when the check itself could not go on.
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import signal
+import subprocess
+import sys
+from typing import Mapping, Sequence
+
+EXIT_FAILED = 1
+EXIT_USAGE = 2
+
+# The build script's statuses: built, and its usage or internal error.
+BUILT = 0
+BUILD_USAGE = 2
+
+SENTENCES = {
+    "not_built": {
+        "en": "The routine did not build, so it was not judged.",
+        "es": "La rutina no se pudo construir, así que no se juzgó.",
+    },
+    "report_in": {
+        "en": "This report is in {txt}, and as JSON in {json}.",
+        "es": "Este informe está en {txt}, y en JSON en {json}.",
+    },
+}
+
+
+def lang_from_environment(environ: Mapping[str, str]) -> str:
+    """The check's language, as the judge and the build script choose it:
+    English when the first of LC_ALL, LC_MESSAGES and LANG that is set and
+    not empty begins with "en"; Spanish otherwise."""
+    for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
+        value = environ.get(var, "")
+        if value:
+            return "en" if value.startswith("en") else "es"
+    return "es"
+
+
+def remove(path: str) -> None:
+    """Removes path, and its temporary file, when they are there."""
+    for p in (path, path + ".tmp"):
+        try:
+            os.unlink(p)
+        except FileNotFoundError:
+            pass
+
+
+def write(path: str, text: str) -> None:
+    """Replaces path by text, all at once."""
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+        f.flush()
+        os.fsync(f.fileno())
+    os.replace(tmp, path)
+
+
+def start(argv: Sequence[str], **options: object) -> subprocess.Popen[bytes]:
+    """argv started; a SIGTERM or SIGHUP sent to this process alone is passed
+    on to it, which then stops as it does on its own."""
+    proc = subprocess.Popen(list(argv), **options)  # type: ignore[call-overload]
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda number, _frame: proc.send_signal(number))
+    return proc
+
+
+def wait(proc: subprocess.Popen[bytes]) -> int:
+    """proc's exit status, 128 + N when signal N ended it. A Ctrl-C reaches
+    proc too, which stops on its own and says how: it is waited for, never
+    killed from here."""
+    while True:
+        try:
+            status = proc.wait()
+            return 128 - status if status < 0 else status
+        except KeyboardInterrupt:
+            continue
+
+
+def build_verdict(judged: str, status: int, stderr: str) -> dict[str, object]:
+    """What the build that ended with status left in judged/build.json; for
+    an error of the build script itself, its line on standard error."""
+    try:
+        with open(os.path.join(judged, "build.json"), encoding="utf-8") as f:
+            built = json.load(f)
+        if status != BUILD_USAGE and isinstance(built, dict):
+            return {k: built.get(k) for k in ("compiles", "names_ok", "sentence", "first_error", "names")}
+    except (OSError, ValueError):
+        pass
+    return {"compiles": None, "names_ok": None, "sentence": stderr.strip(), "first_error": None, "names": []}
+
+
+def not_built(args: argparse.Namespace, lang: str, status: int, stderr: str) -> int:
+    """Writes and prints the report of a routine that did not build."""
+    txt = os.path.join(args.report_dir, "report.txt")
+    js = os.path.join(args.report_dir, "report.json")
+    verdict = build_verdict(args.judged, status, stderr)
+    sentence = str(verdict["sentence"] or "")
+    text = (sentence + "\n" if sentence else "") + SENTENCES["not_built"][lang] + "\n"
+    where = SENTENCES["report_in"][lang].format(txt=txt, json=js) + "\n"
+    report = {"routine": args.routine, "lang": lang, "built": False, **verdict}
+    write(txt, text + where)
+    write(js, json.dumps(report, ensure_ascii=False, indent=1) + "\n")
+    sys.stdout.write(text + where)
+    sys.stdout.flush()
+    return EXIT_USAGE if status == BUILD_USAGE else EXIT_FAILED
+
+
+def parse_args(argv: Sequence[str]) -> argparse.Namespace:
+    p = argparse.ArgumentParser(prog="check.py")
+    for name in ("--build-script", "--kit", "--routine", "--judged", "--judge", "--report-dir"):
+        p.add_argument(name, required=True)
+    return p.parse_args(list(argv))
+
+
+def main(argv: Sequence[str]) -> int:
+    args = parse_args(argv)
+    lang = lang_from_environment(os.environ)
+    try:
+        os.makedirs(args.report_dir, exist_ok=True)
+        for name in ("report.txt", "report.json"):
+            remove(os.path.join(args.report_dir, name))
+    except OSError as e:
+        print(f"check.py: {e}", file=sys.stderr)
+        return EXIT_USAGE
+    # The build's sentence goes into the report, once: what it prints is
+    # kept until it is known whether it built.
+    build = start([sys.executable, args.build_script, "--kit", args.kit, "--routine", args.routine,
+                   "--out", args.judged, "--lang", lang],
+                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        _, err = build.communicate()
+    except KeyboardInterrupt:
+        wait(build)
+        return 128 + signal.SIGINT
+    status = wait(build)
+    if status != BUILT:
+        return not_built(args, lang, status, err.decode("utf-8", "replace"))
+    sys.stderr.write(err.decode("utf-8", "replace"))
+    return wait(start([args.judge, "--dir", args.judged, "--lang", lang, "--report-dir", args.report_dir]))
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
