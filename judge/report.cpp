@@ -221,15 +221,14 @@ std::string verdictLine(const Report& r) {
   }
   const int unjudged = notJudged(r);
   const std::string line =
-      unchecked > 0 ? say(r.lang, Sentence::kSomeFailNotChecked,
-                          {std::to_string(failed), std::to_string(checked),
-                           std::to_string(unchecked)})
-      : failed > 0  ? say(r.lang, Sentence::kSomeFail,
-                          {std::to_string(failed), std::to_string(checked)})
-      : unjudged > 0
-          ? say(r.lang, Sentence::kSomeNotJudged,
-                {std::to_string(unjudged), std::to_string(checked)})
-          : say(r.lang, Sentence::kAllPass);
+      unchecked > 0  ? say(r.lang, Sentence::kSomeFailNotChecked,
+                           {std::to_string(failed), std::to_string(checked),
+                            std::to_string(unchecked)})
+      : failed > 0   ? say(r.lang, Sentence::kSomeFail,
+                           {std::to_string(failed), std::to_string(checked)})
+      : unjudged > 0 ? say(r.lang, Sentence::kSomeNotJudged,
+                           {std::to_string(unjudged), std::to_string(checked)})
+                     : say(r.lang, Sentence::kAllPass);
   return line + "\n";
 }
 

@@ -36,6 +36,19 @@ from unittest import mock
 
 from grader import sandbox
 
+# The sanitizers' runtimes (g++ 12, clang++ 14) cannot always map their
+# shadow under the address randomisation of newer kernels
+# (vm.mmap_rnd_bits = 32), so a sanitized program runs without it, as the
+# judge runs its runners.
+NO_RANDOMISATION = ["setarch", os.uname().machine, "-R"]
+
+
+def run_as(name: str) -> list[str]:
+    """The command that runs the sanitizer build NAME (tsan, asan, plain, or
+    hog_NAME) of a test program in the work folder."""
+    sanitized = name.endswith(("tsan", "asan"))
+    return [*NO_RANDOMISATION, f"./{name}"] if sanitized else [f"./{name}"]
+
 FIXTURES = Path(__file__).resolve().parent / "sandbox_fixtures"
 MIB = 1 << 20
 
@@ -591,7 +604,7 @@ class CompileTest(SandboxTestCase):
         for name in builds:
             with self.subTest(name):
                 self.assertEqual(compiled[name].returncode, 0, compiled[name].stderr)
-                done = sandbox.run([*self.prefix(), f"./{name}"], timeout=60)
+                done = sandbox.run([*self.prefix(), *run_as(name)], timeout=60)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stdout, b"70 threads, 2415000\n")
                 self.assertEqual(done.stderr, b"")
@@ -604,10 +617,10 @@ class CompileTest(SandboxTestCase):
                 built = self.compile(source, "-O1", *options, output=f"hog_{name}")
                 self.assertEqual(built.returncode, 0, built.stderr)
                 limits = sandbox.Limits(resident_memory=256 * MIB)
-                small = sandbox.run([*self.prefix(limits), f"./hog_{name}", "32"], timeout=60)
+                small = sandbox.run([*self.prefix(limits), *run_as(f"hog_{name}"), "32"], timeout=60)
                 self.assertEqual(small.returncode, 0, small.stderr)
                 self.assertIn(b"done", small.stdout)
-                big = sandbox.run([*self.prefix(limits), f"./hog_{name}", "4096"], timeout=60)
+                big = sandbox.run([*self.prefix(limits), *run_as(f"hog_{name}"), "4096"], timeout=60)
                 self.assertEqual(big.limit_passed, "memory", big.stderr)
 
     def test_python_runs_inside(self) -> None:

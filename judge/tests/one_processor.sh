@@ -11,7 +11,7 @@ if [ "$mode" = shared ]; then
   taskset -c "$cpu" sh -c 'while :; do :; done' &
   spinner=$!
 fi
-taskset -c "$cpu" "$judge" --dir "$dir" --part timed
+taskset -c "$cpu" "$judge" --dir "$dir" --part timed --lang en
 status=$?
 [ -n "$spinner" ] && kill "$spinner"
 echo "judge status $status"

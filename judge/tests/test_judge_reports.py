@@ -193,7 +193,7 @@ class UntimedReports(Reports):
     def test_a_hang_is_told_once_and_keeps_the_rest_unchecked(self) -> None:
         # The routine hangs whenever it has no values, the first case of
         # every check: the hang is told in full once, where it was met first.
-        report = self.check("hang_no_values", "untimed", 1)
+        report = self.check("hang_no_values", "untimed", 1, "--lang", "en")
         by = {c["id"]: c for c in report["criteria"]}
         self.assertEqual((by["answers"]["status"], by["no_hang"]["status"]), ("fail", "fail"))
         told = [c["id"] for c in report["criteria"] if "look for a join that never ends" in c["sentence"]]

@@ -1533,7 +1533,7 @@ TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
   const judge::Session s = judgeWhole(w, stream, doing);
   EXPECT_EQ(at(s, Criterion::kNoHang).status, kFail);
   for (const Criterion id : {Criterion::kParallelism, Criterion::kProgram}) {
-    EXPECT_EQ(at(s, id).status, Status::kSkip) << judge::idName(id);
+    EXPECT_EQ(at(s, id).status, Status::kNotChecked) << judge::idName(id);
     EXPECT_EQ(at(s, id).sentence,
               judge::say(Lang::kEnglish, Sentence::kNotChecked));
   }
