@@ -36,6 +36,8 @@ Ended endedBy(protocol::Outcome outcome) {
       return Ended::kSignal;
     case protocol::Outcome::kRefused:
       return Ended::kRefused;
+    case protocol::Outcome::kThreadsBefore:
+      return Ended::kThreadsBefore;
     default:
       return Ended::kGarbled;
   }

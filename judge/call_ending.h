@@ -17,20 +17,22 @@ namespace judge {
 
 // How a call ended.
 enum class Ended {
-  kReturned,     // buscar returned; the reply holds its answer
-  kWroteValues,  // it wrote into its read-only values
-  kReadPast,     // it read past a[n - 1]
-  kSignal,       // a fatal signal killed the runner; signal names it
-  kExited,       // the runner's process ended during the call; status
-  kHung,         // no reply within the time limit; the runner was killed
-  kGarbled,      // the reply was not one the runner writes
-  kRunaway,      // buscar asked for thread starts without end
-  kRefused,      // it made a system call that the runner refuses; the
-                 // reply's syscall names it (seq 0: before the first call)
-  kNoRuntime,    // the runner's probe failed: its sanitizer's runtime (or
-                 // its confinement) cannot start on this machine; probe
-                 // holds what it said
-  kNoStart,      // the runner could not be started at all
+  kReturned,       // buscar returned; the reply holds its answer
+  kWroteValues,    // it wrote into its read-only values
+  kReadPast,       // it read past a[n - 1]
+  kSignal,         // a fatal signal killed the runner; signal names it
+  kExited,         // the runner's process ended during the call; status
+  kHung,           // no reply within the time limit; the runner was killed
+  kGarbled,        // the reply was not one the runner writes
+  kRunaway,        // buscar asked for thread starts without end
+  kRefused,        // it made a system call that the runner refuses; the
+                   // reply's syscall names it (seq 0: before the first call)
+  kThreadsBefore,  // buscar was not called: threads of the routine's were
+                   // alive before the call
+  kNoRuntime,      // the runner's probe failed: its sanitizer's runtime (or
+                   // its confinement) cannot start on this machine; probe
+                   // holds what it said
+  kNoStart,        // the runner could not be started at all
 };
 
 struct Call {
@@ -41,9 +43,14 @@ struct Call {
   double ms;              // wall-clock time of the exchange
   std::string out;        // what the runner wrote on standard output
   std::string err;        // ... and on standard error, during the call
+  std::string log;        // the sanitizers' reports, on the judge's own
+                          // pipe (protocol::kReportFd), during the call
   Observed observed;      // what the kernel showed of the runner during
                           // the call, when it was watched
   std::string probe;      // for kNoRuntime: what the probe wrote
+  bool early = false;     // the runner ended before buscar was first
+                          // called: it never said it was up, so the
+                          // routine's code ran only in its constructors
 };
 
 // How the judge's wait for a reply ended.

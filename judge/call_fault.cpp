@@ -1,6 +1,8 @@
 #include "call_fault.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "refused.h"
 #include "sanitizer_report.h"
@@ -40,6 +42,8 @@ Sentence refusedWhy(refused::Kind kind) {
       return Sentence::kRefusedProcess;
     case refused::Kind::kGuard:
       return Sentence::kRefusedGuard;
+    case refused::Kind::kLimits:
+      return Sentence::kRefusedLimits;
     case refused::Kind::kKernel:
       break;
   }
@@ -61,7 +65,7 @@ std::string refusal(Lang lang, const protocol::Reply& reply,
 // A runner built under a sanitizer, as every runner of a sanitized build of
 // the judge is, stops at the sanitizer's report with the sanitizer's
 // status: a fault found, not output and not an exit of the routine's. No
-// fault found when err holds no report.
+// fault found when err (the call's log) holds no report.
 Failure sanitizerFault(Lang lang, const std::string& name, const std::string& n,
                        const std::string& err) {
   for (const bool race : {true, false}) {
@@ -109,11 +113,43 @@ std::string hang(const CallSeen& seen, const std::string& name,
              {seconds, name, n});
 }
 
+// The fault of a runner that ended before buscar was first called, when
+// only the routine's constructors had run; none for the endings that tell
+// it otherwise (a refused call names itself as early).
+Failure earlyFault(const CallSeen& seen, const Call& call) {
+  const Lang lang = seen.lang;
+  switch (call.ended) {
+    case Ended::kSignal: {
+      std::string signalName;
+      std::string what;
+      signalWords(lang, call.signal, signalName, what);
+      return failure(seen.current,
+                     say(lang, Sentence::kCrashedEarly, {signalName, what}));
+    }
+    case Ended::kExited:
+      return failure(seen.current,
+                     say(lang, Sentence::kEndedEarly, {number(call.status)}));
+    case Ended::kHung:
+      return failure(Criterion::kNoHang,
+                     say(lang, Sentence::kHungEarly,
+                         {number(static_cast<std::int64_t>(
+                             (seen.limitMs + 500) / 1000))}));
+    default:
+      return {};
+  }
+}
+
 // The fault of a call that ended other than by a return, but for the
 // endings that are no fault of the routine's (kNoRuntime, kNoStart).
 Failure endingFault(const CallSeen& seen, const contract::Case& c,
                     const Call& call) {
   const Lang lang = seen.lang;
+  if (call.early) {
+    const Failure early = earlyFault(seen, call);
+    if (early.found) {
+      return early;
+    }
+  }
   const std::string name = pick(lang, c.name);
   const std::string n = number(contract::count(c));
   const auto starts = static_cast<std::int64_t>(call.reply.starts);
@@ -137,6 +173,9 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
                          say(lang, Sentence::kTooManyStarts, {number(starts)}));
     case Ended::kRefused:
       return failure(seen.current, refusal(lang, call.reply, name, n));
+    case Ended::kThreadsBefore:
+      return failure(Criterion::kThreads,
+                     say(lang, Sentence::kThreadsBefore, {name, n}));
     case Ended::kGarbled:
     case Ended::kReturned:
     case Ended::kNoRuntime:
@@ -162,6 +201,30 @@ void noRuntime(const CallSeen& seen, const Call& call, CallFault& f) {
                          : "AddressSanitizer + UndefinedBehaviorSanitizer";
   f.unjudged = failure(id, say(seen.lang, Sentence::kNoRuntime, {tool, said}),
                        call.probe.substr(0, 4096));
+}
+
+// Whether call ended in a way that earlyFault tells: a crash, an exit or
+// a hang of a runner before buscar was first called.
+bool toldEarly(const Call& call) {
+  return call.early &&
+         (call.ended == Ended::kSignal || call.ended == Ended::kExited ||
+          call.ended == Ended::kHung);
+}
+
+// The ending of a call that toldEarly, in a few words that say buscar was
+// never called: "the routine's file crashed with signal SIGSEGV before
+// buscar was first called", ...
+std::string earlyWords(Lang lang, const Call& call) {
+  if (call.ended == Ended::kHung) {
+    return say(lang, Sentence::kWhyHungEarly);
+  }
+  if (call.ended == Ended::kExited) {
+    return say(lang, Sentence::kWhyEndedEarly);
+  }
+  std::string name;
+  std::string what;
+  signalWords(lang, call.signal, name, what);
+  return say(lang, Sentence::kWhyCrashedEarly, {name});
 }
 
 // The ending of call in a few words, for the sentences that point to the
@@ -190,6 +253,8 @@ std::string endingWords(Lang lang, const Call& call) {
     case Ended::kRunaway:
       return say(lang, Sentence::kWhyRunaway,
                  {number(static_cast<std::int64_t>(call.reply.starts))});
+    case Ended::kThreadsBefore:
+      return say(lang, Sentence::kWhyThreadsBefore);
     case Ended::kGarbled:
     case Ended::kReturned:
     case Ended::kNoRuntime:
@@ -202,25 +267,33 @@ std::string endingWords(Lang lang, const Call& call) {
 // One fault, one sentence: f.ended, the fault of call, stays whole when no
 // call has ended so under another criterion before, with a short sentence
 // for the criterion that it breaks when that is not current; else it only
-// says that current could not be checked because of that first one.
+// says that current could not be checked because of that first one. An
+// ending before buscar was first called is told without a case, since none
+// was tried.
 void tellOnce(const CallSeen& seen, const contract::Case& c, const Call& call,
               CallFault& f) {
   const Lang lang = seen.lang;
-  const std::string why = endingWords(lang, call);
+  const bool early = toldEarly(call);
+  const std::string why =
+      early ? earlyWords(lang, call) : endingWords(lang, call);
   const std::string name = pick(lang, c.name);
   const std::string n = number(contract::count(c));
   f.ending = call.ended;
-  const Criterion first = seen.firstMet[static_cast<std::size_t>(call.ended)];
+  f.early = early;
+  const Criterion first = seen.firstMet[endingSlot(call.ended, early)];
   if (first != Criterion::kCount && first != seen.current) {
+    const std::string title = say(lang, rowOf(first).title);
     f.again = true;
-    f.ended.sentence = say(lang, Sentence::kNotCheckedAgain,
-                           {why, name, n, say(lang, rowOf(first).title)});
+    f.ended.sentence =
+        early ? say(lang, Sentence::kNotCheckedEarly, {why, title})
+              : say(lang, Sentence::kNotCheckedAgain, {why, name, n, title});
     f.ended.log.clear();
     return;
   }
   if (f.ended.breaks != seen.current) {
-    f.told = say(lang, Sentence::kSeeUnder,
-                 {why, name, n, say(lang, rowOf(seen.current).title)});
+    const std::string title = say(lang, rowOf(seen.current).title);
+    f.told = early ? say(lang, Sentence::kSeeUnderEarly, {why, title})
+                   : say(lang, Sentence::kSeeUnder, {why, name, n, title});
   }
 }
 
@@ -253,7 +326,84 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
   }
 }
 
+// The folder that the judge's own files are in, as their debug records name
+// it: this file's.
+std::string judgeFolder() {
+  const std::string file = __FILE__;
+  return file.substr(0, file.rfind('/') + 1);
+}
+
+// Whether frame, a line of a sanitizer's stack, names a file right in the
+// judge's folder (not in one below it, such as the tests' routines).
+bool inJudgesCode(const std::string& frame) {
+  const std::string folder = judgeFolder();
+  const std::size_t at = frame.find(" " + folder);
+  if (folder.size() < 2 || at == std::string::npos) {
+    return false;
+  }
+  const std::size_t name = at + 1 + folder.size();
+  const std::size_t end = frame.find(':', name);
+  return end != std::string::npos && frame.find('/', name) > end;
+}
+
+// The lines of text.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    const std::size_t to = end == std::string::npos ? text.size() : end;
+    lines.push_back(text.substr(from, to - from));
+    from = to + 1;
+  }
+  return lines;
+}
+
+// The top frame of each access in the first data race that err reports.
+std::vector<std::string> raceFrames(const std::string& err) {
+  std::vector<std::string> frames;
+  const std::size_t at = err.find("WARNING: ThreadSanitizer: data race");
+  if (at == std::string::npos) {
+    return frames;
+  }
+  const std::vector<std::string> lines = linesOf(err.substr(at));
+  for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    if (line.rfind("WARNING: ThreadSanitizer:", 0) == 0 ||
+        line.rfind("SUMMARY:", 0) == 0) {
+      break;
+    }
+    const bool access = line.find(" of size ") != std::string::npos &&
+                        line.find(" at 0x") != std::string::npos;
+    if (access && lines[k + 1].find("#0 ") != std::string::npos) {
+      frames.push_back(lines[k + 1]);
+    }
+  }
+  return frames;
+}
+
+// The top frames of the race that err reports, on one line.
+std::string ownRaceFrames(const std::string& err) {
+  std::string out;
+  for (const std::string& frame : raceFrames(err)) {
+    const std::size_t from = frame.find_first_not_of(' ');
+    out += (out.empty() ? "" : "; ") +
+           (from == std::string::npos ? frame : frame.substr(from));
+  }
+  return out;
+}
+
 }  // namespace
+
+bool judgesOwnRace(const std::string& err) {
+  const std::vector<std::string> frames = raceFrames(err);
+  return frames.size() >= 2 &&
+         std::all_of(frames.begin(), frames.end(), inJudgesCode);
+}
+
+std::size_t endingSlot(Ended ending, bool early) {
+  return static_cast<std::size_t>(ending) + (early ? kEndings : 0);
+}
 
 FirstMet noneMet() {
   FirstMet none{};
@@ -281,7 +431,14 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
     tellOnce(seen, c, call, f);
     return f;
   }
-  f.ended = sanitizerFault(seen.lang, name, n, call.err);
+  if (judgesOwnRace(call.log)) {
+    f.internal =
+        "ThreadSanitizer found a data race in the judge's own code "
+        "in the runner, not the routine's, during case '" +
+        c.name.en + "' (n = " + n + "): " + ownRaceFrames(call.log);
+    return f;
+  }
+  f.ended = sanitizerFault(seen.lang, name, n, call.log);
   if (f.ended.found) {
     return f;
   }

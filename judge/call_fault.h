@@ -19,8 +19,14 @@ namespace judge {
 constexpr std::size_t kEndings = static_cast<std::size_t>(Ended::kNoStart) + 1;
 
 // For each way a call can end, by Ended, the criterion under which a call
-// first ended so; Criterion::kCount where none has.
-using FirstMet = std::array<Criterion, kEndings>;
+// first ended so; Criterion::kCount where none has. A runner that crashed,
+// exited or hung before buscar was first called (in the routine's
+// constructors) ended in a way of its own, kEndings places further on.
+using FirstMet = std::array<Criterion, 2 * kEndings>;
+
+// The place in FirstMet of ending, before buscar was first called (early)
+// or during a call.
+std::size_t endingSlot(Ended ending, bool early);
 
 // None met yet.
 FirstMet noneMet();
@@ -51,6 +57,8 @@ struct CallFault {
   Failure printed;        // what it wrote on its output (writes_nothing)
   Failure ended;          // how it ended, when the reply cannot be read
   Ended ending = Ended::kReturned;  // how the call of ended finished
+  bool early = false;    // ... in the routine's constructors, before buscar
+                         // was first called (told as such)
   bool again = false;    // ended as a call under another criterion did
                          // first: ended's sentence then only says that
                          // current could not be checked because of it
@@ -76,6 +84,13 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
 // Whether err holds a sanitizer's report: ThreadSanitizer's warning where
 // race, AddressSanitizer's or UndefinedBehaviorSanitizer's otherwise.
 bool sanitizerReport(const std::string& err, bool race);
+
+// Whether err holds ThreadSanitizer's report of a data race between two
+// accesses that are both in the judge's own code in the runner (the files
+// right in the judge's folder, where the runner's code is compiled from):
+// the judge's fault, never the routine's. A report without file names (a
+// runtime that cannot symbolize) is never the judge's.
+bool judgesOwnRace(const std::string& err);
 
 }  // namespace judge
 

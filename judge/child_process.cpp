@@ -439,14 +439,25 @@ void readAvailable(int fd, std::string& to) {
 
 bool readUntilClosed(int out, int err, std::string& toOut, std::string& toErr,
                      const Deadline& d) {
+  std::string none;
+  return readUntilClosed(out, err, -1, toOut, toErr, none, d);
+}
+
+bool readUntilClosed(int out, int err, int log, std::string& toOut,
+                     std::string& toErr, std::string& toLog,
+                     const Deadline& d) {
   bool outOpen = true;
   bool errOpen = true;
-  while (outOpen || errOpen) {
+  bool logOpen = log >= 0;
+  while (outOpen || errOpen || logOpen) {
     if (msLeft(d) <= 0) {
       return false;
     }
-    pollfd p[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    if (poll(p, 2, 100) < 0 && errno != EINTR) {
+    // poll passes over an fd below 0: one that is closed already.
+    pollfd p[3] = {{outOpen ? out : -1, POLLIN, 0},
+                   {errOpen ? err : -1, POLLIN, 0},
+                   {logOpen ? log : -1, POLLIN, 0}};
+    if (poll(p, 3, 100) < 0 && errno != EINTR) {
       break;
     }
     if (outOpen && p[0].revents != 0) {
@@ -454,6 +465,9 @@ bool readUntilClosed(int out, int err, std::string& toOut, std::string& toErr,
     }
     if (errOpen && p[1].revents != 0) {
       errOpen = readSome(err, toErr);
+    }
+    if (logOpen && p[2].revents != 0) {
+      logOpen = readSome(log, toLog);
     }
   }
   return true;

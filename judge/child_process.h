@@ -81,6 +81,10 @@ void readAvailable(int fd, std::string& to);
 bool readUntilClosed(int out, int err, std::string& toOut, std::string& toErr,
                      const Deadline& d);
 
+// The same with a third fd, log, read into toLog until it is closed too.
+bool readUntilClosed(int out, int err, int log, std::string& toOut,
+                     std::string& toErr, std::string& toLog, const Deadline& d);
+
 // Kills pid's process group, and pid itself should it have left the group.
 void killGroup(pid_t pid);
 

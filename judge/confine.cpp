@@ -125,9 +125,68 @@ std::uint32_t high(std::uint64_t x) {
   return static_cast<std::uint32_t>(x >> 32);
 }
 
+// Scratch words of the filter's memory.
+constexpr std::uint32_t kEndLow = 0;  // the low half of addr + len
+constexpr std::uint32_t kCarry = 1;   // what that sum carries: 0 or 1
+
+// An unconditional jump to l, made of a conditional one: BPF_JA's offset
+// is not a label's.
+void jumpTo(Asm& a, int l) { emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, l, l); }
+
 // Jumps to hit when [arg addr, arg addr + arg len) meets the guarded pages,
-// to miss otherwise. A length of 4 GiB or more is taken to meet them when
-// it starts at or below their block: no search unmaps that much.
+// to miss otherwise, for a length of 4 GiB or more (which a sanitizer's
+// runtime maps and unmaps for its shadow of a large allocation): the end
+// is summed in full, its carries included, and an end past 2^64 meets
+// them whenever the start lies below them.
+void bigRange(Asm& a, Guarded g, int addr, int len, int hit, int miss) {
+  const std::uint32_t block = high(g.from);
+  const int inBlock = label(a);
+  const int below = label(a);
+  const int carry = label(a);
+  const int noCarry = label(a);
+  const int carried = label(a);
+  const int endInBlock = label(a);
+  load(a, argHigh(addr));
+  emit(a, BPF_JMP | BPF_JGT | BPF_K, block, miss);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, block, inBlock, below);
+  // In the block: the end lies past the block's end, so the range meets
+  // them unless it starts past their end.
+  place(a, inBlock);
+  load(a, argLow(addr));
+  emit(a, BPF_JMP | BPF_JGE | BPF_K, low(g.to), miss, hit);
+  place(a, below);
+  load(a, argLow(addr));
+  emit(a, BPF_MISC | BPF_TAX, 0);
+  load(a, argLow(len));
+  emit(a, BPF_ALU | BPF_ADD | BPF_X, 0);
+  emit(a, BPF_ST, kEndLow);
+  emit(a, BPF_JMP | BPF_JGE | BPF_X, 0, noCarry, carry);
+  place(a, carry);
+  emit(a, BPF_LD | BPF_IMM, 1);
+  jumpTo(a, carried);
+  place(a, noCarry);
+  emit(a, BPF_LD | BPF_IMM, 0);
+  place(a, carried);
+  emit(a, BPF_ST, kCarry);
+  // The end's high half: a sum below the start's high half wrapped past
+  // 2^64, and so did one that the carry took to 0.
+  load(a, argHigh(addr));
+  emit(a, BPF_MISC | BPF_TAX, 0);
+  load(a, argHigh(len));
+  emit(a, BPF_ALU | BPF_ADD | BPF_X, 0);
+  emit(a, BPF_JMP | BPF_JGE | BPF_X, 0, kNext, hit);
+  emit(a, BPF_LDX | BPF_MEM, kCarry);
+  emit(a, BPF_ALU | BPF_ADD | BPF_X, 0);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, hit);
+  emit(a, BPF_JMP | BPF_JGT | BPF_K, block, hit);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, block, endInBlock, miss);
+  place(a, endInBlock);
+  emit(a, BPF_LD | BPF_MEM, kEndLow);
+  emit(a, BPF_JMP | BPF_JGT | BPF_K, low(g.from), hit, miss);
+}
+
+// Jumps to hit when [arg addr, arg addr + arg len) meets the guarded pages,
+// to miss otherwise.
 void range(Asm& a, Guarded g, int addr, int len, int hit, int miss) {
   const std::uint32_t block = high(g.from);
   const int big = label(a);
@@ -162,8 +221,7 @@ void range(Asm& a, Guarded g, int addr, int len, int hit, int miss) {
   emit(a, BPF_JMP | BPF_JGE | BPF_X, 0, miss);
   emit(a, BPF_JMP | BPF_JGT | BPF_K, low(g.from), hit, miss);
   place(a, big);
-  load(a, argHigh(addr));
-  emit(a, BPF_JMP | BPF_JGT | BPF_K, block, miss, hit);
+  bigRange(a, g, addr, len, hit, miss);
 }
 
 // Allows the call when the instruction that made it lies in [t.from, t.to),
@@ -236,8 +294,23 @@ void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
       fromTracer(a, b.tracer);
       return;
     case refused::When::kOtherProcess:
-      onlySelf(a, self, c.nr == SYS_kill || c.nr == SYS_prlimit64);
+      onlySelf(a, self, c.nr == SYS_kill);
       return;
+    case refused::When::kSetLimit: {
+      // Of this process (its pid, or 0), and only to read a limit: no new
+      // one (argument 2 null).
+      const int self0 = label(a);
+      load(a, argLow(0));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(self),
+           self0);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, self0, trap);
+      place(a, self0);
+      load(a, argLow(2));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
+      load(a, argHigh(2));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+      break;
+    }
     case refused::When::kNewProcess:
       anyBit(a, CLONE_THREAD | CLONE_VM, false);
       return;
@@ -268,14 +341,28 @@ void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0xffffffffU, allow, trap);
       break;
     case refused::When::kSysHandler: {
+      // A fault's handler may be set only by the leak checker's tracer,
+      // for itself: the runner's own, set before the filter, must see every
+      // fault on the guarded pages.
       const int sys = label(a);
+      const int fault = label(a);
+      const int faultSet = label(a);
       load(a, argLow(0));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, sys, allow);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, sys);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSEGV, fault);
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGBUS, fault, allow);
       place(a, sys);
       load(a, argLow(1));
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
       load(a, argHigh(1));
       emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+      place(a, fault);
+      load(a, argLow(1));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, faultSet);
+      load(a, argHigh(1));
+      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, faultSet);
+      place(a, faultSet);
+      fromTracer(a, b.tracer);
       break;
     }
     case refused::When::kNotOwnThread:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "harness.h"
 
@@ -176,6 +177,29 @@ const std::vector<Case>& failedStartCases() {
        onlySolution(12, 4095)},
       {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
   };
+  return cases;
+}
+
+std::vector<Case> coverageCases(std::uint64_t seed,
+                                std::uint64_t (&mask)[kCoverageProbes]) {
+  // Drawn apart from the timed part's values, which the same seed draws.
+  std::mt19937_64 random(seed ^ 0x636f766572616765ULL);  // "coverage"
+  const std::uint64_t last = (std::uint64_t{1} << kCoverageN) - 1;
+  const std::uint64_t width = (last + 1) / kCoverageProbes;
+  std::vector<Case> cases;
+  for (int k = 0; k < kCoverageProbes; ++k) {
+    const std::uint64_t from =
+        k == 0 ? 1 : width * static_cast<std::uint64_t>(k);
+    const std::uint64_t to = width * static_cast<std::uint64_t>(k + 1) - 1;
+    std::uniform_int_distribution<std::uint64_t> within(from, to);
+    mask[k] = within(random);
+    cases.push_back(
+        {{"only mask " + hex(mask[k]) + ", drawn with the seed, " +
+              std::to_string(kCoverageN) + " values",
+          "solo la máscara " + hex(mask[k]) + ", elegida con la semilla, " +
+              std::to_string(kCoverageN) + " valores"},
+         onlySolution(kCoverageN, mask[k])});
+  }
   return cases;
 }
 

@@ -37,6 +37,20 @@ const std::vector<Case>& threadCases();
 const std::vector<Case>& failedStartCases();
 const std::vector<Case>& sanitizedCases();
 
+// The values of the coverage probes, and how many there are.
+constexpr int kCoverageN = 23;
+constexpr int kCoverageProbes = 8;
+
+// The coverage probes drawn with seed: kCoverageProbes cases of kCoverageN
+// values, each with its only solution at one mask drawn at random from its
+// own eighth of the masks 1 .. 2^n - 1 (one in each worker's range), in
+// order, so that a scan that skips any stretch of a quarter of the masks
+// or more misses one of them whatever the seed, an eighth at least three
+// times in four. Each costs a scan of 2^23 masks, so there are no more.
+// Set mask[k] to probe k's solution.
+std::vector<Case> coverageCases(std::uint64_t seed,
+                                std::uint64_t (&mask)[kCoverageProbes]);
+
 // A case of n = 16 values whose only solution lies in the middle of the
 // range of worker i (0 <= i < 8), whatever rounding a split of the masks
 // into eighths uses; mask is set to that solution.

@@ -21,25 +21,29 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
   return calls;
 }
 
+// A call that ends as one under another criterion did first leaves the
+// criterion not checked, in a sentence that names that ending in a few
+// words; one that ended before buscar was first called names no case.
+const std::vector<Sentence> kEndingWords = {
+    S::kNotCheckedAgain, S::kNotCheckedEarly,  S::kWhyHung,
+    S::kWhyCrashed,      S::kWhyEnded,         S::kWhyRefused,
+    S::kWhyGarbled,      S::kWhyWroteValues,   S::kWhyReadPast,
+    S::kWhyRunaway,      S::kWhyThreadsBefore, S::kWhyCrashedEarly,
+    S::kWhyEndedEarly,   S::kWhyHungEarly};
+
 // What any untimed call can end with other than a return, each sentence
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
-// A call that ends as one under another criterion did first leaves the
-// criterion not checked, in a sentence that names that ending in a few
-// words.
-const std::vector<Sentence> kEndingWords = {
-    S::kNotCheckedAgain, S::kWhyHung,     S::kWhyCrashed,
-    S::kWhyEnded,        S::kWhyRefused,  S::kWhyGarbled,
-    S::kWhyWroteValues,  S::kWhyReadPast, S::kWhyRunaway};
-
-const std::vector<Sentence> kAnyCall =
-    joined(kEndingWords,
-           {S::kOnCase, S::kEndedProcess, S::kCrashed, S::kHung, S::kNotChecked,
-            S::kGarbled, S::kRefused, S::kRefusedEarly, S::kRefusedReach,
-            S::kRefusedSignal, S::kRefusedAffinity, S::kRefusedProcess,
-            S::kRefusedGuard, S::kRefusedKernel, S::kWroteValues, S::kReadPast,
-            S::kReadPast64, S::kTooManyStarts});
+const std::vector<Sentence> kAnyCall = joined(
+    kEndingWords, {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
+                   S::kHung,           S::kNotChecked,    S::kGarbled,
+                   S::kRefused,        S::kRefusedEarly,  S::kCrashedEarly,
+                   S::kEndedEarly,     S::kHungEarly,     S::kThreadsBefore,
+                   S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
+                   S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedLimits,
+                   S::kRefusedKernel,  S::kWroteValues,   S::kReadPast,
+                   S::kReadPast64,     S::kTooManyStarts});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -82,7 +86,8 @@ const std::vector<CriterionRow> kTable = {
      joined(kAnyCall,
             {S::kHungHeld, S::kStartCount, S::kStartCountNoValues,
              S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
-             S::kRangeNotOwn, S::kRace, S::kMemoryFault, S::kSeeUnder}),
+             S::kRangeNotOwn, S::kRangeNotBound, S::kRangeShared, S::kRace,
+             S::kMemoryFault, S::kSeeUnder}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -113,7 +118,8 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoHang,
      10,
      S::kCriterionNoHang,
-     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kSeeUnder, S::kWhyHung},
+     {S::kHung, S::kHungHeld, S::kUntimedSpent, S::kSeeUnder, S::kSeeUnderEarly,
+      S::kWhyHung, S::kWhyHungEarly, S::kHungEarly},
      {}},
     // Its runner's calls let the workers run together, never held: a hang
     // there is never one of held workers.
@@ -146,6 +152,7 @@ const std::vector<CriterionRow> kTable = {
       S::kHung,
       S::kNotChecked,
       S::kNotCheckedAgain,
+      S::kNotCheckedEarly,
       S::kWhyHung,
       S::kWhyCrashed,
       S::kWhyEnded,
@@ -154,14 +161,23 @@ const std::vector<CriterionRow> kTable = {
       S::kWhyWroteValues,
       S::kWhyReadPast,
       S::kWhyRunaway,
+      S::kWhyThreadsBefore,
+      S::kWhyCrashedEarly,
+      S::kWhyEndedEarly,
+      S::kWhyHungEarly,
       S::kGarbled,
       S::kRefused,
       S::kRefusedEarly,
+      S::kCrashedEarly,
+      S::kEndedEarly,
+      S::kHungEarly,
+      S::kThreadsBefore,
       S::kRefusedReach,
       S::kRefusedSignal,
       S::kRefusedAffinity,
       S::kRefusedProcess,
       S::kRefusedGuard,
+      S::kRefusedLimits,
       S::kRefusedKernel,
       S::kWroteValues,
       S::kReadPast,

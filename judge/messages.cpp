@@ -59,6 +59,11 @@ const std::vector<Wording> kSentences = {
     {Sentence::kSeeUnder, "see_under",
      "during case '{1}' (n = {2}) {0}; see \"{3}\".",
      "durante el caso '{1}' (n = {2}) {0}; vea \"{3}\"."},
+    {Sentence::kNotCheckedEarly, "not_checked_early",
+     "not checked: {0}, as told under \"{1}\".",
+     "no se revisó: {0}, como se explica en \"{1}\"."},
+    {Sentence::kSeeUnderEarly, "see_under_early", "{0}; see \"{1}\".",
+     "{0}; vea \"{1}\"."},
     {Sentence::kWhyHung, "why_hung", "buscar did not return in time",
      "buscar no retornó a tiempo"},
     {Sentence::kWhyCrashed, "why_crashed", "buscar crashed with signal {0}",
@@ -79,6 +84,22 @@ const std::vector<Wording> kSentences = {
      "buscar leyó más allá de los valores que recibió"},
     {Sentence::kWhyRunaway, "why_runaway", "buscar asked for {0} thread starts",
      "buscar pidió {0} creaciones de threads"},
+    {Sentence::kWhyThreadsBefore, "why_threads_before",
+     "threads that buscar had not started were alive before it was called",
+     "antes de llamar a buscar había threads vivos que buscar no había "
+     "creado"},
+    {Sentence::kWhyCrashedEarly, "why_crashed_early",
+     "the routine's file crashed with signal {0} before buscar was first "
+     "called",
+     "el archivo de la rutina se cayó con la señal {0} antes de la primera "
+     "llamada a buscar"},
+    {Sentence::kWhyEndedEarly, "why_ended_early",
+     "the routine's file ended its process before buscar was first called",
+     "el archivo de la rutina terminó su proceso antes de la primera llamada "
+     "a buscar"},
+    {Sentence::kWhyHungEarly, "why_hung_early",
+     "the routine's file did not let buscar be called in time",
+     "el archivo de la rutina no dejó llamar a buscar a tiempo"},
     {Sentence::kGarbled, "garbled",
      "during case '{0}' (n = {1}), buscar overwrote memory that is not its "
      "own: the record that carries its answer back came out damaged; look "
@@ -102,6 +123,44 @@ const std::vector<Wording> kSentences = {
      "buscar (en el constructor de una global, por ejemplo), una llamada al "
      "sistema que el juez rechaza: {1}. Una búsqueda no necesita nada de "
      "eso; haga el trabajo en los ocho threads de buscar."},
+    {Sentence::kCrashedEarly, "crashed_early",
+     "the routine's file crashed with signal {0} ({1}) before buscar was "
+     "first called (in the constructor of a global, say), so no case was "
+     "tried; a global of the routine's must be made without fault, and the "
+     "search belongs in buscar.",
+     "el archivo de la rutina se cayó con la señal {0} ({1}) antes de la "
+     "primera llamada a buscar (en el constructor de una global, por "
+     "ejemplo), así que no se probó ningún caso; una global de la rutina "
+     "debe construirse sin fallas, y la búsqueda va en buscar."},
+    {Sentence::kEndedEarly, "ended_early",
+     "the routine's file ended its process with status {0} before buscar "
+     "was first called (in the constructor of a global, say), so no case "
+     "was tried; do not call exit, _Exit, abort or anything else that ends "
+     "the process.",
+     "el archivo de la rutina terminó su proceso con estado {0} antes de la "
+     "primera llamada a buscar (en el constructor de una global, por "
+     "ejemplo), así que no se probó ningún caso; no llame a exit, _Exit, "
+     "abort ni a nada que termine el proceso."},
+    {Sentence::kHungEarly, "hung_early",
+     "the routine's file did not let buscar be called within {0} s: the "
+     "runner never got past the constructors of the routine's globals, so "
+     "no case was tried; look for a wait, a sleep or a loop in the "
+     "constructor of a global.",
+     "el archivo de la rutina no dejó llamar a buscar en {0} s: el programa "
+     "nunca pasó de los constructores de las globales de la rutina, así que "
+     "no se probó ningún caso; busque una espera, una pausa o un ciclo en "
+     "el constructor de una global."},
+    {Sentence::kThreadsBefore, "threads_before",
+     "before case '{0}' (n = {1}), threads that buscar had not started in "
+     "that call were alive in its process (a pool kept between calls, or "
+     "threads started by the constructor of a global), so buscar was not "
+     "called; start every thread in the call, and join it before buscar "
+     "returns.",
+     "antes del caso '{0}' (n = {1}), había threads vivos en el proceso que "
+     "buscar no había creado en esa llamada (un pool que se guarda entre "
+     "llamadas, o threads creados por el constructor de una global), así "
+     "que buscar no fue llamada; cree cada thread en la llamada, y hágale "
+     "join antes de que buscar retorne."},
     {Sentence::kRefusedReach, "refused_reach",
      "it reaches into another process, such as the judge",
      "alcanza a otro proceso, como el juez"},
@@ -118,11 +177,16 @@ const std::vector<Wording> kSentences = {
     {Sentence::kRefusedGuard, "refused_guard",
      "it changes or removes the pages that guard the values",
      "cambia o quita las páginas que protegen los valores"},
+    {Sentence::kRefusedLimits, "refused_limits",
+     "it changes the limits of its own process (of open files, of memory, "
+     "...), which the judge's checks need as they are",
+     "cambia los límites de su propio proceso (de archivos abiertos, de "
+     "memoria, ...), que las revisiones del juez necesitan tal como están"},
     {Sentence::kRefusedKernel, "refused_kernel",
      "it uses machinery of the kernel that the judge does not allow, or "
-     "replaces the judge's handler of refused calls",
+     "replaces the judge's handler of refused calls or of faults",
      "usa mecanismos del kernel que el juez no permite, o reemplaza el "
-     "manejador del juez para las llamadas rechazadas"},
+     "manejador del juez para las llamadas rechazadas o para las fallas"},
     {Sentence::kWroteValues, "wrote_values",
      "during case '{0}' (n = {1}), buscar wrote into the values it was "
      "given; they belong to the caller, and buscar and its workers may only "
@@ -278,14 +342,42 @@ const std::vector<Wording> kSentences = {
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
     {Sentence::kRangeNotOwn, "range_not_own",
-     "with the only solution {1} in the range of worker {0}, and worker {0} "
-     "started but its body never run, buscar still returned {1}: another "
-     "thread, or buscar itself, scanned worker {0}'s range; each of the "
-     "eight workers must scan its own range, and only it.",
-     "con la única solución {1} en el rango del thread {0}, y el thread {0} "
-     "creado pero sin ejecutar su función, buscar retornó igual {1}: otro "
-     "thread, o buscar mismo, recorrió el rango del thread {0}; cada uno de "
-     "los ocho threads debe recorrer su propio rango, y solo él."},
+     "with the only solution {1} in the range of worker {0}, buscar still "
+     "returned {1} whichever one of its eight starts had its body never "
+     "run: more than one thread, or buscar itself, scanned worker {0}'s "
+     "range; each of the eight workers must scan its own range, and only "
+     "it.",
+     "con la única solución {1} en el rango del thread {0}, buscar retornó "
+     "igual {1} fuera cual fuera el thread creado sin ejecutar su función: "
+     "más de un thread, o buscar mismo, recorrió el rango del thread {0}; "
+     "cada uno de los ocho threads debe recorrer su propio rango, y solo "
+     "él."},
+    {Sentence::kRangeNotBound, "range_not_bound",
+     "with the only solution {1} in the range of worker {0}, buscar missed "
+     "it when the body of its start {2} (counted from 0, in the order of "
+     "the starts) never ran, and missed it too when that of start {3} never "
+     "ran: which thread scans a range is settled only as "
+     "the threads run (a counter that any thread may take its range from, "
+     "say), so the ranges are not bound to their threads before they run; "
+     "hand each thread its range in what its start gives it.",
+     "con la única solución {1} en el rango del thread {0}, buscar no la "
+     "encontró cuando la función del thread creado en el lugar {2} no se "
+     "ejecutó, y tampoco cuando no se ejecutó la del creado en el lugar "
+     "{3}: qué thread recorre un rango se decide recién mientras los "
+     "threads corren (un contador del que cualquier thread toma su rango, "
+     "por ejemplo), así que los rangos no están ligados a sus threads antes "
+     "de que corran; entregue a cada thread su rango en lo que recibe al "
+     "crearlo."},
+    {Sentence::kRangeShared, "range_shared",
+     "buscar missed both the only solution in the range of worker {0} and "
+     "that in the range of worker {1} when the body of its start {2} "
+     "(counted from 0, in the order of the starts) never ran: "
+     "one thread scanned both ranges; each of the eight workers must scan "
+     "its own range, and only it.",
+     "buscar no encontró ni la única solución en el rango del thread {0} ni "
+     "la del rango del thread {1} cuando la función del thread creado en el "
+     "lugar {2} no se ejecutó: un solo thread recorrió ambos rangos; cada "
+     "uno de los ocho threads debe recorrer su propio rango, y solo él."},
     {Sentence::kFailedStartWrong, "failed_start_wrong",
      "when the start of worker {0} failed, buscar returned {1} instead of "
      "{2}; after a failed start, join the workers already started and scan "

@@ -16,6 +16,12 @@ constexpr int kRequestFd = 3;
 // its reply fd once it could confine itself, and ends.
 constexpr const char* kProbe = "--probe";
 constexpr int kReplyFd = 4;
+// The sanitizers' reports, which the runner sends here, on a pipe of the
+// judge's, before any code of the routine's runs: standard error is the
+// routine's to close or point elsewhere. What else comes on it is the
+// routine's own writing, which can only tell against it: the judge reads
+// no sign there that would spare a routine a check.
+constexpr int kReportFd = 5;
 
 constexpr std::uint32_t kRequestMagic = 0x4a524551;  // "JREQ"
 constexpr std::uint32_t kReplyMagic = 0x4a524550;    // "JREP"
@@ -57,19 +63,26 @@ struct Request {
 };
 
 enum class Outcome : std::uint32_t {
-  kReturned = 1,     // buscar returned; answer holds its answer
-  kWroteValues = 2,  // buscar wrote into the read-only values
-  kReadPast = 3,     // buscar read past a[n - 1]
-  kSignal = 4,       // a fatal signal arrived; signal holds it
-  kRunaway = 5,      // buscar kept asking for thread starts; starts holds
-                     // how many, when the runner gave up on the call
-  kRefused = 6,      // the routine made a system call that the runner's
-                     // filter refuses; syscall holds its number. seq is 0
-                     // when it came before the first request (a static
-                     // constructor's)
-  kReady = 7,        // only to --probe: the runner, its sanitizer's runtime
-                     // and its filter are up, and no code of the routine's
-                     // has run
+  kReturned = 1,       // buscar returned; answer holds its answer
+  kWroteValues = 2,    // buscar wrote into the read-only values
+  kReadPast = 3,       // buscar read past a[n - 1]
+  kSignal = 4,         // a fatal signal arrived; signal holds it
+  kRunaway = 5,        // buscar kept asking for thread starts; starts holds
+                       // how many, when the runner gave up on the call
+  kRefused = 6,        // the routine made a system call that the runner's
+                       // filter refuses; syscall holds its number. seq is 0
+                       // when it came before the first request (a static
+                       // constructor's)
+  kReady = 7,          // only to --probe: the runner, its sanitizer's runtime
+                       // and its filter are up, and no code of the routine's
+                       // has run
+  kUp = 8,             // seq 0, before the first request: the runner's main
+                       // has begun, so the routine's static constructors have
+                       // all returned
+  kThreadsBefore = 9,  // buscar was not called: threads besides the runner's
+                       // and its runtime's were alive before the call (a
+                       // pool kept between calls, or started by a
+                       // constructor)
 };
 
 // Starts in one call after which the runner gives up on it: a routine that

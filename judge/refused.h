@@ -16,8 +16,10 @@ enum class Kind {
   kAffinity,  // change its processors or its share of them
   kProcess,   // start a process or a program, leave its process group
   kGuard,     // change or remove the pages that guard its values
-  kKernel,    // kernel machinery that no search needs, or the handler
-              // that reports refused calls
+  kLimits,    // change its own limits (of open files, of memory...), which
+              // the sanitizers' checks need as they are
+  kKernel,    // kernel machinery that no search needs, or the handlers
+              // that report refused calls and faults
 };
 
 // When a call is refused: always, or only for some of its arguments, which
@@ -31,7 +33,10 @@ enum class When {
   kMapFixed,      // mmap with MAP_FIXED on the guarded pages
   kRemap,         // mremap from or onto the guarded pages
   kSetDomain,     // personality with anything but a query
-  kSysHandler,    // rt_sigaction of SIGSYS that sets a handler
+  kSetLimit,      // prlimit64 of another process, or that sets a limit
+  kSysHandler,    // rt_sigaction that sets a handler of SIGSYS, or of
+                  // SIGSEGV or SIGBUS other than from the leak checker's
+                  // code
   kNotOwnThread,  // setpriority of anything but the calling thread
                   // (PRIO_PROCESS, 0); the kernel lets that thread lower
                   // its priority alone, once the runner's limit of nice
@@ -77,7 +82,10 @@ constexpr Call kCalls[] = {
     {SYS_ioprio_set, "ioprio_set", Kind::kAffinity, When::kAlways},
     {SYS_migrate_pages, "migrate_pages", Kind::kAffinity, When::kAlways},
     {SYS_move_pages, "move_pages", Kind::kAffinity, When::kAlways},
-    {SYS_prlimit64, "prlimit64", Kind::kAffinity, When::kOtherProcess},
+    {SYS_prlimit64, "prlimit64", Kind::kLimits, When::kSetLimit},
+#ifdef SYS_setrlimit
+    {SYS_setrlimit, "setrlimit", Kind::kLimits, When::kAlways},
+#endif
 #ifdef SYS_fork
     {SYS_fork, "fork", Kind::kProcess, When::kAlways},
 #endif

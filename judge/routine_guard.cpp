@@ -28,6 +28,7 @@ std::size_t page = 0;
 int values = -1;  // the file behind the page of values
 struct sigaction previous[kFatalCount];
 protocol::Reply prepared;  // the reply of the call under way, but its outcome
+bool fatalSet = false;     // the fatal signals' handlers are set
 
 // The reply of no call yet: what a refusal in a static constructor sends.
 protocol::Reply blank(std::uint32_t seq) {
@@ -159,11 +160,8 @@ void onRefused(int signal, siginfo_t* info, void* context) {
       narrowsItself(info, *static_cast<ucontext_t*>(context))) {
     return;
   }
-  struct stat reply {};
-  const bool runner = syscall(SYS_fstat, protocol::kReplyFd, &reply) == 0 &&
-                      S_ISFIFO(reply.st_mode);
   if (info->si_code == kBySeccomp) {
-    if (runner) {
+    if (guard::replyPipe()) {
       send(protocol::Outcome::kRefused, signal, info->si_syscall);
     } else {
       tell(info->si_syscall);
@@ -221,7 +219,17 @@ bool armRefusals() {
   return sigaction(SIGSYS, &refusal, nullptr) == 0;
 }
 
+bool replyPipe() {
+  struct stat reply {};
+  return syscall(SYS_fstat, protocol::kReplyFd, &reply) == 0 &&
+         S_ISFIFO(reply.st_mode);
+}
+
 void setUp() {
+  if (fatalSet) {
+    return;
+  }
+  fatalSet = true;
   struct sigaction fatal {};
   fatal.sa_sigaction = onFatal;
   fatal.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -257,5 +265,7 @@ void ready() {
   send(protocol::Outcome::kReady, 0);
   _exit(0);
 }
+
+void up() { send(protocol::Outcome::kUp, 0); }
 
 }  // namespace guard

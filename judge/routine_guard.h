@@ -24,9 +24,19 @@ bool reserve(confine::Guarded& g);
 // Called before any code of the routine's runs.
 bool armRefusals();
 
-// Sets up the handlers of the fatal signals. A handler that a sanitizer
-// installed before is kept for the faults that are not ours.
+// Sets up the handlers of the fatal signals, once: a later call does
+// nothing. A handler that a sanitizer installed before is kept for the
+// faults that are not ours.
 void setUp();
+
+// Whether the reply fd is a pipe: the process is a runner that the judge
+// started, not the course program.
+bool replyPipe();
+
+// Defined in the runner's main file alone, so that code linked into both
+// the runner and the course program can tell them apart: null in the
+// course program.
+bool inRunner() __attribute__((weak));
 
 // Puts a[0..n-1] at the end of the read-only page, so that the last value
 // is the last int before the inaccessible page: a write into it, or a read
@@ -47,6 +57,10 @@ void watch(std::uint32_t seq);
 
 // Writes the probe's reply, that all is up, and ends the runner.
 [[noreturn]] void ready();
+
+// Writes the reply that says the runner's main has begun, before any
+// request.
+void up();
 
 }  // namespace guard
 

@@ -45,7 +45,7 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   r.joins = log.joins;
   r.strayJoins = log.strayJoins;
   r.startsBeforeFirstJoin = log.startsBeforeFirstJoin;
-  r.firstJoined = log.joins > 0 ? log.order[0] : -1;
+  r.firstJoined = log.firstJoined;
   r.unpaced = log.unpaced;
   for (int i = 0; i < recorded; ++i) {
     const seam::Start& s = log.start[i];
@@ -102,6 +102,34 @@ void waitGone(long tid) {
   }
 }
 
+// Whether threads besides floor (the runner's and its runtime's) are alive
+// now, once those joined in the last call have left /proc: a joined thread
+// may linger there for a moment after pthread_join returns.
+bool othersAlive(int floor) {
+  for (int i = 0; i < 100; ++i) {
+    const int now = threadCount();
+    if (now < 0 || now <= floor) {
+      return false;
+    }
+    const timespec pause{0, 2000000};
+    nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
+// Tells the judge that buscar was not called for request seq, since other
+// threads were alive before it.
+void refuseCall(std::uint32_t seq) {
+  protocol::Reply r{};
+  r.magic = protocol::kReplyMagic;
+  r.seq = seq;
+  r.outcome = protocol::Outcome::kThreadsBefore;
+  r.startsBeforeFirstJoin = -1;
+  r.firstUnjoined = -1;
+  r.firstJoined = -1;
+  static_cast<void>(judge::writeWhole(protocol::kReplyFd, &r, sizeof r));
+}
+
 bool valid(const protocol::Request& q) {
   return q.magic == protocol::kRequestMagic && q.pace <= protocol::kTogether &&
          q.failAt >= -1 && q.failAt < protocol::kMaxStarts &&
@@ -110,17 +138,27 @@ bool valid(const protocol::Request& q) {
 
 }  // namespace
 
+bool guard::inRunner() { return true; }
+
 int main() {
   // Whatever the routine prints must reach the judge during the very call
   // that printed it, not at the end of the process.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IONBF, 0);
-  // The guarded pages and the filter are in place already (runner_first).
-  guard::setUp();
+  // The guarded pages, the handlers of faults and the filter are in place
+  // already (runner_first).
+  // Only the routine's constructors can have started threads before main:
+  // one that did shows as a thread alive before the first call.
+  const int atMain = threadCount();
   // Otherwise a sanitizer's own thread, started with the routine's first
   // worker, would count as one that the routine left running, and every
   // call would need a fresh runner.
   waitGone(seam::warmUp());
+  const int runtime = threadCount() - atMain;
+  const int floor = atMain < 0 || runtime < 0 ? -1 : 1 + runtime;
+  // The routine's static constructors have all returned by now: a fault in
+  // one of them is told apart from a fault of buscar's.
+  guard::up();
   protocol::Request q{};
   while (judge::readWhole(protocol::kRequestFd, &q, sizeof q)) {
     if (!valid(q)) {
@@ -135,6 +173,10 @@ int main() {
     options.skipAt = static_cast<int>(q.skipBody) - 1;
     options.runawayAt = protocol::kRunawayStarts;
     options.onRunaway = guard::runaway;
+    if (floor > 0 && othersAlive(floor)) {
+      refuseCall(q.seq);
+      return 1;
+    }
     seam::reset(options);
     guard::watch(q.seq);
     const std::int32_t* a = nullptr;

@@ -5,12 +5,14 @@
 // constructor, the routine's static ones included. Here the runner maps the
 // guarded pages, arms the reply for refused calls and installs its filter;
 // when any of that fails it ends with status 3 rather than run the routine
-// unconfined. Started as `runner --probe`, it then says so and ends.
+// unconfined. Started as `runner --probe`, it then says so and ends. The
+// sanitizers' reports go to the judge's own pipe from here on.
 //
 // It also moves into $TMPDIR, which the judge makes a fresh folder for each
 // process that it starts (and a sandbox a fresh /tmp): a sandbox may start
 // every command in a folder that all of them share. Outside that folder it
 // may change no file at all, where the kernel can enforce it (Landlock).
+#include <fcntl.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -26,6 +28,9 @@
 // threads from a helper process that shares its memory.
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+// Present in every sanitizer's runtime: where its reports go.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace {
 
@@ -68,8 +73,30 @@ void fatal(const char* why) {
   _exit(3);
 }
 
+// Sends the sanitizers' reports to the judge's pipe, where the judge gave
+// one; elsewhere (a runner started by hand) they stay on standard error.
+void reportToJudge() {
+  if (__sanitizer_set_report_fd != nullptr &&
+      fcntl(protocol::kReportFd, F_GETFD) != -1) {
+    // The runtime takes the fd itself, in the pointer's place.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(protocol::kReportFd));
+  }
+}
+
+// In the probe, with a leak check asked for: looks for leaks once, so that
+// a leak checker that cannot stop the process here (a sandbox that refuses
+// ptrace) ends the probe with its own words, before any code of the
+// routine's has run. Elsewhere it does nothing.
+void tryLeakCheck() {
+  if (__lsan_do_recoverable_leak_check != nullptr) {
+    static_cast<void>(__lsan_do_recoverable_leak_check());
+  }
+}
+
 // The loader calls it with main's arguments.
 void confineEarly(int argc, char** argv, char** /*envp*/) {
+  reportToJudge();
   // Read while the process has one thread, before any code of the routine's.
   const char* own = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
   if (own != nullptr && *own != '/') {
@@ -88,10 +115,17 @@ void confineEarly(int argc, char** argv, char** /*envp*/) {
   if (!guard::armRefusals()) {
     fatal("no handler for refused calls");
   }
+  // In a runner, the handlers of faults are set before the filter, which
+  // then lets no code of the routine's set its own: a read past the values
+  // reaches the runner's. The course program keeps the default ones.
+  if (guard::inRunner != nullptr) {
+    guard::setUp();
+  }
   if (!confine::install(g, tracerCode())) {
     fatal("the kernel refused the filter");
   }
   if (argc == 2 && std::strcmp(argv[1], protocol::kProbe) == 0) {
+    tryLeakCheck();
     guard::ready();
   }
 }

@@ -44,25 +44,29 @@ void closeFd(int& fd) {
   }
 }
 
-// The ends of a runner's four pipes: ours in r, the child's in s.fds.
+// The ends of a runner's five pipes: ours in r, the child's in s.fds.
 bool pipes(Runner& r, ChildStart& s) {
   int requests[2];
   int replies[2];
   int out[2];
   int err[2];
+  int log[2];
   if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0 ||
-      pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+      pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
+      pipe2(log, O_CLOEXEC) != 0) {
     return false;
   }
   r.requests = requests[1];
   r.replies = replies[0];
   r.out = out[0];
   r.err = err[0];
+  r.log = log[0];
   s.fds[1] = out[1];
   s.fds[2] = err[1];
   s.fds[3] = requests[0];
   s.fds[4] = replies[1];
-  for (int fd : {r.replies, r.out, r.err}) {
+  s.fds[protocol::kReportFd] = log[1];
+  for (int fd : {r.replies, r.out, r.err, r.log}) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
   return true;
@@ -79,7 +83,7 @@ bool launch(Runner& r, std::vector<std::string> command) {
   s.besideOf = r.command.back();
   s.fixedLayout = r.fixedLayout;
   Child child = startChild(s);
-  for (int fd = 1; fd < 5; ++fd) {
+  for (int fd = 1; fd <= protocol::kReportFd; ++fd) {
     close(s.fds[fd]);
   }
   r.pid = child.pid;
@@ -105,7 +109,9 @@ void probe(Runner& r) {
   protocol::Reply reply{};
   std::string out;
   std::string err;
-  readUntilClosed(r.out, r.err, out, err, deadlineIn(kProbeLimitMs));
+  std::string log;
+  readUntilClosed(r.out, r.err, r.log, out, err, log,
+                  deadlineIn(kProbeLimitMs));
   const bool said = readWhole(r.replies, &reply, sizeof reply);
   const int status = reapWithin(r.pid, 1000);
   stop(r);
@@ -113,7 +119,7 @@ void probe(Runner& r) {
                   reply.outcome == protocol::Outcome::kReady &&
                   WIFEXITED(status) && WEXITSTATUS(status) == 0;
   r.probed = up ? 1 : -1;
-  r.probe = out + err;
+  r.probe = out + err + log;
 }
 
 bool start(Runner& r) {
@@ -188,13 +194,15 @@ std::optional<Waited> step(Runner& r, const CallRequest& q, const Deadline& d,
   if (left <= 0) {
     return Waited::kTimedOut;
   }
-  pollfd p[3] = {
-      {r.replies, POLLIN, 0}, {r.out, POLLIN, 0}, {r.err, POLLIN, 0}};
+  pollfd p[4] = {{r.replies, POLLIN, 0},
+                 {r.out, POLLIN, 0},
+                 {r.err, POLLIN, 0},
+                 {r.log, POLLIN, 0}};
   // A watched call is read often, so that a worker that ends before the
   // call does is seen with nearly all its time.
   const int most = q.observe ? 25 : 100;
   const int timeout = left > most ? most : static_cast<int>(left) + 1;
-  if (poll(p, 3, timeout) < 0 && errno != EINTR) {
+  if (poll(p, 4, timeout) < 0 && errno != EINTR) {
     return Waited::kPollFailed;
   }
   if (q.observe) {
@@ -205,6 +213,9 @@ std::optional<Waited> step(Runner& r, const CallRequest& q, const Deadline& d,
   }
   if (p[2].revents != 0) {
     readSome(r.err, g.call.err);
+  }
+  if (p[3].revents != 0) {
+    readSome(r.log, g.call.log);
   }
   return p[0].revents != 0 ? readReply(r.replies, g.seen) : std::nullopt;
 }
@@ -226,13 +237,15 @@ void await(Runner& r, const CallRequest& q, const Deadline& d, Gathered& g) {
     // What was written before the reply is in the pipes by now.
     readAvailable(r.out, g.call.out);
     readAvailable(r.err, g.call.err);
+    readAvailable(r.log, g.call.log);
   }
 }
 
 // A runner on its way out: its last words (a sanitizer's report, say) may
 // still be in the pipes. Returns its wait status, once it has ended.
 int lastWords(Runner& r, Call& c) {
-  readUntilClosed(r.out, r.err, c.out, c.err, deadlineIn(kLastWordsMs));
+  readUntilClosed(r.out, r.err, r.log, c.out, c.err, c.log,
+                  deadlineIn(kLastWordsMs));
   const int status = reapWithin(r.pid, kLastWordsMs);
   stop(r);
   return status;
@@ -290,15 +303,49 @@ void stop(Runner& r) {
   closeFd(r.replies);
   closeFd(r.out);
   closeFd(r.err);
+  closeFd(r.log);
   endChild(r.pid, r.work);
 }
 
+// Waits, for q's time limit at most, until the runner r, just started,
+// says that it is up: the routine's static constructors have all returned.
+// False when it does not: then early.call tells how the runner ended, with
+// early set. What the runner wrote meanwhile is in early.call either way.
+bool cameUp(Runner& r, const CallRequest& q, Gathered& early) {
+  CallRequest unwatched = q;
+  unwatched.observe = false;
+  await(r, unwatched, deadlineIn(q.limitMs), early);
+  const protocol::Reply& hello = early.seen.reply;
+  if (early.seen.waited == Waited::kWhole &&
+      hello.magic == protocol::kReplyMagic && hello.seq == 0 &&
+      hello.outcome == protocol::Outcome::kUp) {
+    return true;
+  }
+  early.seen.seq = 0;
+  early.seen.waitStatus = settle(r, runnerAfter(early.seen), early.call);
+  const Call how = classify(early.seen);
+  early.call.ended = how.ended;
+  early.call.reply = how.reply;
+  early.call.signal = how.signal;
+  early.call.status = how.status;
+  early.call.early = true;
+  return false;
+}
+
 Call callBuscar(Runner& r, const CallRequest& q) {
-  if (r.pid < 0 && !start(r)) {
+  const bool fresh = r.pid < 0;
+  if (fresh && !start(r)) {
     return notStarted(r);
+  }
+  Gathered early;
+  if (fresh && !cameUp(r, q, early)) {
+    return early.call;
   }
   const protocol::Request request = encode(q, ++r.seq);
   Gathered g;
+  g.call.out = early.call.out;
+  g.call.err = early.call.err;
+  g.call.log = early.call.log;
   if (q.observe) {
     watchBegin(g.watch, r.pid, r.command.back());
   }

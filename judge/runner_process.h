@@ -1,6 +1,7 @@
 // The judge's side of a runner: starts it (through the sandbox's command
-// prefix, if any) with the request and reply pipes on its fds 3 and 4 and
-// its standard output and error on pipes of their own, makes one call of
+// prefix, if any) with the request and reply pipes on its fds 3 and 4, the
+// pipe for its sanitizers' reports on fd 5, and its standard output and
+// error on pipes of their own, makes one call of
 // buscar at a time under a time limit, and tells what came back. The clock
 // of a call is the judge's own, taken around the exchange.
 //
@@ -33,6 +34,7 @@ struct Runner {
   int replies = -1;                  // our end of the reply pipe
   int out = -1;                      // the child's standard output
   int err = -1;                      // the child's standard error
+  int log = -1;                      // the sanitizers' reports (its fd 5)
   std::uint32_t seq = 0;             // of the last request
   bool fixedLayout = false;          // started without address
                                      // randomisation (the sanitized ones)

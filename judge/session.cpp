@@ -41,7 +41,7 @@ void fileEnding(Session& s, Criterion current, const CallFault& f) {
     return;
   }
   failOn(s.report, current, f.ended);
-  Criterion& first = s.firstMet[static_cast<std::size_t>(f.ending)];
+  Criterion& first = s.firstMet[endingSlot(f.ending, f.early)];
   if (f.ending != Ended::kReturned && first == Criterion::kCount) {
     first = current;
   }

@@ -58,7 +58,32 @@ struct Slot {
   std::atomic<bool> done;  // the body has returned
 };
 
-seam::Log theLog;
+// One start's record. Any thread of the routine's may start or join a
+// thread, so every field is an atomic, read and written relaxed: the seam
+// never orders two threads of the routine's, and a record is only ever
+// changed by the start that took its ticket and the join that claimed it.
+struct Record {
+  std::atomic<void*> arg;
+  std::atomic<bool> started;
+  std::atomic<pthread_t> handle;  // valid once started
+  std::atomic<int> joins;         // 1 once a join has claimed the thread
+};
+
+// What the call did so far, as the starts and joins of any thread leave it.
+struct Records {
+  std::atomic<std::uint64_t> starts;  // saturating; each start's ticket
+  std::atomic<int> joins;
+  std::atomic<int> strayJoins;
+  std::atomic<int> startsBeforeFirstJoin;
+  std::atomic<int> firstJoined;
+  std::atomic<int> order[seam::kMaxStarts];
+  Record start[seam::kMaxStarts];
+};
+
+constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+
+Records records;
+seam::Log theLog;  // the caller's copy of records, made by log()
 seam::Options options;
 Slot slot[seam::kMaxStarts];
 std::atomic<bool> released{false};       // the together pace's signal
@@ -86,12 +111,34 @@ void nap() {
   nanosleep(&pause, nullptr);
 }
 
-// Counts one worker that a pace could not keep, saturating.
-void countUnpaced() {
-  int seen = unpaced.load(std::memory_order_relaxed);
-  while (seen < INT_MAX && !unpaced.compare_exchange_weak(
-                               seen, seen + 1, std::memory_order_relaxed)) {
+// Adds one to count, saturating; returns what it held before.
+int countOne(std::atomic<int>& count) {
+  int seen = count.load(kRelaxed);
+  while (seen < INT_MAX &&
+         !count.compare_exchange_weak(seen, seen + 1, kRelaxed)) {
   }
+  return seen;
+}
+
+// Counts one worker that a pace could not keep, saturating.
+void countUnpaced() { countOne(unpaced); }
+
+// The ticket of a start: the starts seen before it, UINT64_MAX once they
+// saturate. No two starts get the same ticket below that.
+std::uint64_t takeTicket() {
+  std::uint64_t seen = records.starts.load(kRelaxed);
+  while (seen < UINT64_MAX &&
+         !records.starts.compare_exchange_weak(seen, seen + 1, kRelaxed)) {
+  }
+  return seen;
+}
+
+// The starts recorded so far: those that took a ticket, at most kMaxStarts.
+int recordedNow() {
+  const std::uint64_t starts = records.starts.load(kRelaxed);
+  return starts < static_cast<std::uint64_t>(seam::kMaxStarts)
+             ? static_cast<int>(starts)
+             : seam::kMaxStarts;
 }
 
 // Waits at s's gate until the routine's join opens it, the together pace's
@@ -169,11 +216,22 @@ int tasks() {
 }
 #endif
 
-// The start whose thread is handle and has not been joined; -1 when none.
+// Claims record i for one join; false when it is not started or another
+// join has claimed it.
+bool claim(int i) {
+  Record& r = records.start[i];
+  int none = 0;
+  return r.started.load(kRelaxed) &&
+         r.joins.compare_exchange_strong(none, 1, kRelaxed);
+}
+
+// The start whose thread is handle and that no join had claimed, claimed
+// now for this join; -1 when none.
 int find(pthread_t handle) {
-  for (int i = 0; i < seam::recorded(theLog); ++i) {
-    const seam::Start& s = theLog.start[i];
-    if (s.started && s.joins == 0 && pthread_equal(s.handle, handle) != 0) {
+  for (int i = 0; i < recordedNow(); ++i) {
+    const Record& r = records.start[i];
+    if (r.started.load(kRelaxed) && r.joins.load(kRelaxed) == 0 &&
+        pthread_equal(r.handle.load(kRelaxed), handle) != 0 && claim(i)) {
       return i;
     }
   }
@@ -196,33 +254,31 @@ void arm(int i, void* (*body)(void*), void* arg) {
 extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
                           void* (*body)(void*), void* arg) {
   touch();
-  const int i = seam::recorded(theLog);
-  if (theLog.starts < UINT64_MAX) {
-    ++theLog.starts;
-  }
-  if (options.onRunaway != nullptr && theLog.starts >= options.runawayAt &&
+  const std::uint64_t ticket = takeTicket();
+  const std::uint64_t starts = ticket < UINT64_MAX ? ticket + 1 : ticket;
+  if (options.onRunaway != nullptr && starts >= options.runawayAt &&
       options.runawayAt > 0) {
-    options.onRunaway(theLog.starts);
+    options.onRunaway(starts);
   }
-  if (i >= seam::kMaxStarts) {
+  if (ticket >= static_cast<std::uint64_t>(seam::kMaxStarts)) {
     return EAGAIN;
   }
-  seam::Start& s = theLog.start[i];
-  s = seam::Start{};
-  s.arg = arg;
+  const int i = static_cast<int>(ticket);
+  Record& r = records.start[i];
+  r.arg.store(arg, kRelaxed);
   if (i == options.failAt || options.failAll) {
     return EAGAIN;
   }
   arm(i, body, arg);
   const int rc = realCreate(handle, attr, trampoline, &slot[i]);
-  s.started = rc == 0;
-  if (s.started) {
-    s.handle = *handle;
+  if (rc == 0) {
+    r.handle.store(*handle, kRelaxed);
+    r.started.store(true, kRelaxed);
     if (options.ahead) {
       waitDone(i);
     }
   }
-  if (options.together && theLog.starts >= 8) {
+  if (options.together && starts >= 8) {
     released.store(true, std::memory_order_release);
   }
   touch();
@@ -235,19 +291,20 @@ extern "C" int wrapJoin(pthread_t handle, void** result) {
   touch();
   const int i = find(handle);
   if (i < 0) {
-    if (theLog.strayJoins < INT_MAX) {
-      ++theLog.strayJoins;
-    }
+    countOne(records.strayJoins);
     return ESRCH;
   }
-  seam::Start& s = theLog.start[i];
-  if (theLog.startsBeforeFirstJoin < 0) {
-    theLog.startsBeforeFirstJoin = seam::recorded(theLog);
+  int unset = -1;
+  if (records.startsBeforeFirstJoin.compare_exchange_strong(
+          unset, recordedNow(), kRelaxed)) {
+    records.firstJoined.store(i, kRelaxed);
   }
   open(i, false);
   const int rc = realJoin(handle, result);
-  ++s.joins;
-  theLog.order[theLog.joins++] = i;
+  const int k = countOne(records.joins);
+  if (k < seam::kMaxStarts) {
+    records.order[k].store(i, kRelaxed);
+  }
   touch();
   return rc;
 }
@@ -255,8 +312,19 @@ extern "C" int wrapJoin(pthread_t handle, void** result) {
 namespace seam {
 
 void reset(const Options& o) {
-  theLog = Log{};
-  theLog.startsBeforeFirstJoin = -1;
+  records.starts.store(0, kRelaxed);
+  records.joins.store(0, kRelaxed);
+  records.strayJoins.store(0, kRelaxed);
+  records.startsBeforeFirstJoin.store(-1, kRelaxed);
+  records.firstJoined.store(-1, kRelaxed);
+  for (int i = 0; i < kMaxStarts; ++i) {
+    records.order[i].store(0, kRelaxed);
+    Record& r = records.start[i];
+    r.arg.store(nullptr, kRelaxed);
+    r.started.store(false, kRelaxed);
+    r.handle.store(pthread_t{}, kRelaxed);
+    r.joins.store(0, kRelaxed);
+  }
   options = o;
   released.store(false, std::memory_order_relaxed);
   unpaced.store(0, std::memory_order_relaxed);
@@ -266,7 +334,24 @@ void reset(const Options& o) {
 
 const Log& log() {
   callOver.store(true, std::memory_order_relaxed);
+  theLog = Log{};
+  theLog.starts = records.starts.load(kRelaxed);
+  theLog.joins = records.joins.load(kRelaxed);
+  theLog.strayJoins = records.strayJoins.load(kRelaxed);
+  theLog.startsBeforeFirstJoin = records.startsBeforeFirstJoin.load(kRelaxed);
+  theLog.firstJoined = records.firstJoined.load(kRelaxed);
   theLog.unpaced = unpaced.load(std::memory_order_relaxed);
+  for (int k = 0; k < kMaxStarts; ++k) {
+    theLog.order[k] = records.order[k].load(kRelaxed);
+  }
+  for (int i = 0; i < recorded(theLog); ++i) {
+    const Record& r = records.start[i];
+    Start& s = theLog.start[i];
+    s.arg = r.arg.load(kRelaxed);
+    s.started = r.started.load(kRelaxed);
+    s.handle = r.handle.load(kRelaxed);
+    s.joins = r.joins.load(kRelaxed);
+  }
   return theLog;
 }
 
@@ -277,12 +362,10 @@ int recorded(const Log& log) {
 }
 
 void joinLeftovers() {
-  for (int i = 0; i < recorded(theLog); ++i) {
-    Start& s = theLog.start[i];
-    if (s.started && s.joins == 0) {
+  for (int i = 0; i < recordedNow(); ++i) {
+    if (claim(i)) {
       open(i, true);
-      realJoin(s.handle, nullptr);
-      ++s.joins;
+      realJoin(records.start[i].handle.load(kRelaxed), nullptr);
     }
   }
 }

@@ -4,9 +4,11 @@
 // chosen start made to fail or its body left out, and, on request, every
 // worker held back until the routine joins it. It holds under any use: the
 // first kMaxStarts starts of a call are recorded, later ones are refused with
-// EAGAIN and only counted, and no counter can overflow. It puts no order
-// between the workers: each one touches only its own slot, so that a race
-// between two workers stays a race for ThreadSanitizer.
+// EAGAIN and only counted, and no counter can overflow; any thread may
+// start and join threads, at once with others. It puts no order between
+// the workers: each one touches only its own slot, and the records shared
+// by their starts and joins are relaxed atomics, so that a race between two
+// workers stays a race for ThreadSanitizer, and the seam's own is none.
 #ifndef JUDGE_THREAD_SEAM_H
 #define JUDGE_THREAD_SEAM_H
 
@@ -60,7 +62,10 @@ struct Log {
                    // saturating
   int startsBeforeFirstJoin;  // -1 while nothing has been joined; at most
                               // kMaxStarts
-  int order[kMaxStarts];      // start index of each join, in join order
+  int firstJoined;            // start index of the first join to begin; -1
+                              // while nothing has been joined
+  int order[kMaxStarts];      // start index of each join, in the order in
+                              // which the joins returned
   int unpaced;  // workers let go before their join (hold), or starts that
                 // returned before their worker's end (ahead), because the
                 // routine stalled: kStallMs without a start or a join

@@ -290,6 +290,45 @@ std::string wanted(Lang lang, std::uint64_t want) {
                    : say(lang, Sentence::kWantMask, {hex(want)});
 }
 
+// The coverage probes on the plain runner, its workers free: a mask drawn
+// with the seed from each eighth of the masks of 23 values, each the only
+// solution of its call. Their answers are known, so no reference
+// search runs. False once a fault has been filed on answers.
+bool coverageRight(Session& s, const Caller& caller) {
+  const Lang lang = s.report.lang;
+  std::uint64_t mask[contract::kCoverageProbes] = {};
+  const std::vector<Case> probes = contract::coverageCases(s.report.seed, mask);
+  for (int k = 0; k < contract::kCoverageProbes; ++k) {
+    const Case& c = probes[static_cast<std::size_t>(k)];
+    if (spent(s, Criterion::kAnswers)) {
+      return false;
+    }
+    CallRequest ask;
+    ask.values = c.values;
+    ask.pace = protocol::kFree;
+    ask.limitMs = callLimit(s);
+    s.held = false;
+    const Call call = caller.buscar(caller.context, s.plain, ask);
+    s.untimedMs += call.ms;
+    if (!settleOnCriteria(s, Criterion::kAnswers, c, call)) {
+      return false;
+    }
+    if (call.reply.answer != mask[k]) {
+      std::string why = faultInReply(lang, c, call.reply);
+      if (why.empty()) {
+        why = say(lang, Sentence::kLostMasks,
+                  {number(contract::kCoverageN), std::to_string(mask[k])});
+      }
+      fail(s.report, Criterion::kAnswers,
+           say(lang, Sentence::kWrongAnswer,
+               {pick(lang, c.name), number(contract::count(c)),
+                hex(call.reply.answer), wanted(lang, mask[k]), why}));
+      return false;
+    }
+  }
+  return true;
+}
+
 // Every case: the answer of the reference search.
 void checkAnswers(Session& s, const Caller& caller) {
   const Lang lang = s.report.lang;
@@ -311,37 +350,143 @@ void checkAnswers(Session& s, const Caller& caller) {
       return;
     }
   }
+  if (!coverageRight(s, caller)) {
+    return;
+  }
   pass(s.report, Criterion::kAnswers);
 }
 
-// Calls that leave out the body of one start at a time, on a case whose
-// only solution lies in that worker's range: the worker's answer then stays
-// whatever its record held before, so a routine whose workers each scan
-// their own range returns 0 (or, combining wrongly, another mask), never that
-// solution. A routine that deadlocks when a worker does not run (a barrier)
-// cannot be tried this way, and is left to the other checks. The sentence
-// that says which worker's range another thread scanned; empty when none.
-std::string rangeFault(Session& s, const Caller& caller) {
-  const Lang lang = s.report.lang;
+// What leaving out the body of one start did to a case whose only
+// solution lies in one worker's range.
+enum class Skipped { kLost, kFound, kWentWrong };
+
+// The call on c (its only solution mask) with the body of start j left
+// out: the solution is lost unless another thread, or buscar itself, also
+// scans its range. A call that does not return (a barrier that waits for
+// the worker that never runs) went wrong, and proves nothing.
+Skipped skipOne(Session& s, const Caller& caller, const Case& c,
+                std::uint64_t mask, int j) {
+  CallRequest ask;
+  ask.values = c.values;
+  ask.pace = paceFor(s, kHeld);
+  ask.limitMs = kSkipLimitMs;
+  ask.skipAt = j;
+  const Call call = caller.buscar(caller.context, s.plain, ask);
+  s.untimedMs += call.ms;
+  if (!returned(call)) {
+    return Skipped::kWentWrong;
+  }
+  return call.reply.answer == mask && call.reply.starts == kWorkers
+             ? Skipped::kFound
+             : Skipped::kLost;
+}
+
+// Which starts lose range i's only solution when their body is left out:
+// bit j for start j; false when a call went wrong.
+bool losers(Session& s, const Caller& caller, int i, unsigned& starts) {
+  std::uint64_t mask = 0;
+  const Case c = contract::inRangeOf(i, mask);
+  starts = 0;
+  for (int j = 0; j < kWorkers; ++j) {
+    const Skipped got = skipOne(s, caller, c, mask, j);
+    if (got == Skipped::kWentWrong) {
+      return false;
+    }
+    starts |= got == Skipped::kLost ? 1U << j : 0U;
+  }
+  return true;
+}
+
+// The lowest two starts of the set bits; second is -1 when there is one.
+void twoOf(unsigned bits, int& first, int& second) {
+  first = -1;
+  second = -1;
+  for (int j = 0; j < kWorkers; ++j) {
+    if ((bits >> j & 1U) != 0) {
+      (first < 0 ? first : second) = j;
+      if (second >= 0) {
+        return;
+      }
+    }
+  }
+}
+
+// The sentence for the ranges that the starts lose, losing[i] for range i:
+// each range must be lost by leaving out one start's body, and by one
+// only, and each start's by itself; empty when so.
+std::string bindingFault(Lang lang, const unsigned (&losing)[kWorkers]) {
+  // A range that more than one start's absence loses is the sign of ranges
+  // taken as the threads run, which also leaves others lost by none: it
+  // is told first.
+  for (int i = 0; i < kWorkers; ++i) {
+    int first = 0;
+    int second = 0;
+    twoOf(losing[i], first, second);
+    std::uint64_t mask = 0;
+    const Case c = contract::inRangeOf(i, mask);
+    if (second >= 0) {
+      return onCase(lang, c) + say(lang, Sentence::kRangeNotBound,
+                                   {workerNumber(i), hex(mask),
+                                    workerNumber(first), workerNumber(second)});
+    }
+  }
   for (int i = 0; i < kWorkers; ++i) {
     std::uint64_t mask = 0;
     const Case c = contract::inRangeOf(i, mask);
-    CallRequest ask;
-    ask.values = c.values;
-    ask.pace = paceFor(s, kHeld);
-    ask.limitMs = kSkipLimitMs;
-    ask.skipAt = i;
-    const Call call = caller.buscar(caller.context, s.plain, ask);
-    s.untimedMs += call.ms;
-    if (!returned(call)) {
-      return "";
-    }
-    if (call.reply.answer == mask && call.reply.starts == kWorkers) {
+    if (losing[i] == 0) {
       return onCase(lang, c) +
              say(lang, Sentence::kRangeNotOwn, {workerNumber(i), hex(mask)});
     }
   }
+  for (int i = 0; i < kWorkers; ++i) {
+    for (int k = i + 1; k < kWorkers; ++k) {
+      if (losing[i] == losing[k]) {
+        int start = 0;
+        int none = 0;
+        twoOf(losing[i], start, none);
+        std::uint64_t mask = 0;
+        const Case c = contract::inRangeOf(k, mask);
+        return onCase(lang, c) +
+               say(lang, Sentence::kRangeShared,
+                   {workerNumber(i), workerNumber(k), workerNumber(start)});
+      }
+    }
+  }
   return "";
+}
+
+// Calls that leave out the body of one start at a time, on a case whose
+// only solution lies in one worker's range: the answer of a start whose
+// body never runs stays whatever its record held before, so a routine
+// whose eight ranges are each scanned by one start's thread loses that
+// solution when, and only when, that start's body is left out, whatever
+// the order in which it starts them. First each start i on range i, as
+// most routines start them; where that does not lose every range, every
+// start on every range. A routine that deadlocks when a worker does not
+// run (a barrier) cannot be tried this way, and is left to the other
+// checks. The sentence that says which range is not bound to a thread of
+// its own; empty when none.
+std::string rangeFault(Session& s, const Caller& caller) {
+  bool inOrder = true;
+  for (int i = 0; i < kWorkers && inOrder; ++i) {
+    std::uint64_t mask = 0;
+    const Case c = contract::inRangeOf(i, mask);
+    const Skipped got = skipOne(s, caller, c, mask, i);
+    if (got == Skipped::kWentWrong) {
+      return "";
+    }
+    inOrder = got == Skipped::kLost;
+  }
+  if (inOrder) {
+    return "";
+  }
+  unsigned losing[kWorkers] = {};
+  for (int i = 0; i < kWorkers; ++i) {
+    if (!losers(s, caller, i, losing[i])) {
+      return "";
+    }
+  }
+  return bindingFault(s.report.lang, losing);
 }
 
 // Eight threads per call, all running before the first join, each joined,
@@ -458,7 +603,7 @@ const std::vector<std::string> kLeakCheck = {"ASAN_OPTIONS=detect_leaks=1",
 const std::vector<std::string> kNoLeakCheck = {"ASAN_OPTIONS=detect_leaks=0",
                                                "LSAN_OPTIONS=detect_leaks=0"};
 
-// Whether LeakSanitizer ended the runner because it could not look.
+// Whether LeakSanitizer ended the runner's probe because it could not look.
 bool leakCheckBroken(const std::string& err) {
   return err.find("LeakSanitizer has encountered a fatal error") !=
          std::string::npos;
@@ -535,21 +680,27 @@ struct Sanitized {
 bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
                     const std::string& path, Runner& runner, const Try& t) {
   Call call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
-  if (leakCheckBroken(call.err)) {
+  if (call.ended == Ended::kNoRuntime && leakCheckBroken(call.probe)) {
     // Where ptrace is refused (a sandbox, a container) LeakSanitizer
-    // cannot stop the process to look, and ends it instead: the call is
-    // made again without it, and only leaks go unseen.
+    // cannot stop the process to look, and ends it instead. The probe,
+    // before any code of the routine's runs, shows it, so that no word of
+    // the routine's can turn the check off: the call is made again
+    // without it, and only leaks go unseen.
     stop(runner);
     runner = makeRunner(s.prefix, path, kNoLeakCheck);
     call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
   }
+  // A race in the judge's own code stops the judging, as classifyCall says.
+  if (k.id == Criterion::kNoRace && judgesOwnRace(call.log)) {
+    return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+  }
   // Only a report of the sanitizer that the check is about: a crash that
   // ThreadSanitizer merely announces is the call's ending, judged as any
   // other; AddressSanitizer's crashes are memory errors.
-  if (sanitizerReport(call.err, k.id == Criterion::kNoRace)) {
+  if (sanitizerReport(call.log, k.id == Criterion::kNoRace)) {
     fail(s.report, k.id,
-         sanitizerSentence(s.report.lang, *t.c, call.err, k.found),
-         asRoutineShows(s.report.lang, call.err, judgeSources())
+         sanitizerSentence(s.report.lang, *t.c, call.log, k.found),
+         asRoutineShows(s.report.lang, call.log, judgeSources())
              .substr(0, 16384));
     return false;
   }

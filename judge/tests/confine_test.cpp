@@ -35,6 +35,7 @@ std::uint32_t run(const confine::Program& p, const seccomp_data& d) {
   std::memcpy(bytes, &d, sizeof d);
   std::uint32_t a = 0;
   std::uint32_t x = 0;
+  std::uint32_t mem[BPF_MEMWORDS] = {};
   for (int pc = 0; pc < p.size; ++pc) {
     const sock_filter& f = p.code[pc];
     switch (f.code) {
@@ -46,6 +47,21 @@ std::uint32_t run(const confine::Program& p, const seccomp_data& d) {
         break;
       case BPF_MISC | BPF_TAX:
         x = a;
+        break;
+      case BPF_LD | BPF_IMM:
+        a = f.k;
+        break;
+      case BPF_ST:
+      case BPF_LD | BPF_MEM:
+      case BPF_LDX | BPF_MEM:
+        if (f.k >= BPF_MEMWORDS) {
+          return 0xdead;
+        }
+        if (f.code == BPF_ST) {
+          mem[f.k] = a;
+        } else {
+          (f.code == BPF_LDX + BPF_MEM ? x : a) = mem[f.k];
+        }
         break;
       case BPF_ALU | BPF_ADD | BPF_X:
         a += x;
@@ -165,7 +181,22 @@ INSTANTIATE_TEST_SUITE_P(
              {PRIO_PGRP, 0, 19},
              kTrap},
         Made{"setpriority of its user", SYS_setpriority, {PRIO_USER, 0}, kTrap},
-        Made{"prlimit64 of itself", SYS_prlimit64, {0, RLIMIT_NOFILE}, kAllow},
+        Made{"prlimit64 of itself, asked",
+             SYS_prlimit64,
+             {0, RLIMIT_NOFILE},
+             kAllow},
+        Made{"prlimit64 of its pid, asked",
+             SYS_prlimit64,
+             {kSelf, RLIMIT_NOFILE, 0, 0x1000},
+             kAllow},
+        Made{"prlimit64 of itself, set",
+             SYS_prlimit64,
+             {0, RLIMIT_NOFILE, 0x1000},
+             kTrap},
+        Made{"prlimit64 of itself, set past 4 GiB",
+             SYS_prlimit64,
+             {kSelf, RLIMIT_AS, 1ULL << 32},
+             kTrap},
         Made{"prlimit64 of another", SYS_prlimit64, {kOther}, kTrap},
         Made{"a thread",
              SYS_clone,
@@ -182,10 +213,22 @@ INSTANTIATE_TEST_SUITE_P(
              SYS_rt_sigaction,
              {SIGSYS, 0, 0x10},
              kAllow},
-        Made{"a handler of SIGSEGV",
+        Made{
+            "a handler of SIGSEGV", SYS_rt_sigaction, {SIGSEGV, 0x1000}, kTrap},
+        Made{"a handler of SIGBUS, past 4 GiB",
+             SYS_rt_sigaction,
+             {SIGBUS, 1ULL << 32},
+             kTrap},
+        Made{"SIGSEGV's handler, asked",
+             SYS_rt_sigaction,
+             {SIGSEGV, 0, 0x10},
+             kAllow},
+        Made{"a handler of SIGSEGV from the leak checker",
              SYS_rt_sigaction,
              {SIGSEGV, 0x1000},
-             kAllow},
+             kAllow,
+             kTracerFrom},
+        Made{"a handler of SIGINT", SYS_rt_sigaction, {SIGINT, 0x1000}, kAllow},
         Made{
             "mprotect of the values", SYS_mprotect, {kFrom, kPage, kRw}, kTrap},
         Made{"mprotect of the guard",
@@ -223,6 +266,49 @@ INSTANTIATE_TEST_SUITE_P(
         Made{"munmap of all below, 4 GiB or more",
              SYS_munmap,
              {0, 1ULL << 47},
+             kTrap},
+        Made{"mmap of a sanitizer's shadow, 12 GiB far below them",
+             SYS_mmap,
+             {0x0000100000000000ULL, 3ULL << 32, kRw,
+              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED},
+             kAllow},
+        Made{"madvise of 8 GiB far below them",
+             SYS_madvise,
+             {0x0000100000000000ULL, 1ULL << 33, 4},
+             kAllow},
+        Made{"munmap of 8 GiB up to them",
+             SYS_munmap,
+             {kFrom - (1ULL << 33), 1ULL << 33},
+             kAllow},
+        Made{"munmap of 8 GiB one byte into them",
+             SYS_munmap,
+             {kFrom - (1ULL << 33), (1ULL << 33) + 1},
+             kTrap},
+        Made{"munmap of 4 GiB with a carry, one byte into them",
+             SYS_munmap,
+             {kBlock - (1ULL << 32) - kPage,
+              (1ULL << 32) + kPage + (kFrom - kBlock) + 1},
+             kTrap},
+        Made{"munmap of 4 GiB with a carry, up to them",
+             SYS_munmap,
+             {kBlock - (1ULL << 32) - kPage,
+              (1ULL << 32) + kPage + (kFrom - kBlock)},
+             kAllow},
+        Made{"munmap of 8 GiB from the block below past them",
+             SYS_munmap,
+             {kBlock - kPage, 1ULL << 33},
+             kTrap},
+        Made{"munmap of 8 GiB right after them",
+             SYS_munmap,
+             {kTo, 1ULL << 33},
+             kAllow},
+        Made{"munmap of 8 GiB from within them",
+             SYS_munmap,
+             {kFrom + kPage, 1ULL << 33},
+             kTrap},
+        Made{"munmap that wraps past 2^64",
+             SYS_munmap,
+             {kElsewhere, 0xffffffffffff0000ULL},
              kTrap},
         Made{"munmap of 8 GiB above their block",
              SYS_munmap,

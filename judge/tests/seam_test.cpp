@@ -1,6 +1,7 @@
 // The thread seam's paces on routines written here: workers held until
 // their joins, but let go when the routine waits for them otherwise;
-// workers released together; a start whose body never runs.
+// workers released together; a start whose body never runs; starts and
+// joins made by many threads at once.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -147,6 +148,56 @@ TEST_F(Seam, AStartWithoutItsBodySucceedsAndLeavesTheRecord) {
     }
     EXPECT_EQ(records[5].seen, -1);
     EXPECT_EQ(seam::log().joins, kWorkers);
+  }
+}
+
+// A starter of the test's: starts kWorkers workers and joins them.
+void* starter(void* p) {
+  auto* records = static_cast<Record*>(p);
+  std::atomic<int> counter{0};
+  pthread_t handle[kWorkers];
+  for (int i = 0; i < kWorkers; ++i) {
+    records[i] = Record{&counter, -1, false, nullptr};
+    EXPECT_EQ(pthread_create(&handle[i], nullptr, body, &records[i]), 0);
+  }
+  for (pthread_t h : handle) {
+    EXPECT_EQ(pthread_join(h, nullptr), 0);
+  }
+  return nullptr;
+}
+
+// Threads that start and join threads while others do: each start and join
+// is recorded once, and (under ThreadSanitizer) the seam's own records are
+// no data race.
+TEST_F(Seam, StartsAndJoinsFromManyThreadsAreEachRecordedOnce) {
+  constexpr int kStarters = 4;
+  for (const bool hold : {false, true}) {
+    SCOPED_TRACE(hold ? "hold" : "free");
+    seam::Options o;
+    o.hold = hold;
+    seam::reset(o);
+    Record records[kStarters][kWorkers];
+    pthread_t handle[kStarters];
+    for (int k = 0; k < kStarters; ++k) {
+      ASSERT_EQ(pthread_create(&handle[k], nullptr, starter, records[k]), 0);
+    }
+    for (pthread_t h : handle) {
+      ASSERT_EQ(pthread_join(h, nullptr), 0);
+    }
+    const seam::Log& log = seam::log();
+    const int all = kStarters * (kWorkers + 1);
+    EXPECT_EQ(log.starts, static_cast<std::uint64_t>(all));
+    EXPECT_EQ(log.joins, all);
+    EXPECT_EQ(log.strayJoins, 0);
+    for (int i = 0; i < all; ++i) {
+      EXPECT_TRUE(log.start[i].started) << "start " << i;
+      EXPECT_EQ(log.start[i].joins, 1) << "start " << i;
+    }
+    for (const auto& some : records) {
+      for (const Record& r : some) {
+        EXPECT_TRUE(r.ran);
+      }
+    }
   }
 }
 

@@ -44,6 +44,18 @@ IS_CLANG = CXX is not None and "clang" in subprocess.run(
     [CXX, "--version"], capture_output=True, text=True).stdout
 # LeakSanitizer needs ptrace, which containers often refuse.
 RUN_ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+# The sanitizers' runtimes (g++ 12, clang++ 14) cannot always map their
+# shadow under the address randomisation of newer kernels
+# (vm.mmap_rnd_bits = 32): they then hang at start. A sanitized program
+# runs without it, as the judge runs its runners.
+NO_RANDOMISATION = ["setarch", os.uname().machine, "-R"]
+
+
+def run_as(path: str) -> list[str]:
+    """The command that runs the program at PATH, a sanitized build (its
+    name ending in tsan or asan) without address randomisation."""
+    sanitized = path.endswith(("tsan", "asan"))
+    return [*NO_RANDOMISATION, path] if sanitized else [path]
 VALUES = [9, 4, -7, 12, 5, -3, -8, 6, 11, -2]
 PARALLEL = min(8, max(2, os.cpu_count() or 2))
 
@@ -96,7 +108,7 @@ class FakeKit:
         except RuntimeError:
             return "none"
         try:
-            subprocess.run([exe], check=True, env=RUN_ENV,
+            subprocess.run(run_as(exe), check=True, env=RUN_ENV,
                            capture_output=True, timeout=60)
         except subprocess.SubprocessError:
             return "builds"
@@ -199,8 +211,9 @@ class Build:
             return f.read()
 
     def run(self, name: str, *args: str) -> str:
-        done = subprocess.run([self.file(name), *args], capture_output=True,
-                              text=True, env=RUN_ENV, timeout=120)
+        done = subprocess.run([*run_as(self.file(name)), *args],
+                              capture_output=True, text=True, env=RUN_ENV,
+                              timeout=120)
         if done.returncode != 0:
             raise AssertionError(f"{name} failed: {done.stdout}{done.stderr}")
         return done.stdout.strip()

@@ -313,11 +313,28 @@ void crashed(Call& c) {
 }
 
 void hung(Call& c) { c.ended = Ended::kHung; }
+
+// The runner ended before it said it was up: in a constructor of the
+// routine's.
+void crashedEarly(Call& c) {
+  crashed(c);
+  c.early = true;
+}
+void exitedEarly(Call& c) {
+  exited(c);
+  c.early = true;
+}
+void hungEarly(Call& c) {
+  hung(c);
+  c.early = true;
+}
 void garbled(Call& c) { c.ended = Ended::kGarbled; }
 void wroteValues(Call& c) { c.ended = Ended::kWroteValues; }
 void readPast(Call& c) { c.ended = Ended::kReadPast; }
 void noStart(Call& c) { c.ended = Ended::kNoStart; }
 void noRuntimeSilent(Call& c) { c.ended = Ended::kNoRuntime; }
+
+void threadsBefore(Call& c) { c.ended = Ended::kThreadsBefore; }
 
 void runaway(Call& c) {
   c.ended = Ended::kRunaway;
@@ -546,6 +563,44 @@ void rangeNotOwn(const Asked& a, Call& call) {
   }
 }
 
+// The range of the only solution of a range check's call (16 values).
+int rangeOfCall(const CallRequest& q) {
+  CallRequest whole = q;
+  whole.skipAt = -1;
+  return static_cast<int>(soundAnswer(whole) >> 13);
+}
+
+// A range check's call that finds its solution unless loses(range, the
+// start left out) says it is lost.
+template <bool (*loses)(int range, int skip)>
+void skipTwist(const Asked& a, Call& call) {
+  if (a.q.skipAt >= 0) {
+    CallRequest whole = a.q;
+    whole.skipAt = -1;
+    call.reply.answer =
+        loses(rangeOfCall(a.q), a.q.skipAt) ? 0 : soundAnswer(whole);
+  }
+}
+
+// Start j scans range 7 - j: right.
+bool reversed(int range, int skip) { return range == 7 - skip; }
+// Each thread takes the next range as it runs: with one left out, the last
+// range is lost whichever it was.
+bool byTicket(int range, int /*skip*/) { return range == 7; }
+// Start 0 scans ranges 0 and 1; start 1 nothing.
+bool twoOnOne(int range, int skip) {
+  return range <= 1 ? skip == 0 : skip == range;
+}
+
+// A scan that never tests the masks 2^21 to 2^22 - 1 of 23 values.
+void holeAt21(const Asked& a, Call& call) {
+  const std::uint64_t from = std::uint64_t{1} << 21;
+  if (a.q.values.size() == 23 && call.reply.answer >= from &&
+      call.reply.answer < 2 * from) {
+    call.reply.answer = 0;
+  }
+}
+
 // Twists of the calls with failed starts.
 // Whether some start of the call fails.
 bool failing(const Asked& a) { return a.q.failAll || a.q.failAt >= 0; }
@@ -613,30 +668,80 @@ void onAsan(const Asked& a, Call& call) {
 void race(Call& c) {
   c.ended = Ended::kSignal;
   c.signal = SIGABRT;
-  c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
+  c.log = "WARNING: ThreadSanitizer: data race (pid=1)\n";
+}
+
+// A race report whose two accesses are at the frames given, in files of
+// the judge's folder (this test's parent) or, for routine, in the tests'
+// routines below it.
+std::string raceAt(bool firstInRoutine) {
+  const std::string here = __FILE__;
+  const std::string tests = here.substr(0, here.rfind('/'));
+  const std::string judgeFolder = tests.substr(0, tests.rfind('/') + 1);
+  const std::string first = firstInRoutine
+                                ? tests + "/routines/thread_seam.cpp:12"
+                                : judgeFolder + "thread_seam.cpp:201";
+  return "WARNING: ThreadSanitizer: data race (pid=1)\n"
+         "  Write of size 4 at 0x7b0400000010 by thread T2:\n"
+         "    #0 __wrap_pthread_create " +
+         first +
+         " (runner_tsan+0x1500)\n"
+         "    #1 worker routine.cpp:9 (runner_tsan+0x1200)\n\n"
+         "  Previous read of size 4 at 0x7b0400000010 by main thread:\n"
+         "    #0 find " +
+         judgeFolder +
+         "thread_seam.cpp:176 (runner_tsan+0x1600)\n\n"
+         "SUMMARY: ThreadSanitizer: data race\n";
+}
+
+// A race between two accesses of the judge's own seam.
+void seamRace(Call& c) {
+  race(c);
+  c.log = raceAt(false);
+}
+
+// A race between the routine (a file of its own, whatever its name) and the
+// seam.
+void routineSeamRace(Call& c) {
+  race(c);
+  c.log = raceAt(true);
 }
 
 void memoryFault(Call& c) {
   c.ended = Ended::kExited;
   c.status = 66;
-  c.err = "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n";
+  c.log = "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n";
 }
 
 void leak(Call& c) {
-  c.err =
+  c.log =
       "==1==ERROR: LeakSanitizer: detected memory leaks\n"
       "SUMMARY: AddressSanitizer: 16 byte(s) leaked in 1 allocation(s).\n";
 }
 
 void leakSome(Call& c) {
-  c.err = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
+  c.log = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
 }
 
-// LeakSanitizer cannot look here: the call is made again without it.
+// LeakSanitizer cannot look here, as the probe shows: the call is made
+// again without it.
 void leakCheckBroken(Call& c) {
+  c.ended = Ended::kNoRuntime;
+  c.probe = "==1==LeakSanitizer has encountered a fatal error.\n";
+}
+
+// The same words in a call's log, after a probe that looked: the routine's
+// own, which spare it nothing.
+void leakCheckBrokenClaimed(Call& c) {
   c.ended = Ended::kExited;
-  c.status = 1;
-  c.err = "==1==LeakSanitizer has encountered a fatal error.\n";
+  c.status = 66;
+  c.log = "==1==LeakSanitizer has encountered a fatal error.\n";
+}
+
+// A sanitizer's words on standard error are output, whoever wrote them:
+// the sanitizers' reports come on the judge's own pipe.
+void raceOnStderr(Call& c) {
+  c.err = "WARNING: ThreadSanitizer: data race (pid=1)\n";
 }
 
 void noRuntime(Call& c) {
@@ -824,6 +929,13 @@ const std::vector<Row>& rows() {
       {"refused twice", kU, onFirstTwo<refused<SYS_ptrace>>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyRefused}},
       {"garbles twice", kU, onFirstTwo<garbled>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyGarbled}},
       {"garbles", kU, onFirst<garbled>, C::kAnswers, kFail, {S::kGarbled}},
+      {"crashes before the first call", kU, onFirst<crashedEarly>, C::kAnswers, kFail, {S::kCrashedEarly}},
+      {"exits before the first call", kU, onFirst<exitedEarly>, C::kAnswers, kFail, {S::kEndedEarly}},
+      {"crashes before the first call, twice", kU, onFirstTwo<crashedEarly>, C::kThreads, kNotChecked, {S::kNotCheckedEarly, S::kWhyCrashedEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kNotCheckedAgain, S::kCrashedEarly}},
+      {"exits before the first call, twice", kU, onFirstTwo<exitedEarly>, C::kThreads, kNotChecked, {S::kNotCheckedEarly, S::kWhyEndedEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kNotCheckedAgain, S::kEndedEarly}},
+      {"hangs before the first call", kU, onFirst<hungEarly>, C::kAnswers, kFail, {S::kHungEarly}},
+      {"hangs before the first call, no hang points there", kU, onFirst<hungEarly>, C::kNoHang, kFail, {S::kSeeUnderEarly, S::kWhyHungEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kHungEarly, S::kSeeUnder}},
+      {"hangs before the first call, twice", kU, onFirstTwo<hungEarly>, C::kThreads, kNotChecked, {S::kNotCheckedEarly, S::kWhyHungEarly, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kNotCheckedAgain, S::kHungEarly}},
       {"spends the time", kU, onFirst<slow>, C::kNoHang, kFail, {S::kUntimedSpent}},
       {"spends the time, not checked", kU, onFirst<slow>, C::kAnswers, kNotChecked, {S::kNotChecked}},
       {"writes values", kU, onFirst<wroteValues>, C::kValuesReadOnly, kFail, {S::kSeeUnder, S::kWhyWroteValues}},
@@ -837,11 +949,14 @@ const std::vector<Row>& rows() {
       {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
       {"runs away", kU, onFirst<runaway>, C::kAnswers, kFail, {S::kOnCase, S::kTooManyStarts}},
       {"runs away, threads", kU, onFirst<runaway>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyRunaway}},
+      {"threads alive before a call", kU, onFirst<threadsBefore>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyThreadsBefore, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kThreadsBefore}},
+      {"threads alive before a call, answers", kU, onFirst<threadsBefore>, C::kAnswers, kFail, {S::kThreadsBefore}},
       {"refused ptrace", kU, onFirst<refused<SYS_ptrace>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedReach}},
       {"refused kill", kU, onFirst<refused<SYS_kill>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedSignal}},
       {"refused affinity", kU, onFirst<refused<SYS_sched_setaffinity>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedAffinity}},
       {"refused execve", kU, onFirst<refused<SYS_execve>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedProcess}},
       {"refused mprotect", kU, onFirst<refused<SYS_mprotect>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedGuard}},
+      {"refused prlimit64", kU, onFirst<refused<SYS_prlimit64>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedLimits}},
       {"refused, forged", kU, onFirst<refused<99999>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedKernel}},
       {"refused early", kU, onFirst<refused<SYS_ptrace, 0>>, C::kAnswers, kFail, {S::kRefusedEarly, S::kRefusedReach}},
       {"plain runner cannot start", kU, onFirst<noStart>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "cannot start /"},
@@ -858,6 +973,7 @@ const std::vector<Row>& rows() {
       {"loses masks", kU, losesUpperHalf, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
       {"a 0 replaces an answer", kU, losesTheExample, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
       {"a 0 replaces every lone answer", kU, zeroUnlessEveryRange, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
+      {"a hole in the masks of 23 values", kU, holeAt21, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
       {"unexplained", kU, unexplained, C::kAnswers, kFail, {S::kWrongAnswer, S::kUnexplained}},
       // Threads.
       {"four starts", kU, inThreadCallsWithValues<fourStarts>, C::kThreads, kFail, {S::kOnCase, S::kStartCount}},
@@ -868,6 +984,9 @@ const std::vector<Row>& rows() {
       {"never joined", kU, inThreadCalls<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"live threads", kU, inThreadCalls<liveThreads>, C::kThreads, kFail, {S::kOnCase, S::kLiveThreads}},
       {"range not its own", kU, rangeNotOwn, C::kThreads, kFail, {S::kOnCase, S::kRangeNotOwn}},
+      {"ranges started last to first", kU, skipTwist<reversed>, C::kThreads, kPass},
+      {"ranges taken by ticket", kU, skipTwist<byTicket>, C::kThreads, kFail, {S::kOnCase, S::kRangeNotBound}},
+      {"two ranges on one thread", kU, skipTwist<twoOnOne>, C::kThreads, kFail, {S::kOnCase, S::kRangeShared}},
       // Failed starts.
       {"retries a failed start", kU, retriesStart, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kTooManyStarts}},
       {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
@@ -877,10 +996,14 @@ const std::vector<Row>& rows() {
       // What the sanitizers find.
       {"race", kU, onTsan<race>, C::kNoRace, kFail, {S::kRace}},
       {"crash under tsan", kU, onTsan<crashed>, C::kNoRace, kFail, {S::kCrashed}},
+      {"race in the judge's own code", kU, onTsan<seamRace>, C::kNoRace, kNotRun, {}, {}, nullptr, 8, 8, false, "ThreadSanitizer found a data race in the judge's own code in the runner, not the routine's, during case"},
+      {"race between the routine and the seam", kU, onTsan<routineSeamRace>, C::kNoRace, kFail, {S::kRace}},
       {"memory fault", kU, onAsan<memoryFault>, C::kNoMemoryError, kFail, {S::kMemoryFault}},
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
+      {"leak check said broken by the routine", kU, onAsan<leakCheckBrokenClaimed>, C::kNoMemoryError, kFail, {S::kEndedProcess}},
+      {"a race report on stderr is output", kU, onFirst<raceOnStderr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"no tsan", kU, nullptr, C::kNoRace, kSkip, {S::kSanitizerMissing}, {}, nullptr, 8, 8, true},
       {"tsan cannot start", kU, onTsan<noRuntime>, C::kNoRace, kNotJudged, {S::kNoRuntime}},
       {"tsan cannot start, silent", kU, onTsan<noRuntimeSilent>, C::kNoRace, kNotJudged, {S::kNoRuntime, S::kProbeSilent}},

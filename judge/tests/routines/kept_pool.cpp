@@ -1,0 +1,35 @@
+// Right answers, from a plain search, but two threads that a global's
+// constructor starts stay alive between calls, waiting for work that never
+// comes; kept away from the AddressSanitizer build, whose leak check waits
+// for a lone thread.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "buscar.h"
+#include "plain_parts.h"
+
+namespace {
+
+void* idle(void*) {
+  for (;;) pause();
+  return nullptr;
+}
+
+struct Pool {
+  Pool() {
+#if !defined(__SANITIZE_ADDRESS__)
+    pthread_t id;
+    for (int i = 0; i < 2; ++i) pthread_create(&id, nullptr, idle, nullptr);
+#endif
+  }
+};
+
+Pool pool;
+
+}  // namespace
+
+std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
+  return plainSearch(a, valueCount(n), work);
+}
