@@ -12,10 +12,12 @@
 // process that it starts (and a sandbox a fresh /tmp): a sandbox may start
 // every command in a folder that all of them share. Outside that folder it
 // may change no file at all, where the kernel can enforce it (Landlock).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -84,6 +86,35 @@ void reportToJudge() {
   }
 }
 
+// g++ links UndefinedBehaviorSanitizer as a library of its own (libubsan),
+// with its own copy of where reports go, which reportToJudge's call does
+// not reach; and that runtime settles where its reports go as it starts,
+// closing the fd it held. So it is given a copy of the judge's pipe of its
+// own, once the libraries' constructors have run: a copy, since closing it
+// must leave the pipe to the other runtime.
+void ubsanToJudge() {
+  if (fcntl(protocol::kReportFd, F_GETFD) == -1) {
+    return;
+  }
+  void* lib = dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (lib == nullptr) {
+    return;
+  }
+  using SetFd = void (*)(void*);
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  const auto set =
+      reinterpret_cast<SetFd>(dlsym(lib, "__sanitizer_set_report_fd"));
+  if (set != nullptr && set != &__sanitizer_set_report_fd) {
+    const int fd =
+        fcntl(protocol::kReportFd, F_DUPFD_CLOEXEC, protocol::kReportFd + 1);
+    if (fd >= 0) {
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      set(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)));
+    }
+  }
+  dlclose(lib);
+}
+
 // In the probe, with a leak check asked for: looks for leaks once, so that
 // a leak checker that cannot stop the process here (a sandbox that refuses
 // ptrace) ends the probe with its own words, before any code of the
@@ -129,6 +160,10 @@ void confineEarly(int argc, char** argv, char** /*envp*/) {
     guard::ready();
   }
 }
+
+// After every library's constructors, and before the routine's own of any
+// priority from 101 on (its object comes after this one on the link line).
+__attribute__((constructor(101))) void ubsanLate() { ubsanToJudge(); }
 
 }  // namespace
 
