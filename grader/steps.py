@@ -20,6 +20,7 @@ from pathlib import Path
 from typing import Any
 
 from grader import procs, results, results_files, sandbox
+from grader.interrupt import Interrupted
 from grader.judge_report import read_json, read_report, read_text
 from grader.judge_table import Table
 from grader.kit import ROOT, Kit
@@ -73,14 +74,15 @@ class Grader:
 
     def step_untimed(self, r: Routine, cpus: tuple[int, ...] | None) -> bool:
         """Build R and run its untimed part on CPUS. True when a timed part
-        must follow. Never raises but procs.Stopped."""
+        must follow. Never raises but procs.Stopped or Interrupted."""
         st = State(seed=self.opts.seed if self.opts.seed is not None else random.randrange(1, 2**31),
                    uid=sandbox.new_uid(), hidden=[str(self.out), str(self.subs), str(ROOT)])
         with self.lock:
             self.states[r.safe] = st
         try:
             return self._built(r, st, cpus) and self._judge(st, "untimed", cpus, self.work(r))
-        except procs.Stopped:
+        except (procs.Stopped, Interrupted):
+            # A stop, or the signal that began it, is the run's, not a fault.
             raise
         except Exception as e:  # a fault of the grader's: this routine is not graded
             st.error = f"{type(e).__name__}: {e}"
@@ -131,7 +133,8 @@ class Grader:
             capacity = num((st.parts.get("timed") or {}).get("capacity"))
             st.error = t(self.lang, "timed_not_judged", tries=TIMED_TRIES,
                          capacity=f"{capacity:.2f}" if capacity is not None else "?")
-        except procs.Stopped:
+        except (procs.Stopped, Interrupted):
+            # A stop, or the signal that began it, is the run's, not a fault.
             raise
         except Exception as e:
             st.error = f"{type(e).__name__}: {e}"
