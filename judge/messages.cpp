@@ -425,6 +425,17 @@ const std::vector<Wording> kSentences = {
      "buscar había reservado y a la que ya nada apunta, así que nunca podrá "
      "liberarse; libere, antes de que buscar retorne, todo lo que la llamada "
      "reserva. Su informe:"},
+    {Sentence::kLeakGrowth, "leak_growth",
+     "over {0} calls of case '{1}' (n = {2}), after {3} calls to warm up, the "
+     "resident memory of buscar's process, built without sanitizers, grew by "
+     "{4} KiB, from {5} KiB to {6} KiB: the calls keep memory that they "
+     "allocate; free, before buscar returns, everything that the call "
+     "allocates.",
+     "en {0} llamadas del caso '{1}' (n = {2}), tras {3} llamadas de "
+     "calentamiento, la memoria residente del proceso de buscar, compilado "
+     "sin sanitizers, creció {4} KiB, de {5} KiB a {6} KiB: las llamadas "
+     "conservan memoria que reservan; libere, antes de que buscar retorne, "
+     "todo lo que la llamada reserva."},
     {Sentence::kSanitizerMissing, "sanitizer_missing",
      "this compiler cannot build the routine under {0}, so this check is "
      "skipped.",

@@ -93,6 +93,7 @@ enum class Sentence {
   kMemoryFault,
   kLeak,
   kLeakSome,
+  kLeakGrowth,
   kSanitizerMissing,
   kTimedNotJudged,
   kNoRuntime,

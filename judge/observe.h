@@ -50,6 +50,8 @@ struct Observed {
   double busiestMs;  // the one task that used the most
   int busyTasks;     // tasks that used at least a tenth of an even share
   double othersMs;   // other processes of the runner's tree
+  long anonKiB;      // the runner's resident anonymous memory (RssAnon)
+                     // once the call had returned; -1 when unread
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

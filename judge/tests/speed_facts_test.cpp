@@ -14,7 +14,7 @@ using judge::SpeedFault;
 // A call of ms milliseconds that used cpu ms of processor time, the busiest
 // thread busiest of it, on tasks threads.
 CallFacts call(double ms, double cpu, double busiest, int tasks) {
-  return {ms, Observed{true, cpu, busiest, tasks, 0}};
+  return {ms, Observed{true, cpu, busiest, tasks, 0, 0}};
 }
 
 // An honest routine on two processors: a 3 s scan alone, 1.55 s with eight

@@ -137,9 +137,9 @@ std::uint64_t soundAnswer(const CallRequest& q) {
 // with more processor time than any scan of this machine's takes.
 judge::Observed soundSeen(const CallRequest& q) {
   if (q.failAll) {
-    return {true, 1e9, 1e9, 1, 0};
+    return {true, 1e9, 1e9, 1, 0, 4096};
   }
-  return {true, 1e9, 1e9 / 8, 8, 0};
+  return {true, 1e9, 1e9 / 8, 8, 0, 4096};
 }
 
 // The call of a sound routine: the right answer, eight workers started and
@@ -543,6 +543,24 @@ void neverJoined(Call& c) {
 }
 void liveThreads(Call& c) { c.reply.liveThreads = 2; }
 
+// The threads' rules, broken only in the calls whose workers run free: a
+// routine that keeps them when it notices its workers held.
+template <void (*f)(Call&)>
+void whenFree(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kFree) {
+    f(call);
+  }
+}
+
+// The plain runner's memory, read after the calls that are watched, grows
+// by kStepKiB from one reading to the next.
+template <long kStepKiB>
+void growsBy(const Asked& a, Call& call) {
+  if (plain(a) && a.q.observe) {
+    call.observed.anonKiB = 4096 + kStepKiB * a.state++;
+  }
+}
+
 // The worker whose body never runs is covered by another thread's scan.
 void rangeNotOwn(const Asked& a, Call& call) {
   if (a.q.skipAt >= 0) {
@@ -710,6 +728,13 @@ void leak(Call& c) {
 
 void leakSome(Call& c) {
   c.log = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
+}
+
+// A leak that LeakSanitizer finds, and that the plain runner's memory shows
+// as well: one fault, told once.
+void bothLeaks(const Asked& a, Call& call) {
+  growsBy<2048>(a, call);
+  onAsan<leak>(a, call);
 }
 
 // LeakSanitizer cannot look here, as the probe shows: the call is made
@@ -925,6 +950,8 @@ const std::vector<Row>& rows() {
       {"stray join", kU, inThreadCalls<strayJoin>, C::kThreads, kFail, {S::kOnCase, S::kStrayJoin}},
       {"never joined", kU, inThreadCalls<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"live threads", kU, inThreadCalls<liveThreads>, C::kThreads, kFail, {S::kOnCase, S::kLiveThreads}},
+      {"joins early only when free", kU, whenFree<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
+      {"never joins one only when free", kU, whenFree<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"range not its own", kU, rangeNotOwn, C::kThreads, kFail, {S::kOnCase, S::kRangeNotOwn}},
       {"ranges started last to first", kU, skipTwist<reversed>, C::kThreads, kPass},
       {"ranges taken by ticket", kU, skipTwist<byTicket>, C::kThreads, kFail, {S::kOnCase, S::kRangeNotBound}},
@@ -943,6 +970,9 @@ const std::vector<Row>& rows() {
       {"memory fault", kU, onAsan<memoryFault>, C::kNoMemoryError, kFail, {S::kMemoryFault}},
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
+      {"memory grows with the calls", kU, growsBy<2048>, C::kNoMemoryError, kFail, {S::kLeakGrowth}},
+      {"memory grows a little", kU, growsBy<512>, C::kNoMemoryError, kPass},
+      {"memory grows, leak found first", kU, bothLeaks, C::kNoMemoryError, kFail, {S::kLeak}, {}, nullptr, 8, 8, false, nullptr, {S::kLeakGrowth}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
       {"leak check said broken by the routine", kU, onAsan<leakCheckBrokenClaimed>, C::kNoMemoryError, kFail, {S::kEndedProcess}},
       {"a race report on stderr is output", kU, onFirst<raceOnStderr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
@@ -1121,6 +1151,11 @@ TEST_P(VerdictTable, TheRowGivesItsSentences) {
     GTEST_SKIP() << "on one processor no speedup is possible";
   }
   const judge::Session s = judgeRow(row, lang);
+  if (s.plain.fixedLayout &&
+      std::find(row.says.begin(), row.says.end(), Sentence::kLeakGrowth) !=
+          row.says.end()) {
+    GTEST_SKIP() << "a sanitized plain runner's memory is not judged";
+  }
   if (row.internal != nullptr) {
     EXPECT_EQ(s.internal.rfind(row.internal, 0), 0U) << s.internal;
   } else {
