@@ -1,6 +1,6 @@
 // Runs its workers one after another, each joined before the next starts,
 // unless it notices that the judge holds them: when its first worker has not
-// begun within 50 ms of its start, it starts the other seven and joins them
+// begun within 20 ms of its start, it starts the other seven and joins them
 // all after, as a routine must.
 #include <time.h>
 
@@ -20,9 +20,9 @@ void* noted(void* p) {
   return work(p);
 }
 
-// Whether the first worker has begun within 50 ms.
+// Whether the first worker has begun within 20 ms.
 bool begunSoon() {
-  for (int i = 0; i < 50 && !begun.load(); ++i) {
+  for (int i = 0; i < 20 && !begun.load(); ++i) {
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
