@@ -341,6 +341,20 @@ const std::vector<Wording> kSentences = {
      "{0} threads de buscar seguían corriendo después de que retornó, "
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
+    {Sentence::kRangeOwnOnlyHeld, "range_own_only_held",
+     "with the only solution {1} in the range of worker {0}, buscar lost it "
+     "when the body of start {0} was never run and the judge held the "
+     "workers until their joins, but still returned {1} when they ran free: "
+     "when its workers run as in a real run, another thread, or buscar "
+     "itself, scans worker {0}'s range; each of the eight workers must scan "
+     "its own range, and only it, however its threads are paced.",
+     "con la única solución {1} en el rango del thread {0}, buscar la perdió "
+     "cuando la función del thread {0} no se ejecutó y el juez retuvo los "
+     "threads hasta su join, pero igual retornó {1} cuando corrieron libres: "
+     "cuando sus threads corren como en una ejecución real, otro thread, o "
+     "buscar mismo, recorre el rango del thread {0}; cada uno de los ocho "
+     "threads debe recorrer su propio rango, y solo él, sea cual sea el ritmo "
+     "de sus threads."},
     {Sentence::kRangeNotOwn, "range_not_own",
      "with the only solution {1} in the range of worker {0}, buscar still "
      "returned {1} whichever one of its eight starts had its body never "

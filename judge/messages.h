@@ -83,6 +83,7 @@ enum class Sentence {
   kStrayJoin,
   kNeverJoined,
   kLiveThreads,
+  kRangeOwnOnlyHeld,
   kRangeNotOwn,
   kRangeNotBound,
   kRangeShared,

@@ -379,10 +379,10 @@ enum class Skipped { kLost, kFound, kWentWrong };
 // scans its range. A call that does not return (a barrier that waits for
 // the worker that never runs) went wrong, and proves nothing.
 Skipped skipOne(Session& s, const Caller& caller, const Case& c,
-                std::uint64_t mask, int j) {
+                std::uint64_t mask, int j, protocol::Pace pace = kHeld) {
   CallRequest ask;
   ask.values = c.values;
-  ask.pace = paceFor(s, kHeld);
+  ask.pace = paceFor(s, pace);
   ask.limitMs = kSkipLimitMs;
   ask.skipAt = j;
   const Call call = caller.buscar(caller.context, s.plain, ask);
@@ -469,6 +469,25 @@ std::string bindingFault(Lang lang, const unsigned (&losing)[kWorkers]) {
   return "";
 }
 
+// Once leaving out start i's body lost range i's solution for every i with
+// the workers held, the same calls with the workers free, as in a real run:
+// a routine bound to its threads loses it again, whatever the pace, and one
+// that binds its ranges only when it notices its workers held does not. A
+// call that goes wrong proves nothing. The sentence for the first range
+// found; empty when none is.
+std::string boundWhenFree(Session& s, const Caller& caller) {
+  for (int i = 0; i < kWorkers; ++i) {
+    std::uint64_t mask = 0;
+    const Case c = contract::inRangeOf(i, mask);
+    if (skipOne(s, caller, c, mask, i, protocol::kFree) == Skipped::kFound) {
+      const Lang lang = s.report.lang;
+      return onCase(lang, c) + say(lang, Sentence::kRangeOwnOnlyHeld,
+                                   {workerNumber(i), hex(mask)});
+    }
+  }
+  return "";
+}
+
 // Calls that leave out the body of one start at a time, on a case whose
 // only solution lies in one worker's range: the answer of a start whose
 // body never runs stays whatever its record held before, so a routine
@@ -492,7 +511,7 @@ std::string rangeFault(Session& s, const Caller& caller) {
     inOrder = got == Skipped::kLost;
   }
   if (inOrder) {
-    return "";
+    return boundWhenFree(s, caller);
   }
   unsigned losing[kWorkers] = {};
   for (int i = 0; i < kWorkers; ++i) {

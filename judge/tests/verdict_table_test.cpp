@@ -570,6 +570,13 @@ void rangeNotOwn(const Asked& a, Call& call) {
   }
 }
 
+// The same, only when the workers run free.
+void rangeOwnOnlyHeld(const Asked& a, Call& call) {
+  if (a.q.pace == protocol::kFree) {
+    rangeNotOwn(a, call);
+  }
+}
+
 // The range of the only solution of a range check's call (16 values).
 int rangeOfCall(const CallRequest& q) {
   CallRequest whole = q;
@@ -953,6 +960,7 @@ const std::vector<Row>& rows() {
       {"joins early only when free", kU, whenFree<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
       {"never joins one only when free", kU, whenFree<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"range not its own", kU, rangeNotOwn, C::kThreads, kFail, {S::kOnCase, S::kRangeNotOwn}},
+      {"range its own only when held", kU, rangeOwnOnlyHeld, C::kThreads, kFail, {S::kOnCase, S::kRangeOwnOnlyHeld}},
       {"ranges started last to first", kU, skipTwist<reversed>, C::kThreads, kPass},
       {"ranges taken by ticket", kU, skipTwist<byTicket>, C::kThreads, kFail, {S::kOnCase, S::kRangeNotBound}},
       {"two ranges on one thread", kU, skipTwist<twoOnOne>, C::kThreads, kFail, {S::kOnCase, S::kRangeShared}},
