@@ -332,13 +332,6 @@ bool coverageRight(Session& s, const Caller& caller) {
                 hex(call.reply.answer), wanted(lang, mask[k]), why}));
       return false;
     }
-    // Its starts and joins are held to the threads' rules as a held call's
-    // are: a routine that keeps them only when it notices its workers held
-    // gains nothing.
-    const std::string joins = joinsFault(lang, contract::count(c), call.reply);
-    if (!joins.empty()) {
-      fail(s.report, Criterion::kThreads, onCase(lang, c) + joins);
-    }
   }
   return true;
 }
@@ -523,12 +516,13 @@ std::string rangeFault(Session& s, const Caller& caller) {
 }
 
 // Eight threads per call, all running before the first join, each joined,
-// each scanning its own range. Each case runs held, and free as in a real
+// each scanning its own range. The cases run held, then free as in a real
 // run: a routine that keeps the rules only when it notices its workers held
-// gains nothing.
+// gains nothing. Held first, since a held call's starts and joins come in
+// one order only, whatever the timing.
 void checkThreads(Session& s, const Caller& caller) {
-  for (const Case& c : contract::threadCases()) {
-    for (const protocol::Pace pace : {kHeld, protocol::kFree}) {
+  for (const protocol::Pace pace : {kHeld, protocol::kFree}) {
+    for (const Case& c : contract::threadCases()) {
       if (spent(s, Criterion::kThreads)) {
         return;
       }
@@ -597,16 +591,21 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
     return false;
   }
   // -1 stands for every start failing: a routine that retries a failed
-  // start shows itself at once.
-  for (int failAt = -1; failAt < kWorkers; ++failAt) {
-    const Call call = run(s, caller, s.plain, c, failAt, failAt < 0, kHeld);
-    if (!settleOnCriteria(s, id, c, call)) {
-      return false;
-    }
-    const std::string fault = failedStartFault(lang, failAt, call.reply, want);
-    if (!fault.empty()) {
-      fail(s.report, id, onCase(lang, c) + fault);
-      return false;
+  // start shows itself at once. The failures run held, then free as in a
+  // real run: a routine that keeps the rules only when it notices its
+  // workers held gains nothing.
+  for (const protocol::Pace pace : {kHeld, protocol::kFree}) {
+    for (int failAt = -1; failAt < kWorkers; ++failAt) {
+      const Call call = run(s, caller, s.plain, c, failAt, failAt < 0, pace);
+      if (!settleOnCriteria(s, id, c, call)) {
+        return false;
+      }
+      const std::string fault =
+          failedStartFault(lang, failAt, call.reply, want);
+      if (!fault.empty()) {
+        fail(s.report, id, onCase(lang, c) + fault);
+        return false;
+      }
     }
   }
   const bool sound = soundReply(lang, contract::count(c), before.reply, want);

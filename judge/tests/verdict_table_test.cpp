@@ -638,6 +638,13 @@ void unjoinedAfterFailure(const Asked& a, Call& call) {
   }
 }
 
+// The same, only when the workers run free.
+void unjoinedAfterFailureWhenFree(const Asked& a, Call& call) {
+  if (a.q.pace == protocol::kFree) {
+    unjoinedAfterFailure(a, call);
+  }
+}
+
 // Once a start has failed, the next call with none failing goes wrong.
 void remembersFailure(const Asked& a, Call& call) {
   if (!plain(a)) {
@@ -968,6 +975,7 @@ const std::vector<Row>& rows() {
       {"retries a failed start", kU, retriesStart, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kTooManyStarts}},
       {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
       {"unjoined after a failed start", kU, unjoinedAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kNeverJoined}},
+      {"unjoined after a failed start, only when free", kU, unjoinedAfterFailureWhenFree, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kNeverJoined}},
       {"remembers a failure", kU, remembersFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kAfterFailedStarts}},
       {"joined threads linger after a failure", kU, lingersAfterFailure, C::kFailedStarts, kPass},
       // What the sanitizers find.
