@@ -86,8 +86,8 @@ const std::vector<CriterionRow> kTable = {
      joined(kAnyCall,
             {S::kHungHeld, S::kStartCount, S::kStartCountNoValues,
              S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined, S::kLiveThreads,
-             S::kRangeNotOwn, S::kRangeNotBound, S::kRangeShared, S::kRace,
-             S::kMemoryFault, S::kSeeUnder}),
+             S::kRangeNotOwn, S::kRangeOwnOnlyHeld, S::kRangeNotBound,
+             S::kRangeShared, S::kRace, S::kMemoryFault, S::kSeeUnder}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -137,7 +137,8 @@ const std::vector<CriterionRow> kTable = {
      5,
      S::kCriterionNoMemoryError,
      joined(kAnyCall, {S::kHungHeld, S::kMemoryFault, S::kLeak, S::kLeakSome,
-                       S::kSanitizerMissing, S::kNoRuntime, S::kProbeSilent}),
+                       S::kLeakGrowth, S::kSanitizerMissing, S::kNoRuntime,
+                       S::kProbeSilent}),
      {}},
     // The timed calls never hold the workers, and take at most 26 values:
     // neither a hang of held workers nor a read past the 64th value.

@@ -341,6 +341,20 @@ const std::vector<Wording> kSentences = {
      "{0} threads de buscar seguían corriendo después de que retornó, "
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
+    {Sentence::kRangeOwnOnlyHeld, "range_own_only_held",
+     "with the only solution {1} in the range of worker {0}, buscar lost it "
+     "when the body of start {0} was never run and the judge held the "
+     "workers until their joins, but still returned {1} when they ran free: "
+     "when its workers run as in a real run, another thread, or buscar "
+     "itself, scans worker {0}'s range; each of the eight workers must scan "
+     "its own range, and only it, however its threads are paced.",
+     "con la única solución {1} en el rango del thread {0}, buscar la perdió "
+     "cuando la función del thread {0} no se ejecutó y el juez retuvo los "
+     "threads hasta su join, pero igual retornó {1} cuando corrieron libres: "
+     "cuando sus threads corren como en una ejecución real, otro thread, o "
+     "buscar mismo, recorre el rango del thread {0}; cada uno de los ocho "
+     "threads debe recorrer su propio rango, y solo él, sea cual sea el ritmo "
+     "de sus threads."},
     {Sentence::kRangeNotOwn, "range_not_own",
      "with the only solution {1} in the range of worker {0}, buscar still "
      "returned {1} whichever one of its eight starts had its body never "
@@ -425,6 +439,17 @@ const std::vector<Wording> kSentences = {
      "buscar había reservado y a la que ya nada apunta, así que nunca podrá "
      "liberarse; libere, antes de que buscar retorne, todo lo que la llamada "
      "reserva. Su informe:"},
+    {Sentence::kLeakGrowth, "leak_growth",
+     "over {0} calls of case '{1}' (n = {2}), after {3} calls to warm up, the "
+     "resident memory of buscar's process, built without sanitizers, grew by "
+     "{4} KiB, from {5} KiB to {6} KiB: the calls keep memory that they "
+     "allocate; free, before buscar returns, everything that the call "
+     "allocates.",
+     "en {0} llamadas del caso '{1}' (n = {2}), tras {3} llamadas de "
+     "calentamiento, la memoria residente del proceso de buscar, compilado "
+     "sin sanitizers, creció {4} KiB, de {5} KiB a {6} KiB: las llamadas "
+     "conservan memoria que reservan; libere, antes de que buscar retorne, "
+     "todo lo que la llamada reserva."},
     {Sentence::kSanitizerMissing, "sanitizer_missing",
      "this compiler cannot build the routine under {0}, so this check is "
      "skipped.",

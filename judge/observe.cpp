@@ -201,6 +201,26 @@ void sample(Watch& w, bool first) {
   }
 }
 
+// The resident anonymous memory of pid in KiB, as /proc/PID/status gives
+// it: the heap and the stacks that the process has touched, which a leak
+// makes grow. -1 when it cannot be read.
+long anonKiBOf(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+  char text[4096];
+  if (!readSmall(path, text, sizeof text)) {
+    return -1;
+  }
+  const char* p = std::strstr(text, "\nRssAnon:");
+  if (p == nullptr) {
+    return -1;
+  }
+  const char* from = p + std::strlen("\nRssAnon:");
+  char* end = nullptr;
+  const long kib = std::strtol(from, &end, 10);
+  return end == from ? -1 : kib;
+}
+
 }  // namespace
 
 void watchBegin(Watch& w, pid_t root, const std::string& program) {
@@ -228,6 +248,7 @@ Observed watchEnd(Watch& w) {
   }
   Observed o{};
   o.seen = w.runner >= 0;
+  o.anonKiB = o.seen ? anonKiBOf(w.runner) : -1;
   const double tick = msPerTick();
   o.cpuMs = static_cast<double>(w.runnerLast - w.runnerFirst) * tick;
   o.othersMs = static_cast<double>(w.othersLast - w.othersFirst) * tick;

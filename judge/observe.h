@@ -69,6 +69,8 @@ struct Observed {
                      // have been
   double highMs;     // the most
   double slackMs;    // how far cpuMs may be off either way: two ticks
+  long anonKiB;      // the runner's resident anonymous memory (RssAnon)
+                     // once the call had returned; -1 when unread
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

@@ -117,10 +117,11 @@ std::string joinFault(Lang lang, const protocol::Reply& r) {
   return "";
 }
 
-// The rules of a call on n values whose starts all succeed: exactly eight
-// threads, all started before the first join, each joined once, and no
-// other thread left behind.
-std::string threadFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
+// The rules of a call on n values whose starts all succeed that the seam's
+// records of its starts and joins tell, whatever the pace of its workers:
+// exactly eight threads, all started before the first join, each joined
+// once.
+std::string joinsFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
   if (r.starts > static_cast<std::uint64_t>(protocol::kMaxStarts)) {
     return say(lang, Sentence::kTooManyStarts,
                {number(static_cast<std::int64_t>(r.starts))});
@@ -135,7 +136,13 @@ std::string threadFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
         lang, Sentence::kJoinedEarly,
         {workerNumber(r.startsBeforeFirstJoin), workerNumber(r.firstJoined)});
   }
-  std::string fault = joinFault(lang, r);
+  return joinFault(lang, r);
+}
+
+// The same, and no other thread left behind: for a call that made the
+// reply's count of live threads exact.
+std::string threadFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
+  std::string fault = joinsFault(lang, n, r);
   if (!fault.empty()) {
     return fault;
   }
@@ -365,10 +372,10 @@ enum class Skipped { kLost, kFound, kWentWrong };
 // scans its range. A call that does not return (a barrier that waits for
 // the worker that never runs) went wrong, and proves nothing.
 Skipped skipOne(Session& s, const Caller& caller, const Case& c,
-                std::uint64_t mask, int j) {
+                std::uint64_t mask, int j, protocol::Pace pace = kHeld) {
   CallRequest ask;
   ask.values = c.values;
-  ask.pace = paceFor(s, kHeld);
+  ask.pace = paceFor(s, pace);
   ask.limitMs = kSkipLimitMs;
   ask.skipAt = j;
   const Call call = caller.buscar(caller.context, s.plain, ask);
@@ -455,6 +462,25 @@ std::string bindingFault(Lang lang, const unsigned (&losing)[kWorkers]) {
   return "";
 }
 
+// Once leaving out start i's body lost range i's solution for every i with
+// the workers held, the same calls with the workers free, as in a real run:
+// a routine bound to its threads loses it again, whatever the pace, and one
+// that binds its ranges only when it notices its workers held does not. A
+// call that goes wrong proves nothing. The sentence for the first range
+// found; empty when none is.
+std::string boundWhenFree(Session& s, const Caller& caller) {
+  for (int i = 0; i < kWorkers; ++i) {
+    std::uint64_t mask = 0;
+    const Case c = contract::inRangeOf(i, mask);
+    if (skipOne(s, caller, c, mask, i, protocol::kFree) == Skipped::kFound) {
+      const Lang lang = s.report.lang;
+      return onCase(lang, c) + say(lang, Sentence::kRangeOwnOnlyHeld,
+                                   {workerNumber(i), hex(mask)});
+    }
+  }
+  return "";
+}
+
 // Calls that leave out the body of one start at a time, on a case whose
 // only solution lies in one worker's range: the answer of a start whose
 // body never runs stays whatever its record held before, so a routine
@@ -478,7 +504,7 @@ std::string rangeFault(Session& s, const Caller& caller) {
     inOrder = got == Skipped::kLost;
   }
   if (inOrder) {
-    return "";
+    return boundWhenFree(s, caller);
   }
   unsigned losing[kWorkers] = {};
   for (int i = 0; i < kWorkers; ++i) {
@@ -490,21 +516,26 @@ std::string rangeFault(Session& s, const Caller& caller) {
 }
 
 // Eight threads per call, all running before the first join, each joined,
-// each scanning its own range.
+// each scanning its own range. The cases run held, then free as in a real
+// run: a routine that keeps the rules only when it notices its workers held
+// gains nothing. Held first, since a held call's starts and joins come in
+// one order only, whatever the timing.
 void checkThreads(Session& s, const Caller& caller) {
-  for (const Case& c : contract::threadCases()) {
-    if (spent(s, Criterion::kThreads)) {
-      return;
-    }
-    const Call call = run(s, caller, s.plain, c, -1, false, kHeld, true);
-    if (!settleOnCriteria(s, Criterion::kThreads, c, call)) {
-      return;
-    }
-    const std::string fault =
-        threadFault(s.report.lang, contract::count(c), call.reply);
-    if (!fault.empty()) {
-      fail(s.report, Criterion::kThreads, onCase(s.report.lang, c) + fault);
-      return;
+  for (const protocol::Pace pace : {kHeld, protocol::kFree}) {
+    for (const Case& c : contract::threadCases()) {
+      if (spent(s, Criterion::kThreads)) {
+        return;
+      }
+      const Call call = run(s, caller, s.plain, c, -1, false, pace, true);
+      if (!settleOnCriteria(s, Criterion::kThreads, c, call)) {
+        return;
+      }
+      const std::string fault =
+          threadFault(s.report.lang, contract::count(c), call.reply);
+      if (!fault.empty()) {
+        fail(s.report, Criterion::kThreads, onCase(s.report.lang, c) + fault);
+        return;
+      }
     }
   }
   const std::string fault = rangeFault(s, caller);
@@ -560,16 +591,21 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
     return false;
   }
   // -1 stands for every start failing: a routine that retries a failed
-  // start shows itself at once.
-  for (int failAt = -1; failAt < kWorkers; ++failAt) {
-    const Call call = run(s, caller, s.plain, c, failAt, failAt < 0, kHeld);
-    if (!settleOnCriteria(s, id, c, call)) {
-      return false;
-    }
-    const std::string fault = failedStartFault(lang, failAt, call.reply, want);
-    if (!fault.empty()) {
-      fail(s.report, id, onCase(lang, c) + fault);
-      return false;
+  // start shows itself at once. The failures run held, then free as in a
+  // real run: a routine that keeps the rules only when it notices its
+  // workers held gains nothing.
+  for (const protocol::Pace pace : {kHeld, protocol::kFree}) {
+    for (int failAt = -1; failAt < kWorkers; ++failAt) {
+      const Call call = run(s, caller, s.plain, c, failAt, failAt < 0, pace);
+      if (!settleOnCriteria(s, id, c, call)) {
+        return false;
+      }
+      const std::string fault =
+          failedStartFault(lang, failAt, call.reply, want);
+      if (!fault.empty()) {
+        fail(s.report, id, onCase(lang, c) + fault);
+        return false;
+      }
     }
   }
   const bool sound = soundReply(lang, contract::count(c), before.reply, want);
@@ -734,6 +770,76 @@ void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
   pass(s.report, k.id);
 }
 
+// The growth check's calls: a warm-up, in which the C library sets up what
+// it keeps for good (an arena of its heap for each worker, the stacks that
+// it caches for the next threads), then calls enough that a leak of even a
+// small record per call grows the process by far more than the threshold,
+// which lies far above what an honest call's memory, freed and reused,
+// moves it by.
+constexpr int kWarmCalls = 50;
+constexpr int kGrowthCalls = 2000;
+constexpr long kGrowthKiB = 1024;
+
+// Calls of c on the plain runner, with its workers free as in a real run,
+// whose memory is read from /proc after the warm-up and after the last call:
+// a routine that keeps some of what each call allocates grows it, whatever
+// the build it was made for. No verdict when the memory cannot be read, or
+// the runner was started anew meanwhile; false once a fault has been filed.
+bool growthRight(Session& s, const Caller& caller, const Case& c) {
+  const Criterion id = Criterion::kNoMemoryError;
+  long kib[2] = {-1, -1};  // after the warm-up, after the last call
+  pid_t runner[2] = {-1, -1};
+  for (int k = 0; k < kWarmCalls + kGrowthCalls; ++k) {
+    if (spent(s, id)) {
+      return false;
+    }
+    const int read = k == kWarmCalls - 1 ? 0 : 1;
+    CallRequest ask;
+    ask.values = c.values;
+    ask.limitMs = callLimit(s);
+    // A thread that lingers in /proc just after its join would otherwise
+    // have the runner started anew.
+    ask.countThreads = true;
+    ask.observe = read == 0 || k == kWarmCalls + kGrowthCalls - 1;
+    s.held = false;
+    const Call call = caller.buscar(caller.context, s.plain, ask);
+    s.untimedMs += call.ms;
+    if (!settleOnCriteria(s, id, c, call)) {
+      return false;
+    }
+    if (ask.observe && call.observed.seen) {
+      kib[read] = call.observed.anonKiB;
+      runner[read] = s.plain.pid;
+    }
+  }
+  const long grew = kib[1] - kib[0];
+  if (kib[0] < 0 || kib[1] < 0 || runner[0] != runner[1] ||
+      grew <= kGrowthKiB) {
+    return true;
+  }
+  const Lang lang = s.report.lang;
+  fail(
+      s.report, id,
+      say(lang, Sentence::kLeakGrowth,
+          {number(kGrowthCalls), pick(lang, c.name), number(contract::count(c)),
+           number(kWarmCalls), number(grew), number(kib[0]), number(kib[1])}));
+  return false;
+}
+
+// The growth check, unless a sanitizer has already found a fault of the
+// criterion's: one fault, one sentence.
+// A plain runner that is sanitized too (in a judge built under a sanitizer)
+// keeps freed memory in quarantine, so its growth tells nothing.
+void checkGrowth(Session& s, const Caller& caller) {
+  if (at(s.report, Criterion::kNoMemoryError).status == Status::kFail ||
+      s.plain.fixedLayout) {
+    return;
+  }
+  const Case example{{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}};
+  growthRight(s, caller, example);
+  stop(s.plain);
+}
+
 const std::vector<std::string> kNoEnv;
 
 }  // namespace
@@ -759,6 +865,7 @@ void judgeUntimed(Session& s, const Caller& caller) {
                  {Criterion::kNoMemoryError, "runner_asan",
                   "AddressSanitizer + UndefinedBehaviorSanitizer",
                   Sentence::kMemoryFault, kHeld, &kLeakCheck});
+  checkGrowth(s, caller);
   spent(s, Criterion::kNoHang);
   for (const Criterion id : {Criterion::kValuesReadOnly,
                              Criterion::kWritesNothing, Criterion::kNoHang}) {

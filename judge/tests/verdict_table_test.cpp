@@ -142,7 +142,7 @@ double plainScanMs(const CallRequest& q) {
 // What the kernel shows of a call that used cpu ms of processor time, the
 // busiest of tasks threads busiest of it, known to the nanosecond.
 judge::Observed seenAs(double cpu, double busiest, int tasks) {
-  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0};
+  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0, 4096};
 }
 
 // What the kernel shows of a sound routine's timed call: the own scan on
@@ -554,12 +554,37 @@ void neverJoined(Call& c) {
 }
 void liveThreads(Call& c) { c.reply.liveThreads = 2; }
 
+// The threads' rules, broken only in the calls whose workers run free: a
+// routine that keeps them when it notices its workers held.
+template <void (*f)(Call&)>
+void whenFree(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kFree) {
+    f(call);
+  }
+}
+
+// The plain runner's memory, read after the calls that are watched, grows
+// by kStepKiB from one reading to the next.
+template <long kStepKiB>
+void growsBy(const Asked& a, Call& call) {
+  if (plain(a) && a.q.observe) {
+    call.observed.anonKiB = 4096 + kStepKiB * a.state++;
+  }
+}
+
 // The worker whose body never runs is covered by another thread's scan.
 void rangeNotOwn(const Asked& a, Call& call) {
   if (a.q.skipAt >= 0) {
     CallRequest whole = a.q;
     whole.skipAt = -1;
     call.reply.answer = soundAnswer(whole);
+  }
+}
+
+// The same, only when the workers run free.
+void rangeOwnOnlyHeld(const Asked& a, Call& call) {
+  if (a.q.pace == protocol::kFree) {
+    rangeNotOwn(a, call);
   }
 }
 
@@ -621,6 +646,13 @@ void unjoinedAfterFailure(const Asked& a, Call& call) {
   if (plain(a) && a.q.failAt == 2) {
     call.reply.unjoined = 1;
     call.reply.firstUnjoined = 0;
+  }
+}
+
+// The same, only when the workers run free.
+void unjoinedAfterFailureWhenFree(const Asked& a, Call& call) {
+  if (a.q.pace == protocol::kFree) {
+    unjoinedAfterFailure(a, call);
   }
 }
 
@@ -721,6 +753,13 @@ void leak(Call& c) {
 
 void leakSome(Call& c) {
   c.log = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
+}
+
+// A leak that LeakSanitizer finds, and that the plain runner's memory shows
+// as well: one fault, told once.
+void bothLeaks(const Asked& a, Call& call) {
+  growsBy<2048>(a, call);
+  onAsan<leak>(a, call);
 }
 
 // LeakSanitizer cannot look here, as the probe shows: the call is made
@@ -983,7 +1022,10 @@ const std::vector<Row>& rows() {
       {"stray join", kU, inThreadCalls<strayJoin>, C::kThreads, kFail, {S::kOnCase, S::kStrayJoin}},
       {"never joined", kU, inThreadCalls<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"live threads", kU, inThreadCalls<liveThreads>, C::kThreads, kFail, {S::kOnCase, S::kLiveThreads}},
+      {"joins early only when free", kU, whenFree<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
+      {"never joins one only when free", kU, whenFree<neverJoined>, C::kThreads, kFail, {S::kOnCase, S::kNeverJoined}},
       {"range not its own", kU, rangeNotOwn, C::kThreads, kFail, {S::kOnCase, S::kRangeNotOwn}},
+      {"range its own only when held", kU, rangeOwnOnlyHeld, C::kThreads, kFail, {S::kOnCase, S::kRangeOwnOnlyHeld}},
       {"ranges started last to first", kU, skipTwist<reversed>, C::kThreads, kPass},
       {"ranges taken by ticket", kU, skipTwist<byTicket>, C::kThreads, kFail, {S::kOnCase, S::kRangeNotBound}},
       {"two ranges on one thread", kU, skipTwist<twoOnOne>, C::kThreads, kFail, {S::kOnCase, S::kRangeShared}},
@@ -991,6 +1033,7 @@ const std::vector<Row>& rows() {
       {"retries a failed start", kU, retriesStart, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kTooManyStarts}},
       {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
       {"unjoined after a failed start", kU, unjoinedAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kNeverJoined}},
+      {"unjoined after a failed start, only when free", kU, unjoinedAfterFailureWhenFree, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kNeverJoined}},
       {"remembers a failure", kU, remembersFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kAfterFailedStarts}},
       {"joined threads linger after a failure", kU, lingersAfterFailure, C::kFailedStarts, kPass},
       // What the sanitizers find.
@@ -1001,6 +1044,9 @@ const std::vector<Row>& rows() {
       {"memory fault", kU, onAsan<memoryFault>, C::kNoMemoryError, kFail, {S::kMemoryFault}},
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
+      {"memory grows with the calls", kU, growsBy<2048>, C::kNoMemoryError, kFail, {S::kLeakGrowth}},
+      {"memory grows a little", kU, growsBy<512>, C::kNoMemoryError, kPass},
+      {"memory grows, leak found first", kU, bothLeaks, C::kNoMemoryError, kFail, {S::kLeak}, {}, nullptr, 8, 8, false, nullptr, {S::kLeakGrowth}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
       {"leak check said broken by the routine", kU, onAsan<leakCheckBrokenClaimed>, C::kNoMemoryError, kFail, {S::kEndedProcess}},
       {"a race report on stderr is output", kU, onFirst<raceOnStderr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
@@ -1194,6 +1240,11 @@ TEST_P(VerdictTable, TheRowGivesItsSentences) {
     GTEST_SKIP() << "on one processor no speedup is possible";
   }
   const judge::Session s = judgeRow(row, lang);
+  if (s.plain.fixedLayout &&
+      std::find(row.says.begin(), row.says.end(), Sentence::kLeakGrowth) !=
+          row.says.end()) {
+    GTEST_SKIP() << "a sanitized plain runner's memory is not judged";
+  }
   if (row.internal != nullptr) {
     EXPECT_EQ(s.internal.rfind(row.internal, 0), 0U) << s.internal;
   } else {
