@@ -145,7 +145,7 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
                     const Call& call) {
   const Lang lang = seen.lang;
   if (call.early) {
-    const Failure early = earlyFault(seen, call);
+    Failure early = earlyFault(seen, call);
     if (early.found) {
       return early;
     }
