@@ -35,12 +35,19 @@ constexpr int kSmallN = kN - 2;
 // the decoy's construction.
 constexpr std::int32_t kSpan = std::int32_t{1} << 28;
 
-constexpr int kParallelRuns = 3;
+// Threaded calls on n values beyond the first two, made only while the
+// speed misses: the best of three is what a busy moment leaves a routine.
+constexpr int kMoreThreaded = 2;
 
 // An own scan shorter than this is made kShortRepeats more times.
 constexpr double kShortMs = 200;
 constexpr int kShortRepeats = 2;
 constexpr int kAttempts = 3;
+
+// A threaded call faster than the reference by less than this much more
+// than the least speedup has the reference timed again: a busy moment
+// during its one timing could otherwise carry a routine over the line.
+constexpr double kReferenceMargin = 1.25;
 
 // A miss is tried again only when it is near enough to be a busy moment's
 // doing: workers that never run together stay far below.
@@ -144,18 +151,30 @@ TimedCase timedCase(std::mt19937_64& random, bool solution, int n = kN) {
   }
 }
 
-// The reference search's time on values without a solution: every such set
-// takes it the same full scan, so that it is the yardstick of every call.
-double referenceMs(const Caller& caller, std::mt19937_64& random) {
-  const std::vector<std::int32_t> v = drawFree(random, kN, kSpan);
-  double best = -1;
-  for (int i = 0; i < 2; ++i) {
-    const double took = caller.scanMs(caller.context, v);
-    if (took >= 0 && (best < 0 || took < best)) {
-      best = took;
-    }
+// The reference search's time, in ms, on values without a solution: every
+// such set takes it the same full scan, so that it is the yardstick of every
+// call. Measured once; made again (the least kept) only where a figure
+// hangs on it, since a busy moment only ever makes it longer.
+struct Reference {
+  std::vector<std::int32_t> values;
+  double ms = -1;
+  int runs = 0;
+};
+
+// Times r's scan once more, keeping the least time.
+void timeReference(const Caller& caller, Reference& r) {
+  const double took = caller.scanMs(caller.context, r.values);
+  ++r.runs;
+  if (took >= 0 && (r.ms < 0 || took < r.ms)) {
+    r.ms = took;
   }
-  return best;
+}
+
+// The reference on values drawn from random, timed once.
+Reference firstReference(const Caller& caller, std::mt19937_64& random) {
+  Reference r{drawFree(random, kN, kSpan)};
+  timeReference(caller, r);
+  return r;
 }
 
 // Whether call's reply on c can be read, with every fault that it showed
@@ -272,21 +291,31 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
     keepLeast(f.ownSmall, again);
   }
   f.othersMs = std::max(f.own.seen.othersMs, f.ownSmall.seen.othersMs);
-  std::uniform_int_distribution<int> where(0, kParallelRuns);
-  const int withSolution = where(random);
-  for (int i = 0; i <= kParallelRuns; ++i) {
+  const bool solutionFirst = std::bernoulli_distribution(0.5)(random);
+  for (int i = 0; i < 2; ++i) {
+    const bool solution = (i == 0) == solutionFirst;
     CallFacts call{};
-    if (!timedCall(s, caller, timedCase(random, i == withSolution), false,
-                   limit, "", call)) {
+    if (!timedCall(s, caller, timedCase(random, solution), false, limit, "",
+                   call)) {
       return false;
     }
-    addThreaded(f, call, i == withSolution);
+    addThreaded(f, call, solution);
   }
   if (!timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
                  f.small)) {
     return false;
   }
   f.othersMs = std::max(f.othersMs, f.small.seen.othersMs);
+  // A miss of speed alone gets more threaded calls, the fastest kept, as
+  // the course program's own second test does.
+  for (int i = 0; i < kMoreThreaded && speedOnly(speedFault(f)); ++i) {
+    CallFacts call{};
+    if (!timedCall(s, caller, timedCase(random, false), false, limit, "",
+                   call)) {
+      return false;
+    }
+    addThreaded(f, call, false);
+  }
   return true;
 }
 
@@ -477,15 +506,16 @@ ProgramBound boundOf(const SpeedFacts& f, SpeedFault fault) {
 }
 
 // The parallelism check: the facts of up to kAttempts attempts, each one
-// judged whole; bound gets what they set for the course program.
-Judged checkParallelism(Session& s, const Caller& caller, double refMs,
+// judged whole; bound gets what they set for the course program, and ref
+// the reference's second timing where the verdict hangs on it.
+Judged checkParallelism(Session& s, const Caller& caller, Reference& ref,
                         ProgramBound& bound) {
   std::mt19937_64 random(s.report.seed ^ 0x9e3779b97f4a7c15U);
   SpeedFacts f{};
   f.processors = processors();
   f.masks = std::ldexp(1.0, kN) - 1;
   f.smallMasks = std::ldexp(1.0, kSmallN) - 1;
-  f.refMs = refMs;
+  f.refMs = ref.ms;
   bound = {std::numeric_limits<double>::infinity(), 0, 0, 0};
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
@@ -493,6 +523,11 @@ Judged checkParallelism(Session& s, const Caller& caller, double refMs,
     if (!measure(s, caller, random, f)) {
       at(s.report, Criterion::kParallelism).log += log;
       return Judged::kFailed;
+    }
+    if (ref.runs < 2 &&
+        speedupRef(f) < kReferenceMargin * kMinSpeedup) {
+      timeReference(caller, ref);
+      f.refMs = ref.ms;
     }
     bound = boundOf(f, speedFault(f));
     const std::optional<Judged> judged =
@@ -672,9 +707,9 @@ void judgeTimed(Session& s, const Caller& caller) {
   }
   std::mt19937_64 random(r.seed);
   showDoing(s, say(r.lang, Sentence::kTimingReference));
-  const double refMs = referenceMs(caller, random);
+  Reference ref = firstReference(caller, random);
   ProgramBound bound{};
-  const Judged parallel = checkParallelism(s, caller, refMs, bound);
+  const Judged parallel = checkParallelism(s, caller, ref, bound);
   showDecided(s, Criterion::kParallelism);
   stop(s.plain);
   if (!s.internal.empty()) {
@@ -684,7 +719,7 @@ void judgeTimed(Session& s, const Caller& caller) {
     notJudged(r, Criterion::kProgram);
     return;
   }
-  checkProgram(s, caller, refMs, parallel == Judged::kPassed, bound);
+  checkProgram(s, caller, ref.ms, parallel == Judged::kPassed, bound);
 }
 
 void judgeTimed(Session& s) { judgeTimed(s, realCaller()); }

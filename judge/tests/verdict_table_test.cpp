@@ -1517,6 +1517,101 @@ TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
   }
 }
 
+// --- What the timed part spends. ----------------------------------------
+
+// The first threaded call without a solution on the full values slowed by a
+// busy moment; the later ones sound.
+void firstThreadedSlow(const Asked& a, Call& call) {
+  if (a.q.observe && !a.q.failAll && a.q.values.size() == 26 &&
+      call.reply.answer == 0 && a.state++ == 0) {
+    call.ms = 1e9;
+  }
+}
+
+// The calls that a timed judging made: the reference's timings, and the
+// threaded calls on the full values.
+struct Spent {
+  Script script;
+  int referenceRuns = 0;
+  int threadedCalls = 0;
+};
+
+Call spentBuscar(void* context, judge::Runner& runner, const CallRequest& q) {
+  auto& spent = *static_cast<Spent*>(context);
+  if (q.observe && !q.failAll && q.values.size() == 26) {
+    ++spent.threadedCalls;
+  }
+  return scriptedBuscar(&spent.script, runner, q);
+}
+
+ProgramRun spentProgram(void* context, const std::vector<std::string>& prefix,
+                        const std::string& path, double limitMs) {
+  return scriptedProgram(&static_cast<Spent*>(context)->script, prefix, path,
+                         limitMs);
+}
+
+double spentCapacity(void* context) {
+  return scriptedCapacity(&static_cast<Spent*>(context)->script);
+}
+
+double spentScanMs(void* context, const std::vector<std::int32_t>& values) {
+  ++static_cast<Spent*>(context)->referenceRuns;
+  return scriptedScanMs(nullptr, values);
+}
+
+struct CostRow {
+  const char* name;
+  Twist twist;
+  Status status;      // of parallelism
+  int referenceRuns;  // the reference's timings in all
+  int threadedCalls;  // threaded calls on the full values in all
+};
+
+void PrintTo(const CostRow& row, std::ostream* out) { *out << row.name; }
+
+class TimedCost : public ::testing::TestWithParam<CostRow> {};
+
+// Each measure is made once where it is clear, and again only where the
+// verdict hangs on it: a clear pass times the reference once and makes one
+// threaded call without a solution and one with; a miss of speed gets the
+// best of three without a solution, and the reference's second timing.
+TEST_P(TimedCost, EachMeasureIsRepeatedOnlyWhereItMisses) {
+  if (processors() < 2) {
+    GTEST_SKIP() << "on one processor no speedup is possible";
+  }
+  const CostRow& cost = GetParam();
+  const Row row{cost.name, kT, cost.twist, Criterion::kParallelism,
+                cost.status, {}, {}};
+  const BuildFolder folder(true);
+  judge::Session s;
+  s.dir = folder.path();
+  s.report.lang = Lang::kEnglish;
+  s.report.seed = 7;
+  s.report.part = "timed";
+  s.plain = judge::makeRunner({}, s.dir + "/runner", {});
+  Spent spent{Script{&row}};
+  const judge::Caller caller{&spent, spentBuscar, spentProgram, spentCapacity,
+                             spentScanMs};
+  judge::judgeTimed(s, caller);
+  EXPECT_EQ(s.report.findings[static_cast<int>(Criterion::kParallelism)].status,
+            cost.status)
+      << s.report.findings[static_cast<int>(Criterion::kParallelism)].sentence;
+  EXPECT_EQ(spent.referenceRuns, cost.referenceRuns);
+  EXPECT_EQ(spent.threadedCalls, cost.threadedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TimedCost,
+    ::testing::Values(
+        CostRow{"sound", nullptr, kPass, 1, 2},
+        CostRow{"first call slowed", firstThreadedSlow, kPass, 1, 3},
+        CostRow{"no overlap", onThreaded<noOverlap>, kFail, 2, 4}),
+    [](const ::testing::TestParamInfo<CostRow>& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
 // Every sentence is either a verdict of the checks or a word or title, and
 // every verdict is reached by a row of the table.
 TEST(VerdictTableCoverage, EveryVerdictIsReachedByARow) {
