@@ -133,14 +133,23 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
         if source is None:
             r.problem = f.sentence(lang)
         else:
-            try:
-                with open(source, "rb") as fh:
-                    data = fh.read(routine_files.MAX_ROUTINE_BYTES + 1)
-                r.sha256 = digest(source, r.headers)
-            except OSError as e:
-                r.problem = t(lang, "unreadable", reason=e.strerror or str(e))
-            else:
-                key = routine_files.text_problem(data)
-                r.problem = routine_files.sentence(key, lang) if key else None
+            read_source(r, lang)
         routines.append(r)
     return Class(routines=routines, notes=[])
+
+
+def read_source(r: Routine, lang: str) -> None:
+    """Sets R's digest from its source and headers, and its problem where the
+    file rule refuses the source's bytes or the source cannot be read: the
+    class and the course platform's package judge a file alike."""
+    if r.source is None:
+        return
+    try:
+        with open(r.source, "rb") as fh:
+            data = fh.read(routine_files.MAX_ROUTINE_BYTES + 1)
+        r.sha256 = digest(r.source, r.headers)
+    except OSError as e:
+        r.problem = t(lang, "unreadable", reason=e.strerror or str(e))
+        return
+    key = routine_files.text_problem(data)
+    r.problem = routine_files.sentence(key, lang) if key else None

@@ -35,7 +35,7 @@ from grader.messages import DEFAULT_LANG, t
 from grader.options import parse_args
 from grader.points import load
 from grader.steps import Grader, Setup
-from grader.submissions import Class, Routine, digest, display_name, safe_name
+from grader.submissions import Class, Routine, display_name, read_source, safe_name
 from judge import routine_files
 
 DEFAULT_ROOT = Path("/autograder")
@@ -104,11 +104,7 @@ def find_routine(folder: Path, lang: str) -> Routine:
     name = display_name(source.name[: -len(source.suffix)]) or display_name(source.name)
     r = Routine(name=name, safe=safe_name(name), source=source, problem=None,
                 entry=source.parent if headers else source, headers=headers)
-    with open(source, "rb") as fh:
-        data = fh.read(routine_files.MAX_ROUTINE_BYTES + 1)
-    r.sha256 = digest(source, headers)
-    key = routine_files.text_problem(data)
-    r.problem = routine_files.sentence(key, lang) if key else None
+    read_source(r, lang)
     return r
 
 
