@@ -93,15 +93,19 @@ int main() {
 
 def program_work(processors: int) -> float:
     """One run of the course program, in scans: test 3's seven full ranges
-    of 2^26 masks over the processors, and test 2's reference search with
-    its threaded call."""
-    return 7 / min(processors, 7) + 1 + 1 / min(processors, 8)
+    of 2^26 masks over the processors, and test 2's two reference searches
+    (the program times the sequential search twice) with its threaded
+    call."""
+    return 7 / min(processors, 7) + 2 + 1 / min(processors, 8)
 
 
 def parallelism_work(processors: int) -> float:
     """One attempt of the parallelism check, in scans: the reference search,
-    the routine's own scan, and the threaded call over the processors."""
-    return 2 + 1 / min(processors, 8)
+    the routine's own scan, and the threaded call over the processors, then
+    the own scan and the threaded call again on two values fewer (a quarter
+    of the masks), which show how the work grows."""
+    threaded = 1 / min(processors, 8)
+    return 2 + threaded + (1 + threaded) / 4
 
 
 def timed_work(processors: int, program_runs: int = 1,

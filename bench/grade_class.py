@@ -151,6 +151,12 @@ TEST3_CALL = "Calculando en paralelo"
 TEST3_SCANS = 7 / LANE
 
 
+# The routine's own scan, on the full values and on two fewer, in scans: the
+# part of parallelism_work that a routine whose own scan did not scan
+# did not do.
+OWN_SCANS = 1 + 1 / 4
+
+
 def program_parts(output: str) -> tuple[bool, bool]:
     """(test 2's threaded call was timed, test 3's was) in the output of a
     run of the course program; a part cut short counts as not run."""
@@ -177,7 +183,7 @@ def routine_scans(verdict: dict[str, Any]) -> float:
         par.get("status") == "fail" and verdict.get("speedup_ref") is not None)
     if judged:
         own = verdict.get("speedup_own")
-        scans += parallelism_work(LANE) - (1.0 if not own else 0.0)
+        scans += parallelism_work(LANE) - (0.0 if own else OWN_SCANS)
     prog = criteria.get("program", {})
     if prog.get("status") == "pass":
         scans += program_work(LANE)

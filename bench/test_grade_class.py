@@ -108,22 +108,23 @@ def write_results(folder: Path, verdicts: dict[str, dict[str, Any]]) -> None:
 
 class WorkTest(unittest.TestCase):
     def test_each_routine_counts_the_timed_work_its_verdict_shows_it_ran(self) -> None:
-        # Parallelism: 2 scans and a threaded call over 2 processors; the
-        # program: 3.5 for test 3 and 1.5 for test 2.
+        # Parallelism: 2 scans and a threaded call over 2 processors, and a
+        # quarter of the own scan and the threaded call again; the program:
+        # 3.5 for test 3 and 2.5 for test 2.
         cases = [
-            ("passes", PASSING, 7.5),
+            ("passes", PASSING, 8.875),
             ("fails before the timed part", NOT_COMPILED, 0.0),
             ("not judged", NOT_JUDGED, 0.0),
             ("not checked", verdict("not_checked", "not_checked"), 0.0),
-            ("parallelism fails with figures", verdict("fail", "pass", 1.0, 1.0), 7.5),
-            ("parallelism fails without figures", verdict("fail", "pass"), 5.0),
-            ("its own scan did not scan", verdict("fail", "pass", 0.0, 2.9), 6.5),
-            ("program ended in test 1", verdict("pass", "fail", 2.9, 2.9, "Test 1:\n"), 2.5),
-            ("program failed in test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2), 2.5),
-            ("program timed test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2_TIMED), 4.0),
-            ("program failed in test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3), 4.0),
-            ("program timed test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3_TIMED), 7.5),
-            ("program not run", verdict("pass", "fail", 2.9, 2.9), 2.5),
+            ("parallelism fails with figures", verdict("fail", "pass", 1.0, 1.0), 8.875),
+            ("parallelism fails without figures", verdict("fail", "pass"), 6.0),
+            ("its own scan did not scan", verdict("fail", "pass", 0.0, 2.9), 7.625),
+            ("program ended in test 1", verdict("pass", "fail", 2.9, 2.9, "Test 1:\n"), 2.875),
+            ("program failed in test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2), 2.875),
+            ("program timed test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2_TIMED), 5.375),
+            ("program failed in test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3), 5.375),
+            ("program timed test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3_TIMED), 8.875),
+            ("program not run", verdict("pass", "fail", 2.9, 2.9), 2.875),
         ]
         for name, v, scans in cases:
             with self.subTest(name):
@@ -135,12 +136,12 @@ class WorkTest(unittest.TestCase):
                                     "busy lane": NOT_JUDGED})
             (Path(d) / ".work" / "right").mkdir(parents=True)
             self.assertEqual(g.class_scans(Path(d)),
-                             {"right": 7.5, "does not compile": 0.0, "busy lane": 0.0})
+                             {"right": 8.875, "does not compile": 0.0, "busy lane": 0.0})
 
     def test_gradescope_tests_alone_count_only_what_passed(self) -> None:
         results = {"tests": [{"tags": ["parallelism"], "status": "failed"},
                              {"tags": ["program"], "status": "passed"}]}
-        self.assertAlmostEqual(g.routine_scans(g.gradescope_verdict(results)), 5.0)
+        self.assertAlmostEqual(g.routine_scans(g.gradescope_verdict(results)), 6.0)
 
     def test_the_limit_is_the_work_of_two_processors_each_over_the_class_processors(self) -> None:
         # 15 scans of 2 s on 2 processors each, shared by 12 processors.
@@ -166,9 +167,10 @@ class WorkOfTest(unittest.TestCase):
                 [sys.executable, str(Path(g.__file__)), "--work-of", d, "--seconds", "45",
                  "--cpus", "0-3", "--scan-s", "2"], capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
-            # 15 scans of 2 s on 2 processors each, over 4 processors: 15 s.
-            self.assertIn("4 routines, 2 with a timed part that ran: 15.0 scans", done.stdout)
-            self.assertIn("run: 45 s; work limit 15 s, ratio 3.00", done.stdout)
+            # 17.75 scans of 2 s on 2 processors each, over 4 processors:
+            # 17.75 s.
+            self.assertIn("4 routines, 2 with a timed part that ran: 17.8 scans", done.stdout)
+            self.assertIn("run: 45 s; work limit 18 s, ratio 2.54", done.stdout)
 
     def test_it_needs_the_run_time(self) -> None:
         with tempfile.TemporaryDirectory() as d:
