@@ -30,8 +30,8 @@ double realScanMs(void* /*context*/, const std::vector<std::int32_t>& values) {
   return answer == 0 ? took : -1;
 }
 
-const Caller kReal = {nullptr, realBuscar, realProgram, realCapacity,
-                      realScanMs};
+const Caller kReal = {nullptr,      realBuscar, realProgram,
+                      realCapacity, realScanMs, true};
 
 }  // namespace
 

@@ -27,6 +27,10 @@ struct Caller {
   // The milliseconds of one run of the reference search on values, in the
   // judge's own process; -1 when it found a solution.
   double (*scanMs)(void* context, const std::vector<std::int32_t>& values);
+  // Whether a check may run in a copy of the judge's process beside
+  // another: true where each call goes to the routine's own runners, false
+  // for a script whose state must see every call in turn.
+  bool sideBySide = false;
 };
 
 // The caller that goes to the real runners, program and processors.

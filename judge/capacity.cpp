@@ -1,5 +1,6 @@
 #include "capacity.h"
 
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -103,5 +104,14 @@ double measureCapacity() {
 }
 
 double leastCapacity() { return kMinSpeedup * 1.1; }
+
+int usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) {
+    return 1;
+  }
+  return CPU_COUNT(&set);
+}
 
 }  // namespace judge

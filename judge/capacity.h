@@ -19,6 +19,10 @@ double measureCapacity();
 // tenths of it, show the demanded speedup.
 double leastCapacity();
 
+// The processors that the judge's process may run on; 1 when the system
+// does not say.
+int usableProcessors();
+
 }  // namespace judge
 
 #endif

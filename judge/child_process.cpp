@@ -411,6 +411,32 @@ Child startChild(const ChildStart& s) {
   return c;
 }
 
+pid_t forkJudge() {
+  if (!onMainThread()) {
+    return -1;
+  }
+  const pid_t parent = getpid();
+  const sigset_t stop = stopSignals();
+  sigset_t mask;
+  pthread_sigmask(SIG_BLOCK, &stop, &mask);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+      _exit(127);
+    }
+    // The copy's children are its own: none of the judge's is live here.
+    for (std::atomic<pid_t>& slot : live) {
+      slot.store(0);
+    }
+  } else if (pid > 0) {
+    setpgid(pid, pid);
+    remember(pid);
+  }
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  return pid;
+}
+
 bool readSome(int fd, std::string& to) {
   char buffer[4096];
   const ssize_t got = read(fd, buffer, sizeof buffer);

@@ -69,6 +69,14 @@ double msLeft(const Deadline& d);
 // would die with that thread).
 Child startChild(const ChildStart& s);
 
+// Forks the judge into a copy of itself that goes on from this call, in a
+// process group of its own: 0 in the copy, its id here, -1 when it cannot,
+// or when called from any thread but the main one. The copy dies with this
+// thread, and is ended as every other child is (endChild, reapWithin, and
+// on SIGHUP, SIGINT and SIGTERM), the children it starts with it. It must
+// end with _exit, so that nothing of the judge's is flushed or run twice.
+pid_t forkJudge();
+
 // Reads what non-blocking fd holds now (one read) into to, up to
 // kKeepOutput in all; false at end of file.
 bool readSome(int fd, std::string& to);

@@ -1,6 +1,5 @@
 #include "timed.h"
 
-#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -53,14 +52,7 @@ constexpr double kReferenceMargin = 1.25;
 // doing: workers that never run together stay far below.
 constexpr double kRetryFloor = 1.2;
 
-int processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) {
-    return 1;
-  }
-  return CPU_COUNT(&set);
-}
+int processors() { return usableProcessors(); }
 
 std::string figure(double x, const char* format = "%.2f") {
   char text[32];

@@ -1,14 +1,20 @@
 #include "untimed.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "call_fault.h"
+#include "capacity.h"
+#include "child_process.h"
 #include "clock.h"
 #include "sanitizer_report.h"
 #include "sentence_words.h"
+#include "session_text.h"
 
 namespace judge {
 
@@ -770,6 +776,142 @@ void checkSanitized(Session& s, const Caller& caller, const Sanitized& k) {
   pass(s.report, k.id);
 }
 
+// Writes all of text to fd; false when fd is closed or broken first.
+bool writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Reads fd into text until it is closed; false when d passed first.
+bool readAll(int fd, std::string& text, const Deadline& d) {
+  char buffer[65536];
+  for (;;) {
+    const double left = msLeft(d);
+    if (left <= 0) {
+      return false;
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(std::min(left, 1000.0)));
+    if (ready < 0 && errno != EINTR) {
+      return false;
+    }
+    if (ready <= 0) {
+      continue;
+    }
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return got == 0;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+// Runs check k in a copy of the judge's process, which sends back over a
+// pipe what it did to its session; pid is the copy's, -1 when it could not
+// be made. The copy shows nothing: its lines are the caller's to show.
+int startAside(Session& s, const Caller& caller, const Sanitized& k,
+               pid_t& pid) {
+  int fds[2];
+  pid = -1;
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    return -1;
+  }
+  pid = forkJudge();
+  if (pid == 0) {
+    close(fds[0]);
+    s.stream = nullptr;
+    s.doing = nullptr;
+    checkSanitized(s, caller, k);
+    _exit(writeAll(fds[1], sessionText(s)) ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return -1;
+  }
+  return fds[0];
+}
+
+// Checks first and then second, as checkSanitized does each, with the
+// doing lines already shown.
+void checkInTurn(Session& s, const Caller& caller, const Sanitized& first,
+                 const Sanitized& second) {
+  std::FILE* const doing = s.doing;
+  s.doing = nullptr;
+  checkSanitized(s, caller, first);
+  checkSanitized(s, caller, second);
+  s.doing = doing;
+}
+
+// Checks first and second on their sanitized runners, side by side where
+// the processors allow it: first in a copy of the judge's process, second
+// in this one, both from the same session. The report is the one that
+// checking them in turn gives: where first did anything to the session
+// that second reads (a fault told under another criterion, a hang, the
+// budget spent), second is checked again after it.
+void checkSanitizers(Session& s, const Caller& caller, const Sanitized& first,
+                     const Sanitized& second) {
+  if (!caller.sideBySide || usableProcessors() < 2 || untimedSpent(s)) {
+    checkSanitized(s, caller, first);
+    checkSanitized(s, caller, second);
+    return;
+  }
+  const Session base = s;
+  if (access((s.dir + "/" + first.file).c_str(), X_OK) == 0) {
+    showDoing(s, say(s.report.lang, Sentence::kCheckingUnder,
+                     {say(s.report.lang, rowOf(first.id).title), first.tool}));
+  }
+  pid_t pid = -1;
+  const int fd = startAside(s, caller, first, pid);
+  if (fd < 0) {
+    s.doing = nullptr;
+    checkSanitized(s, caller, first);
+    s.doing = base.doing;
+    checkSanitized(s, caller, second);
+    return;
+  }
+  checkSanitized(s, caller, second);
+  std::string text;
+  const bool read = readAll(fd, text, deadlineIn(kUntimedBudgetMs));
+  close(fd);
+  reapWithin(pid, read ? 5000 : 0);
+  Session aside = base;
+  const bool got = read && readSessionText(text, aside);
+  const double spentMs = (aside.untimedMs - base.untimedMs) +
+                         (s.untimedMs - base.untimedMs);
+  if (got && onlyItsOwn(base, aside, first.id) &&
+      base.untimedMs + spentMs <= kUntimedBudgetMs) {
+    const int id = static_cast<int>(first.id);
+    s.report.findings[id] = aside.report.findings[id];
+    s.untimedMs = base.untimedMs + spentMs;
+    s.plainMs += aside.plainMs - base.plainMs;
+    return;
+  }
+  // The copy's report is the one of first checked alone; second, after it.
+  const Session after = got ? aside : base;
+  s = after;
+  if (got) {
+    s.doing = nullptr;
+    checkSanitized(s, caller, second);
+    s.doing = base.doing;
+    return;
+  }
+  checkInTurn(s, caller, first, second);
+}
+
 // The growth check's calls: a warm-up, in which the C library sets up what
 // it keeps for good (an arena of its heap for each worker, the stacks that
 // it caches for the next threads), then calls enough that a leak of even a
@@ -858,13 +1000,12 @@ void judgeUntimed(Session& s, const Caller& caller) {
   // all begin at once: none has ended before another starts. The memory
   // checks hold them, as the plain runs do, and look for leaks after every
   // call whatever the routine's own settings say.
-  checkSanitized(s, caller,
-                 {Criterion::kNoRace, "runner_tsan", "ThreadSanitizer",
-                  Sentence::kRace, protocol::kTogether, &kNoEnv});
-  checkSanitized(s, caller,
-                 {Criterion::kNoMemoryError, "runner_asan",
-                  "AddressSanitizer + UndefinedBehaviorSanitizer",
-                  Sentence::kMemoryFault, kHeld, &kLeakCheck});
+  checkSanitizers(s, caller,
+                  {Criterion::kNoRace, "runner_tsan", "ThreadSanitizer",
+                   Sentence::kRace, protocol::kTogether, &kNoEnv},
+                  {Criterion::kNoMemoryError, "runner_asan",
+                   "AddressSanitizer + UndefinedBehaviorSanitizer",
+                   Sentence::kMemoryFault, kHeld, &kLeakCheck});
   checkGrowth(s, caller);
   spent(s, Criterion::kNoHang);
   for (const Criterion id : {Criterion::kValuesReadOnly,

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -123,6 +124,45 @@ TEST(Children, NoneIsStartedFromAThreadOtherThanTheMainOne) {
   });
   other.join();
   EXPECT_EQ(pid, -1);
+}
+
+// A copy of the judge is ended as any child is, and what it started dies
+// with it: a check run in a copy leaves nothing behind when it is cut off.
+TEST(Children, WhatACopyOfTheJudgeStartedDiesWithIt) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t copy = judge::forkJudge();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    close(fds[0]);
+    judge::ChildStart s;
+    s.command = {"/bin/sh", "-c", "exec sleep 300"};
+    const pid_t started = judge::startChild(s).pid;
+    if (write(fds[1], &started, sizeof started) != sizeof started) {
+      _exit(1);
+    }
+    for (;;) {
+      pause();
+    }
+  }
+  close(fds[1]);
+  pid_t started = -1;
+  ASSERT_EQ(read(fds[0], &started, sizeof started),
+            static_cast<ssize_t>(sizeof started));
+  close(fds[0]);
+  ASSERT_GT(started, 0);
+  const int status = judge::reapWithin(copy, 20);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  bool gone = false;
+  for (int look = 0; look < 500 && !gone; ++look) {
+    int ended = 0;
+    gone = waitpid(started, &ended, WNOHANG) == started ||
+           (kill(started, 0) != 0 && errno == ESRCH);
+    if (!gone) {
+      usleep(10000);
+    }
+  }
+  EXPECT_TRUE(gone) << "the copy's child " << started << " outlived it";
 }
 
 }  // namespace

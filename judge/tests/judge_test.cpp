@@ -20,6 +20,8 @@
 #include "program_output.h"
 #include "report.h"
 #include "runner_process.h"
+#include "session.h"
+#include "session_text.h"
 #include "timing_values.h"
 
 namespace {
@@ -358,6 +360,101 @@ TEST(Children, EachProgramRunsInAFreshFolderOfItsOwnThatIsRemovedAfter) {
   EXPECT_EQ(second.out.find("leftover"), std::string::npos);
   EXPECT_NE(access(folder.c_str(), F_OK), 0) << "not removed";
   EXPECT_EQ(access("/bin/sh", X_OK), 0) << "removed past a link";
+}
+
+// A session that a check in a copy of the judge could leave: every field
+// that the text carries set, with bytes that a line-based reading would cut.
+judge::Session filledSession() {
+  judge::Session s;
+  for (int id = 0; id < judge::kCriteria; ++id) {
+    s.report.findings[id].status = judge::Status::kFail;
+    s.report.findings[id].sentence = "line one\nline two " + std::to_string(id);
+    s.report.findings[id].log = std::string("nul \0 byte\n\n", 12);
+  }
+  s.firstMet[0] = judge::Criterion::kNoRace;
+  s.hung = true;
+  s.held = true;
+  s.unholdable = true;
+  s.untimedMs = 1234.5678901234567;
+  s.plainMs = 0.1;
+  s.internal = "the judge's own\nerror";
+  return s;
+}
+
+TEST(SessionText, ReadsBackWhatItWrote) {
+  const judge::Session sent = filledSession();
+  judge::Session got;
+  ASSERT_TRUE(judge::readSessionText(judge::sessionText(sent), got));
+  for (int id = 0; id < judge::kCriteria; ++id) {
+    EXPECT_EQ(got.report.findings[id].status, sent.report.findings[id].status);
+    EXPECT_EQ(got.report.findings[id].sentence,
+              sent.report.findings[id].sentence);
+    EXPECT_EQ(got.report.findings[id].log, sent.report.findings[id].log);
+  }
+  EXPECT_EQ(got.firstMet, sent.firstMet);
+  EXPECT_TRUE(got.hung && got.held && got.unholdable);
+  EXPECT_EQ(got.untimedMs, sent.untimedMs);
+  EXPECT_EQ(got.plainMs, sent.plainMs);
+  EXPECT_EQ(got.internal, sent.internal);
+}
+
+// A copy that died while it wrote leaves a cut text: it is never taken for
+// a whole one, and the session is left as it was.
+TEST(SessionText, ACutOrForeignTextChangesNothing) {
+  const std::string text = judge::sessionText(filledSession());
+  for (std::size_t size = 0; size < text.size(); ++size) {
+    judge::Session s;
+    ASSERT_FALSE(judge::readSessionText(text.substr(0, size), s)) << size;
+    EXPECT_EQ(s.report.findings[0].status, judge::Status::kNotRun);
+    EXPECT_FALSE(s.hung);
+  }
+  judge::Session s;
+  EXPECT_FALSE(judge::readSessionText(text + "more", s));
+  EXPECT_FALSE(judge::readSessionText("not a session\n", s));
+}
+
+// Only the check's own finding and the calls' time may differ for a later
+// check to run alike.
+TEST(SessionText, OnlyItsOwnFindingMayDiffer) {
+  using judge::Criterion;
+  const judge::Session base;
+  struct Case {
+    const char* name;
+    void (*change)(judge::Session&);
+    bool same;
+  };
+  const Case cases[] = {
+      {"nothing", [](judge::Session&) {}, true},
+      {"its own finding",
+       [](judge::Session& s) {
+         at(s.report, Criterion::kNoRace).status = judge::Status::kFail;
+       },
+       true},
+      {"the time",
+       [](judge::Session& s) {
+         s.untimedMs = 99;
+         s.plainMs = 9;
+         s.held = true;
+       },
+       true},
+      {"another finding",
+       [](judge::Session& s) {
+         at(s.report, Criterion::kNoHang).status = judge::Status::kFail;
+       },
+       false},
+      {"an ending told first",
+       [](judge::Session& s) { s.firstMet[1] = Criterion::kNoRace; }, false},
+      {"a hang", [](judge::Session& s) { s.hung = true; }, false},
+      {"unholdable", [](judge::Session& s) { s.unholdable = true; }, false},
+      {"the judge's error", [](judge::Session& s) { s.internal = "x"; },
+       false},
+  };
+  for (const Case& c : cases) {
+    judge::Session after = base;
+    c.change(after);
+    EXPECT_EQ(judge::onlyItsOwn(base, after, Criterion::kNoRace), c.same)
+        << c.name;
+  }
 }
 
 }  // namespace

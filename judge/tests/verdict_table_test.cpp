@@ -268,8 +268,9 @@ class BuildFolder {
   std::vector<std::string> files_;
 };
 
-// The judging of the row's part in lang, on the scripted caller.
-judge::Session judgeRow(const Row& row, Lang lang) {
+// The judging of the row's part in lang, on the scripted caller, whose
+// sanitized checks run side by side when sideBySide says so.
+judge::Session judgeRow(const Row& row, Lang lang, bool sideBySide = false) {
   const BuildFolder folder(!row.noTsan);
   judge::Session s;
   s.dir = folder.path();
@@ -278,8 +279,8 @@ judge::Session judgeRow(const Row& row, Lang lang) {
   s.report.part = row.part == Part::kUntimed ? "untimed" : "timed";
   s.plain = judge::makeRunner({}, s.dir + "/runner", {});
   Script script{&row};
-  const judge::Caller caller{&script, scriptedBuscar, scriptedProgram,
-                             scriptedCapacity, scriptedScanMs};
+  const judge::Caller caller{&script,          scriptedBuscar, scriptedProgram,
+                             scriptedCapacity, scriptedScanMs, sideBySide};
   if (row.part == Part::kUntimed) {
     judge::judgeUntimed(s, caller);
   } else {
@@ -1514,6 +1515,62 @@ TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
           << judge::idName(static_cast<Criterion>(id)) << ": "
           << s.report.findings[id].sentence;
     }
+  }
+}
+
+// --- The sanitized checks side by side. ---------------------------------
+
+// Every call on either sanitized runner, as f changes it: what the first
+// check meets there, the second meets too.
+template <void (*f)(Call&)>
+void onEverySanitized(const Asked& a, Call& call) {
+  if (a.runner != "runner") {
+    f(call);
+  }
+}
+
+// Checked side by side, in a copy of the judge's process and in its own,
+// the sanitized checks give the report that checking them in turn gives,
+// for every row: where the first did something that the second reads (a
+// hang, a crash told first there, the budget), the second is checked again
+// after it. The rows' twists count the calls of each runner apart, so that
+// the copy sees the calls that it would in turn.
+TEST(SanitizersSideBySide, GiveTheReportOfTheChecksInTurn) {
+  if (processors() < 2) {
+    GTEST_SKIP() << "on one processor the checks run in turn";
+  }
+  // The rows whose sanitized checks find, or meet, something: each way in
+  // which one check's doing can reach the other's.
+  const std::set<std::string> tried = {
+      "sound", "crashes", "hangs without values, sanitized",
+      "spends the time", "spends the time, not checked", "race",
+      "crash under tsan", "race in the judge's own code",
+      "race between the routine and the seam", "memory fault", "leak",
+      "memory grows, leak found first", "leak check cannot look", "no tsan",
+      "tsan cannot start", "tsan cannot start, silent"};
+  std::vector<Row> table;
+  for (const Row& row : rows()) {
+    if (row.part == kU && tried.count(row.name) != 0) {
+      table.push_back(row);
+    }
+  }
+  EXPECT_EQ(table.size(), tried.size()) << "a row named here is gone";
+  table.push_back({"crashes under both sanitizers", kU,
+                   onEverySanitized<crashed>, Criterion::kNoRace, kFail});
+  table.push_back({"hangs under both sanitizers", kU, onEverySanitized<hung>,
+                   Criterion::kNoRace, kFail});
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.name);
+    const judge::Session inTurn = judgeRow(row, Lang::kEnglish, false);
+    const judge::Session aside = judgeRow(row, Lang::kEnglish, true);
+    for (int id = 0; id < judge::kCriteria; ++id) {
+      const judge::Finding& a = inTurn.report.findings[id];
+      const judge::Finding& b = aside.report.findings[id];
+      EXPECT_EQ(a.status, b.status) << judge::idName(static_cast<Criterion>(id));
+      EXPECT_EQ(a.sentence, b.sentence);
+      EXPECT_EQ(a.log, b.log);
+    }
+    EXPECT_EQ(inTurn.internal.empty(), aside.internal.empty());
   }
 }
 
