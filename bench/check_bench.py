@@ -12,7 +12,8 @@ this process's that were least busy over the last second):
   - a plain scan of 2^26 masks (the reference search, built with the
     judge's flags) on A, half of --scans before the rest and half after:
     their median is the pace, one "scan";
-  - the routine's build (judge/build_routine.py, as the check runs it);
+  - the routine's build (judge/routine_build/build_routine.py, as the check
+    runs it);
   - judge --part untimed, then judge --part timed;
   - the whole check, cmake --workflow --preset check, from the warm tree.
 
@@ -763,7 +764,8 @@ def main(argv: Sequence[str]) -> int:
     judge = str(build / "judge" / "judge")
     runs: dict[str, Run] = {}
     commands = {
-        "build": [sys.executable, str(source / "judge" / "build_routine.py"),
+        "build": [sys.executable,
+                  str(source / "judge" / "routine_build" / "build_routine.py"),
                   "--kit", str(build / "judge" / "kit.json"),
                   "--routine", str(source / "search" / "buscar.cpp"),
                   "--out", str(judged)],

@@ -289,9 +289,9 @@ class StepsTest(unittest.TestCase):
         procs = [
             proc(1, 0, ["cmake", "--workflow"], 0, 40),
             proc(2, 1, ["/usr/bin/ninja"], 1.0, 1.5),
-            proc(3, 1, ["/usr/bin/python3", "/s/judge/build_routine.py"], 2, 5),
+            proc(3, 1, ["/usr/bin/python3", "/s/judge/routine_build/build_routine.py"], 2, 5),
             proc(4, 3, ["/usr/bin/c++", "-c"], 2.5, 3.0),
-            proc(8, 3, ["/usr/bin/python3", "/s/judge/build_routine.py"], 3, 3),
+            proc(8, 3, ["/usr/bin/python3", "/s/judge/routine_build/build_routine.py"], 3, 3),
             proc(5, 1, ["/b/judge/judge", "--dir", "d"], 5.5, 39.0),
             proc(6, 5, ["/b/judged/runner"], 6, 7),
             proc(7, 1, ["/usr/bin/ninja", "report"], 39.2, 39.8),
@@ -316,7 +316,7 @@ class StepsTest(unittest.TestCase):
         # A build step with nothing to do can end between two readings.
         procs = [
             proc(1, 0, ["cmake", "--workflow"], 0, 20),
-            proc(3, 1, ["/usr/bin/python3", "/s/judge/build_routine.py"], 2, 5),
+            proc(3, 1, ["/usr/bin/python3", "/s/judge/routine_build/build_routine.py"], 2, 5),
             proc(5, 1, ["/b/judge/judge", "--dir", "d"], 5.5, 19.0),
             proc(7, 1, ["/usr/bin/ninja", "report"], 19.2, 19.8),
         ]

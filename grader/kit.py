@@ -3,11 +3,11 @@
 # itself (its table of criteria and inputs, the schema of its reports).
 #
 # Where the kit lives: build/grader/judge/{judge,kit.json}, with
-# judge/build_routine.py and judge/report.schema.json from the project. The
-# environment variable BUSCAR_GRADER_KIT, when set, names a folder holding all
-# four (judge, kit.json, build_routine.py, report.schema.json) instead; the
-# tests use it to put a fake judge in, and the grader then never builds the
-# kit itself.
+# judge/routine_build/build_routine.py and judge/report.schema.json from the
+# project. The environment variable BUSCAR_GRADER_KIT, when set, names a
+# folder holding all four (judge, kit.json, build_routine.py,
+# report.schema.json) instead; the tests use it to put a fake judge in, and
+# the grader then never builds the kit itself.
 from __future__ import annotations
 
 import hashlib
@@ -44,7 +44,8 @@ def find_kit(lang: str) -> Kit:
     UsageError when the folder named cannot even be looked up."""
     other = os.environ.get(KIT_ENV)
     if not other:
-        return Kit(KIT_DIR / "judge", KIT_DIR / "kit.json", ROOT / "judge" / "build_routine.py",
+        return Kit(KIT_DIR / "judge", KIT_DIR / "kit.json",
+                   ROOT / "judge" / "routine_build" / "build_routine.py",
                    ROOT / "judge" / "report.schema.json", KIT_DIR, own=True)
     try:
         d = Path(other).resolve()

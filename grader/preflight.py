@@ -18,7 +18,7 @@ from grader.points import KEPT_NAME, PointsError, dump, load
 from grader.steps import Setup
 from grader.submissions import Class, read_class
 from grader.usage import UsageError
-from judge import routine_files
+from judge.routine_build import routine_files
 
 _REASONS = {errno.EACCES: "reason_permission", errno.EPERM: "reason_permission",
             errno.EROFS: "reason_read_only", errno.ENOSPC: "reason_no_space"}

@@ -13,13 +13,13 @@ from typing import Iterable
 from grader import pages
 from grader.results import (Verdict, gradescope, junit, report, summary_csv,
                             summary_md)
-from judge import osops
+from judge.routine_build import osops
 
 
 def atomic_write(path: Path, data: bytes) -> None:
     """Replace PATH by DATA so that a crash at any moment leaves either the
-    old file or the new one, whole (see judge/osops.py); its folder is made
-    when missing."""
+    old file or the new one, whole (see judge/routine_build/osops.py); its
+    folder is made when missing."""
     path.parent.mkdir(parents=True, exist_ok=True)
     osops.atomic_write(path, data)
 

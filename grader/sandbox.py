@@ -77,7 +77,8 @@ Use:
         sys.exit(str(sandbox.refusal()))
     argv = sandbox.prefix(project=ROOT, workdir=WORK, readable=[ROUTINE],
                           hide=[SUBMISSIONS, RESULTS], limits=sandbox.Limits())
-    done = sandbox.run([*argv, "python3", "judge/build_routine.py", ...], timeout=600)
+    done = sandbox.run([*argv, "python3", "judge/routine_build/build_routine.py", ...],
+                       timeout=600)
     done.returncode, done.stdout, done.timed_out, done.limit_passed  # "memory", ...
 or hand `argv` to the judge as its `-- PREFIX...`.
 """
@@ -404,7 +405,7 @@ from typing import Mapping, Sequence  # noqa: E402
 if not __package__:
     # Run as a program (--check): the project's folder is not on the path yet.
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
-from judge import osops  # noqa: E402
+from judge.routine_build import osops  # noqa: E402
 
 from grader.messages import t  # noqa: E402
 
@@ -960,7 +961,8 @@ def run(argv: Sequence[str], timeout: float, *, input: bytes | None = None,
         cwd: Path | None = None, pass_fds: Sequence[int] = (),
         env: Mapping[str, str] | None = None, max_output: int = 8 * MIB) -> CompletedRun:
     """Runs `argv` in a process group of its own, killing the whole group after `timeout`
-    seconds of wall time, and with it, when it ends, whatever it left (see judge/osops.py).
+    seconds of wall time, and with it, when it ends, whatever it left (see
+    judge/routine_build/osops.py).
 
     stdin gets `input` (or /dev/null); stdout and stderr are captured, max_output bytes
     each (more is read and dropped, so the command never blocks on a full pipe).

@@ -1,8 +1,8 @@
 # Reading the class: one routine per entry of the submissions folder. What an
 # entry may be (a C++ file, or a folder holding one with its headers) is
-# judge/routine_files.py's rule, the one the check applies. Entries that are
-# wrong in shape or content still become routines (with a problem sentence
-# that says what to hand in), so that every entry gets a row.
+# judge/routine_build/routine_files.py's rule, the one the check applies.
+# Entries that are wrong in shape or content still become routines (with a
+# problem sentence that says what to hand in), so that every entry gets a row.
 from __future__ import annotations
 
 import hashlib
@@ -12,7 +12,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from grader.messages import t
-from judge import routine_files
+from judge.routine_build import routine_files
 
 # Names the grader itself uses at the top of the results folder.
 RESERVED = {"summary.csv", "summary.md"}
@@ -98,12 +98,12 @@ def digest(source: Path, headers: list[Path]) -> str:
 
 def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
     """Every routine in FOLDER, sorted by name, with its problem (if any) and
-    the sha256 of its source. Each entry is a routine as judge/routine_files.py
-    says, the rule the check applies too; any other entry still gets a row,
-    whose problem says what to hand in instead. EXCLUDE (the results folder,
-    when it lies in FOLDER) and hidden entries are skipped silently. Raises
-    FileNotFoundError when FOLDER is not a folder. Symbolic links are
-    followed: the instructor put them there."""
+    the sha256 of its source. Each entry is a routine as
+    judge/routine_build/routine_files.py says, the rule the check applies too;
+    any other entry still gets a row, whose problem says what to hand in
+    instead. EXCLUDE (the results folder, when it lies in FOLDER) and hidden
+    entries are skipped silently. Raises FileNotFoundError when FOLDER is not a
+    folder. Symbolic links are followed: the instructor put them there."""
     if not folder.is_dir():
         raise FileNotFoundError(str(folder))
     found: list[tuple[str, Path, routine_files.Found, list[str]]] = []

@@ -12,7 +12,7 @@ from grader import results
 from grader.judge_table import BUILD_PART, JUDGE_PARTS, Table
 from grader.messages import t
 from grader.submissions import Routine
-from judge import routine_files
+from judge.routine_build import routine_files
 
 JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged", "not_checked")
 

@@ -333,17 +333,24 @@ std::string judgeFolder() {
   return file.substr(0, file.rfind('/') + 1);
 }
 
-// Whether frame, a line of a sanitizer's stack, names a file right in the
-// judge's folder (not in one below it, such as the tests' routines).
+// Whether frame, a line of a sanitizer's stack, names a file of the judge's
+// own code: right in the judge's folder, or in the runner's or the
+// protocol's below it (not in another one below it, such as the tests'
+// routines).
 bool inJudgesCode(const std::string& frame) {
   const std::string folder = judgeFolder();
   const std::size_t at = frame.find(" " + folder);
   if (folder.size() < 2 || at == std::string::npos) {
     return false;
   }
-  const std::size_t name = at + 1 + folder.size();
-  const std::size_t end = frame.find(':', name);
-  return end != std::string::npos && frame.find('/', name) > end;
+  const std::size_t name = at + 1;
+  const std::size_t end = frame.find(':', name + folder.size());
+  if (end == std::string::npos) {
+    return false;
+  }
+  const std::string file = frame.substr(name, end - name);
+  return isJudgesFolder(file.substr(0, file.rfind('/')),
+                        folder.substr(0, folder.size() - 1));
 }
 
 // The lines of text.

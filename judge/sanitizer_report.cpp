@@ -114,7 +114,7 @@ std::string folderOf(const std::string& place) {
 }
 
 Owner ownerOf(const Frame& f, const std::string& sources) {
-  if (!f.place.empty() && folderOf(f.place) == sources) {
+  if (!f.place.empty() && isJudgesFolder(folderOf(f.place), sources)) {
     return Owner::kJudge;
   }
   // The routine's files are named by absolute paths; a relative one is a
@@ -238,6 +238,11 @@ void flushStack(Lang lang, std::vector<Frame>& stack,
 }
 
 }  // namespace
+
+bool isJudgesFolder(const std::string& folder, const std::string& sources) {
+  return folder == sources || folder == sources + "/runner" ||
+         folder == sources + "/protocol";
+}
 
 const std::string& judgeSources() {
   static const std::string folder = [] {

@@ -16,6 +16,12 @@ namespace judge {
 // The folder of the judge's own sources, from which its runner was built.
 const std::string& judgeSources();
 
+// Whether folder (without its last '/') holds the judge's own code, given
+// the folder sources of the judge's sources: sources itself, and the
+// runner's code and the protocol in runner/ and protocol/ below it; not
+// another folder below it, such as the tests' routines.
+bool isJudgesFolder(const std::string& folder, const std::string& sources);
+
 // report, as a sanitizer wrote it for a runner whose own code was built from
 // the folder sources, as the routine's code shows it. A stack left with
 // none of the routine's frames says in lang that it is the judge's code;

@@ -36,7 +36,7 @@ from grader.options import parse_args
 from grader.points import load
 from grader.steps import Grader, Setup
 from grader.submissions import Class, Routine, display_name, read_source, safe_name
-from judge import routine_files
+from judge.routine_build import routine_files
 
 DEFAULT_ROOT = Path("/autograder")
 SETTINGS = "settings.json"
@@ -89,9 +89,10 @@ def _sources(folder: Path) -> list[Path]:
 
 def find_routine(folder: Path, lang: str) -> Routine:
     """The routine that FOLDER (ROOT/submission) holds: its one C++ file, as
-    the check's rule names them (judge/routine_files.py), by the name the
-    student gave it, alone or in a folder, with the headers beside it. None
-    or several make a routine with a problem, graded as an invalid entry."""
+    the check's rule names them (judge/routine_build/routine_files.py), by the
+    name the student gave it, alone or in a folder, with the headers beside it.
+    None or several make a routine with a problem, graded as an invalid
+    entry."""
     files = _sources(folder) if folder.is_dir() else []
     if len(files) != 1:
         problem = w(lang, "no_routine") if not files else \

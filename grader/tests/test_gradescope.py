@@ -117,7 +117,7 @@ class Contents(TempCase):
             points = z.read("points.ini").decode()
         self.assertIn("answers = 40", points)
         self.assertIn("program = 0", points)
-        self.assertIn("project/judge/build_routine.py", infos)
+        self.assertIn("project/judge/routine_build/build_routine.py", infos)
         self.assertIn("project/grader/gradescope/run.py", infos)
         for name in infos:
             parts = name.split("/")

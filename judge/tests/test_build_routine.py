@@ -1,8 +1,8 @@
-# Tests of judge/build_routine.py, run as a process on a fake kit that is
-# built here with the real compiler: a runner whose main calls buscar through
-# a --wrap seam, the seam as an archive, a harness and a course program. The
-# sanitizer variants are in the kit only when the compiler can build them, and
-# their runners are run only when such a program runs here.
+# Tests of judge/routine_build/build_routine.py, run as a process on a fake kit
+# that is built here with the real compiler: a runner whose main calls buscar
+# through a --wrap seam, the seam as an archive, a harness and a course
+# program. The sanitizer variants are in the kit only when the compiler can
+# build them, and their runners are run only when such a program runs here.
 #
 #   python3 -m unittest discover -s judge/tests -t judge     (project root)
 from __future__ import annotations
@@ -22,9 +22,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "build_fixtures")
 JUDGE = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE)
-SCRIPT = os.path.join(JUDGE, "build_routine.py")
+ROUTINE_BUILD = os.path.join(JUDGE, "routine_build")
+SCRIPT = os.path.join(ROUTINE_BUILD, "build_routine.py")
 
-sys.path.insert(0, JUDGE)
+sys.path.insert(0, ROUTINE_BUILD)
 import build_routine  # noqa: E402
 
 # CXX picks another compiler for the fake kit and the routines (clang++).
@@ -825,7 +826,7 @@ class UnderLowerLimits(unittest.TestCase):
 
     def test_tools_run_under_a_sandbox_s_lower_limits(self) -> None:
         script = ("import resource, sys\n"
-                  f"sys.path.insert(0, {JUDGE!r})\n"
+                  f"sys.path.insert(0, {ROUTINE_BUILD!r})\n"
                   "import build_routine\n"
                   "for which in (resource.RLIMIT_AS, resource.RLIMIT_CPU, resource.RLIMIT_FSIZE):\n"
                   "    soft, hard = resource.getrlimit(which)\n"

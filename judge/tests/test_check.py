@@ -23,6 +23,7 @@ JUDGE_DIR = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE_DIR)
 CHECK = os.path.join(JUDGE_DIR, "check.py")
 sys.path.insert(0, JUDGE_DIR)
+sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_build"))
 import build_routine  # noqa: E402
 import check  # noqa: E402
 

@@ -23,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 JUDGE_DIR = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE_DIR)
 sys.path.insert(0, JUDGE_DIR)
+sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_build"))
 import build_routine  # noqa: E402
 import routine_files  # noqa: E402
 import schema_check  # noqa: E402

@@ -1,7 +1,8 @@
-# Tests of judge/osops.py: fake programs run as processes (a child that
-# ignores SIGTERM, one that leaves grandchildren in its group, in a group of
-# their own and in a session of their own, one that writes a lot, one that
-# never ends), each run in-process and under the keeper, and the atomic write.
+# Tests of judge/routine_build/osops.py: fake programs run as processes (a
+# child that ignores SIGTERM, one that leaves grandchildren in its group, in a
+# group of their own and in a session of their own, one that writes a lot, one
+# that never ends), each run in-process and under the keeper, and the atomic
+# write.
 from __future__ import annotations
 
 import os
@@ -15,7 +16,7 @@ import time
 import unittest
 
 JUDGE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, JUDGE)
+sys.path.insert(0, os.path.join(JUDGE, "routine_build"))
 import osops  # noqa: E402
 
 # Writes the pids of the grandchildren it starts to the file argv[1], one a

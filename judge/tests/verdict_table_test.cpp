@@ -704,16 +704,16 @@ void race(Call& c) {
   c.log = "WARNING: ThreadSanitizer: data race (pid=1)\n";
 }
 
-// A race report whose two accesses are at the frames given, in files of
-// the judge's folder (this test's parent) or, for routine, in the tests'
-// routines below it.
+// A race report whose two accesses are at the frames given, in the seam in
+// the runner's folder below the judge's (this test's parent) or, for
+// routine, in the tests' routines below it.
 std::string raceAt(bool firstInRoutine) {
   const std::string here = __FILE__;
   const std::string tests = here.substr(0, here.rfind('/'));
   const std::string judgeFolder = tests.substr(0, tests.rfind('/') + 1);
   const std::string first = firstInRoutine
                                 ? tests + "/routines/thread_seam.cpp:12"
-                                : judgeFolder + "thread_seam.cpp:201";
+                                : judgeFolder + "runner/thread_seam.cpp:201";
   return "WARNING: ThreadSanitizer: data race (pid=1)\n"
          "  Write of size 4 at 0x7b0400000010 by thread T2:\n"
          "    #0 __wrap_pthread_create " +
@@ -723,7 +723,7 @@ std::string raceAt(bool firstInRoutine) {
          "  Previous read of size 4 at 0x7b0400000010 by main thread:\n"
          "    #0 find " +
          judgeFolder +
-         "thread_seam.cpp:176 (runner_tsan+0x1600)\n\n"
+         "runner/thread_seam.cpp:176 (runner_tsan+0x1600)\n\n"
          "SUMMARY: ThreadSanitizer: data race\n";
 }
 
@@ -1429,7 +1429,9 @@ TEST(VerdictTableOneFault, AHangIsToldOnceAndKeepsTheRestUnchecked) {
 // A ThreadSanitizer report, as the runner built from the folder /src/judge
 // makes it, shows the routine's code as the routine shows it: none of the
 // seam's frames, nor the runner's main, nor the note of the seam's sleep,
-// nor offsets into the runner, and its names demangled.
+// nor offsets into the runner, and its names demangled. The runner's code
+// lies in /src/judge/runner and /src/judge/protocol; the judge's own in
+// /src/judge.
 TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
   const std::string report =
       "WARNING: ThreadSanitizer: data race (pid=7)\n"
@@ -1440,8 +1442,9 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
       "  As if synchronized via sleep:\n"
       "    #0 nanosleep ../../../../src/libsanitizer/tsan/"
       "tsan_interceptors_posix.cpp:358 (libtsan.so.2+0x620f6)\n"
-      "    #1 nap /src/judge/thread_seam.cpp:86 (runner_tsan+0x66d1)\n"
-      "    #2 waitAtGate /src/judge/thread_seam.cpp:118 (runner_tsan+0x683b)\n"
+      "    #1 nap /src/judge/runner/thread_seam.cpp:86 (runner_tsan+0x66d1)\n"
+      "    #2 waitAtGate /src/judge/runner/thread_seam.cpp:118 "
+      "(runner_tsan+0x683b)\n"
       "\n"
       "  Location is global '_ZN12_GLOBAL__N_14bestE.routine' of size 8 at "
       "0x5555 (runner_tsan+0xd668)\n"
@@ -1449,11 +1452,11 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
       "  Thread T6 (tid=25, running) created by main thread at:\n"
       "    #0 pthread_create ../../../../src/libsanitizer/tsan/"
       "tsan_interceptors_posix.cpp:1001 (libtsan.so.2+0x5e686)\n"
-      "    #1 __wrap_pthread_create /src/judge/thread_seam.cpp:217 "
+      "    #1 __wrap_pthread_create /src/judge/runner/thread_seam.cpp:217 "
       "(runner_tsan+0x6b2c)\n"
       "    #2 buscar(int const*, int) /home/ana/buscar.cpp:24 "
       "(runner_tsan+0x59f4)\n"
-      "    #3 main /src/judge/runner.cpp:147 (runner_tsan+0x5ef8)\n"
+      "    #3 main /src/judge/runner/runner.cpp:147 (runner_tsan+0x5ef8)\n"
       "\n"
       "  Mutex M1 created at:\n"
       "    #0 main /src/judge/runner.cpp:140 (runner_tsan+0x5ef8)\n"
@@ -1487,9 +1490,11 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
   // AddressSanitizer's frames, and a name that no demangler reads.
   const std::string asan =
       "    #0 0x55d1 in _Z4workPv /home/ana/b.cpp:7:3\n"
-      "    #1 0x55d2 in trampoline /src/judge/thread_seam.cpp:129:5\n"
-      "    #2 0x55d3  (/lib/x86_64-linux-gnu/libc.so.6+0x94ac2)\n"
-      "    #3 0x55d4 in __libc_start_call_main "
+      "    #1 0x55d2 in trampoline /src/judge/runner/thread_seam.cpp:129:5\n"
+      "    #2 0x55d5 in judge::readWhole(int, void*, unsigned long) "
+      "/src/judge/protocol/pipe_io.cpp:12:5\n"
+      "    #3 0x55d3  (/lib/x86_64-linux-gnu/libc.so.6+0x94ac2)\n"
+      "    #4 0x55d4 in __libc_start_call_main "
       "../sysdeps/nptl/libc_start_call_main.h:58\n"
       "  at '_Zzz.routine'\n";
   EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, asan, "/src/judge"),

@@ -1,6 +1,6 @@
-# A stand-in for judge/build_routine.py that the grader's tests use (through
-# BUSCAR_GRADER_KIT). It compiles nothing: the routine's "// fake: key=value"
-# lines say what it and the fake judge do:
+# A stand-in for judge/routine_build/build_routine.py that the grader's tests
+# use (through BUSCAR_GRADER_KIT). It compiles nothing: the routine's
+# "// fake: key=value" lines say what it and the fake judge do:
 #   compile=fail      build.json says it does not compile (exit 3)
 #   names=bad         it uses names it must not (exit 4)
 #   build_status=2    an internal error (exit 2, no build.json)

@@ -14,7 +14,8 @@ it is not UTF-8, it is shown with its undecodable bytes escaped (\\xf1).
 
 Standard library only, and importable by its plain name from the folder it
 lies in: build_routine.py runs from the kit folder, so the kit folder
-carries this file beside it. The grader imports it as judge.routine_files.
+carries this file beside it. The grader imports it as
+judge.routine_build.routine_files.
 """
 
 from __future__ import annotations

@@ -4,7 +4,7 @@ grader (grader/procs.py, grader/sandbox.py) share.
 
 Standard library only, and importable by its plain name from the folder it
 lies in: build_routine.py runs from the kit folder, so the kit folder carries
-this file beside it. The grader imports it as judge.osops.
+this file beside it. The grader imports it as judge.routine_build.osops.
 
 A child (start(), run()) runs in a session and a process group of its own,
 so that the terminal's Ctrl-C reaches only the caller, who decides. When it

@@ -3,7 +3,8 @@
 # program, after checking that it defines and uses no name that belongs to the
 # system or to the judge:
 #
-#   python3 judge/build_routine.py --kit KIT.json --routine PATH --out WORKDIR [--lang es|en]
+#   python3 judge/routine_build/build_routine.py --kit KIT.json --routine PATH \
+#       --out WORKDIR [--lang es|en]
 #
 # PATH is a C++ file, or a folder holding one with its headers, as
 # routine_files.py (beside this file, shared with the class grader) says; the
