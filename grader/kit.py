@@ -10,6 +10,7 @@
 # the grader then never builds the kit itself.
 from __future__ import annotations
 
+import fcntl
 import hashlib
 import json
 import os
@@ -63,18 +64,43 @@ def kit_ready(kit: Kit) -> bool:
 
 
 def ensure_kit(kit: Kit, log: Path, lang: str, say: Callable[[str], None]) -> None:
-    """Make sure KIT is there: build the project's with its CMake preset when
-    a piece is missing (output to LOG). Raises UsageError when it cannot."""
-    if kit_ready(kit):
-        return
-    if kit.own:
-        say(t(lang, "note_building_judge"))
-        for argv in (["cmake", "--preset", "grader"], ["cmake", "--build", "--preset", "grader"]):
-            done = procs.run(argv, log=log, timeout=KIT_BUILD_TIMEOUT, cwd=ROOT)
-            if done.status != 0:
-                break
+    """Make sure KIT is there and, when it is the project's own, built from
+    the project as it is now: its CMake preset is built again every time
+    (a build with nothing to do takes a moment), so that a changed source
+    is never judged by the judge of an older one (output to LOG). A rebuild
+    that fails leaves a kit built before in use, with a note that says so;
+    UsageError when there is no kit at all."""
+    ready = kit_ready(kit)
+    # A kit in a folder that this user may not write to (a shared install)
+    # is kept current by whoever built it there.
+    if kit.own and (not ready or os.access(KIT_DIR.parent, os.W_OK)):
+        if not ready:
+            say(t(lang, "note_building_judge"))
+        built = _build_own_kit(log)
+        if not built and ready:
+            say(t(lang, "note_judge_not_rebuilt", log=log))
     if not kit_ready(kit):
         raise UsageError(t(lang, "usage_judge_build", log=log))
+
+
+def _build_own_kit(log: Path) -> bool:
+    """Configures (once) and builds the project's grader preset, one grader
+    at a time: two gradings started together must not run two builds in
+    one folder. Whether the build succeeded."""
+    build = KIT_DIR.parent
+    try:
+        build.mkdir(parents=True, exist_ok=True)
+        lock = open(build / ".kit-build.lock", "a+b")
+    except OSError:
+        return False
+    with lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        steps = [] if (build / "CMakeCache.txt").is_file() else [["cmake", "--preset", "grader"]]
+        steps.append(["cmake", "--build", "--preset", "grader"])
+        for argv in steps:
+            if procs.run(argv, log=log, timeout=KIT_BUILD_TIMEOUT, cwd=ROOT).status != 0:
+                return False
+    return True
 
 
 def _kit_files(data: Any) -> list[Path]:
