@@ -106,6 +106,11 @@ double programCeiling(const SpeedFacts& f, bool ownScans) {
   return speedupCeiling(f.processors) * std::max(1.0, gain);
 }
 
+double programCeilingUnknown(const SpeedFacts& f) {
+  const double refNs = f.masks > 0 ? f.refMs * 1e6 / f.masks : 0;
+  return speedupCeiling(f.processors) * std::max(1.0, refNs * kMostMasksPerNs);
+}
+
 double scanGrowth(const SpeedFacts& f) {
   return f.smallMasks > 0 ? f.masks / f.smallMasks : 0;
 }

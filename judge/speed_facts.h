@@ -96,6 +96,11 @@ double speedupCeiling(int processors);
 // the reference is the only scan known.
 double programCeiling(const SpeedFacts& f, bool ownScans);
 
+// The course program's bound where nothing is known of buscar's own scan
+// (no call of the parallelism check came back right): the ceiling, times
+// what a scan as fast as any thread can test masks gains on the reference.
+double programCeilingUnknown(const SpeedFacts& f);
+
 // Nanoseconds per mask of a call of ms milliseconds over f.masks masks.
 double nsPerMask(const SpeedFacts& f, double ms);
 

@@ -481,7 +481,7 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
 // against the reference search: the ceiling against buscar's own scan, and
 // what that scan gains on the reference's per mask.
 struct ProgramBound {
-  double most;     // against the reference; infinity when nothing is known
+  double most;     // against the reference
   double ceiling;  // against buscar's own scan
   double ownNs;    // the own scan per mask, when it is the faster; else 0
   double refNs;    // the reference search per mask
@@ -508,7 +508,8 @@ Judged checkParallelism(Session& s, const Caller& caller, Reference& ref,
   f.masks = std::ldexp(1.0, kN) - 1;
   f.smallMasks = std::ldexp(1.0, kSmallN) - 1;
   f.refMs = ref.ms;
-  bound = {std::numeric_limits<double>::infinity(), 0, 0, 0};
+  bound = {programCeilingUnknown(f), speedupCeiling(f.processors), 0,
+           nsPerMask(f, f.refMs)};
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     showTry(s, Sentence::kCriterionParallelism, attempt);

@@ -905,6 +905,12 @@ void impossible(ProgramRun& r) {
   const std::string from = "1.800000";
   r.out.replace(r.out.find(from), from.size(), "50.000000");
 }
+// Test 2's parallel time printed as 0 ms: an infinite speedup.
+void infinite(ProgramRun& r) {
+  const std::string from = "buscar par tiempo= 812 miliseg., speedup= 1.800000";
+  r.out.replace(r.out.find(from), from.size(),
+                "buscar par tiempo= 0 miliseg., speedup= inf");
+}
 void failed(ProgramRun& r) {
   r.status = 1;
   r.err = "tarea: assertion failed\n";
@@ -1076,6 +1082,7 @@ const std::vector<Row>& rows() {
       {"program of a carried scan", kT, scanCosting<2>, C::kProgram, kPass, {}, {S::kProgramOk}, impossible},
       {"program too fast for its scan", kT, scanCosting<50>, C::kProgram, kFail, {S::kProgramImpossibleOwn}, {}, impossible},
       {"program of threads that skip the scan", kT, carriedThenMeet, C::kProgram, kFail, {S::kProgramImpossible}, {}, impossible},
+      {"program infinitely fast, its timed calls wrong", kT, onThreaded<wrongAnswer>, C::kProgram, kFail, {S::kProgramImpossible}, {}, infinite},
       {"own scan does no work", kT, onOwnScan<noWork>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
       {"own scan on threads", kT, onOwnScan<ownOnThreads>, C::kParallelism, kFail, {S::kOwnScanParallel}},
       {"other threads", kT, onThreaded<manyThreads>, C::kParallelism, kFail, {S::kOtherThreads}},
