@@ -124,13 +124,25 @@ std::string sessionText(const Session& s) {
   return out;
 }
 
+// What a session text holds, read whole before any of it is set.
+struct Read {
+  Finding findings[kCriteria];
+  FirstMet firstMet = noneMet();
+  bool hung = false;
+  bool held = false;
+  bool unholdable = false;
+  double untimedMs = 0;
+  double plainMs = 0;
+  std::string internal;
+};
+
 bool readSessionText(const std::string& text, Session& s) {
-  Session got = s;
+  Read got;
   Reader r{text};
   if (!r.literal(kHead)) {
     return false;
   }
-  for (Finding& f : got.report.findings) {
+  for (Finding& f : got.findings) {
     long long status = 0;
     if (!r.number(status, 0, static_cast<long long>(Status::kNotChecked)) ||
         !r.bytes(f.sentence) || !r.bytes(f.log)) {
@@ -150,7 +162,16 @@ bool readSessionText(const std::string& text, Session& s) {
       !r.bytes(got.internal) || !r.literal(kTail) || r.at != text.size()) {
     return false;
   }
-  s = got;
+  for (int id = 0; id < kCriteria; ++id) {
+    s.report.findings[id] = got.findings[id];
+  }
+  s.firstMet = got.firstMet;
+  s.hung = got.hung;
+  s.held = got.held;
+  s.unholdable = got.unholdable;
+  s.untimedMs = got.untimedMs;
+  s.plainMs = got.plainMs;
+  s.internal = got.internal;
   return true;
 }
 

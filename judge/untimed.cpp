@@ -901,8 +901,7 @@ void checkSanitizers(Session& s, const Caller& caller, const Sanitized& first,
     return;
   }
   // The copy's report is the one of first checked alone; second, after it.
-  const Session after = got ? aside : base;
-  s = after;
+  readSessionText(got ? text : sessionText(base), s);
   if (got) {
     s.doing = nullptr;
     checkSanitized(s, caller, second);
