@@ -517,8 +517,7 @@ Judged checkParallelism(Session& s, const Caller& caller, Reference& ref,
       at(s.report, Criterion::kParallelism).log += log;
       return Judged::kFailed;
     }
-    if (ref.runs < 2 &&
-        speedupRef(f) < kReferenceMargin * kMinSpeedup) {
+    if (ref.runs < 2 && speedupRef(f) < kReferenceMargin * kMinSpeedup) {
       timeReference(caller, ref);
       f.refMs = ref.ms;
     }

@@ -890,8 +890,8 @@ void checkSanitizers(Session& s, const Caller& caller, const Sanitized& first,
   reapWithin(pid, read ? 5000 : 0);
   Session aside = base;
   const bool got = read && readSessionText(text, aside);
-  const double spentMs = (aside.untimedMs - base.untimedMs) +
-                         (s.untimedMs - base.untimedMs);
+  const double spentMs =
+      (aside.untimedMs - base.untimedMs) + (s.untimedMs - base.untimedMs);
   if (got && onlyItsOwn(base, aside, first.id) &&
       base.untimedMs + spentMs <= kUntimedBudgetMs) {
     const int id = static_cast<int>(first.id);

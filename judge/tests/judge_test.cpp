@@ -446,8 +446,7 @@ TEST(SessionText, OnlyItsOwnFindingMayDiffer) {
        [](judge::Session& s) { s.firstMet[1] = Criterion::kNoRace; }, false},
       {"a hang", [](judge::Session& s) { s.hung = true; }, false},
       {"unholdable", [](judge::Session& s) { s.unholdable = true; }, false},
-      {"the judge's error", [](judge::Session& s) { s.internal = "x"; },
-       false},
+      {"the judge's error", [](judge::Session& s) { s.internal = "x"; }, false},
   };
   for (const Case& c : cases) {
     judge::Session after = base;

@@ -1553,13 +1553,22 @@ TEST(SanitizersSideBySide, GiveTheReportOfTheChecksInTurn) {
   }
   // The rows whose sanitized checks find, or meet, something: each way in
   // which one check's doing can reach the other's.
-  const std::set<std::string> tried = {
-      "sound", "crashes", "hangs without values, sanitized",
-      "spends the time", "spends the time, not checked", "race",
-      "crash under tsan", "race in the judge's own code",
-      "race between the routine and the seam", "memory fault", "leak",
-      "memory grows, leak found first", "leak check cannot look", "no tsan",
-      "tsan cannot start", "tsan cannot start, silent"};
+  const std::set<std::string> tried = {"sound",
+                                       "crashes",
+                                       "hangs without values, sanitized",
+                                       "spends the time",
+                                       "spends the time, not checked",
+                                       "race",
+                                       "crash under tsan",
+                                       "race in the judge's own code",
+                                       "race between the routine and the seam",
+                                       "memory fault",
+                                       "leak",
+                                       "memory grows, leak found first",
+                                       "leak check cannot look",
+                                       "no tsan",
+                                       "tsan cannot start",
+                                       "tsan cannot start, silent"};
   std::vector<Row> table;
   for (const Row& row : rows()) {
     if (row.part == kU && tried.count(row.name) != 0) {
@@ -1578,7 +1587,8 @@ TEST(SanitizersSideBySide, GiveTheReportOfTheChecksInTurn) {
     for (int id = 0; id < judge::kCriteria; ++id) {
       const judge::Finding& a = inTurn.report.findings[id];
       const judge::Finding& b = aside.report.findings[id];
-      EXPECT_EQ(a.status, b.status) << judge::idName(static_cast<Criterion>(id));
+      EXPECT_EQ(a.status, b.status)
+          << judge::idName(static_cast<Criterion>(id));
       EXPECT_EQ(a.sentence, b.sentence);
       EXPECT_EQ(a.log, b.log);
     }
@@ -1649,7 +1659,7 @@ TEST_P(TimedCost, EachMeasureIsRepeatedOnlyWhereItMisses) {
     GTEST_SKIP() << "on one processor no speedup is possible";
   }
   const CostRow& cost = GetParam();
-  const Row row{cost.name, kT, cost.twist, Criterion::kParallelism,
+  const Row row{cost.name,   kT, cost.twist, Criterion::kParallelism,
                 cost.status, {}, {}};
   const BuildFolder folder(true);
   judge::Session s;
