@@ -202,7 +202,10 @@ class ClusterTest(unittest.TestCase):
         self.assertEqual(self.done, [])
 
     def test_interrupt_cancels_the_job(self) -> None:
+        # Python leaves SIGINT ignored when it starts with it so (a test run started in
+        # the background, say): the grader here takes it as a terminal would give it.
         program = (
+            "import signal\nsignal.signal(signal.SIGINT, signal.default_int_handler)\n"
             "import sys\nfrom pathlib import Path\nfrom grader import slurm_array\n"
             "slurm_array.run_array([['sleep', '120'], ['sleep', '120']], cpus_per_task=1,"
             " exclusive=False, partition=None, account=None, time_limit=None,"
