@@ -10,7 +10,7 @@ import os
 from pathlib import Path
 from typing import Callable, Sequence
 
-from grader import inputs, results, results_files, sandbox
+from grader import archives, inputs, results, results_files, sandbox, unpack
 from grader.judge_table import Table
 from grader.kit import describe, ensure_kit, find_kit, judge_id, report_schema
 from grader.messages import t
@@ -50,13 +50,12 @@ def check_results(out: Path, lang: str) -> None:
 def pick_only(klass: Class, names: Sequence[str], lang: str) -> set[str]:
     """The routines (their folder names) that --only NAMES picks: each NAME is
     a routine's name, its folder's name in RESULTS, or its entry in the
-    submissions folder (Marta.cpp, Fede.cc). UsageError for a name not in the class."""
+    submissions folder (Marta.cpp, Fede.cc, Hugo.zip). UsageError for a name not in the class."""
     picked: set[str] = set()
     for name in names:
         key = name.rstrip("/")
-        stem = os.path.splitext(key)[0]
-        found = [r.safe for r in klass.routines
-                 if key in (r.name, r.safe) or (routine_files.is_cpp(key) and stem in (r.name, r.safe))]
+        stem = os.path.splitext(key)[0] if routine_files.is_cpp(key) else unpack.stem(key)
+        found = [r.safe for r in klass.routines if key in (r.name, r.safe) or stem in (r.name, r.safe)]
         if not found:
             known = ", ".join(r.name for r in klass.routines[:8]) + (", ..." if len(klass.routines) > 8 else "")
             raise UsageError(t(lang, "usage_only_unknown", name=results.shown(name), known=known))
@@ -115,6 +114,18 @@ def setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
                            reason=reason(e, opts.lang))) from None
 
 
+def unpack_archives(opts: argparse.Namespace, klass: Class, work: Path, use_sandbox: bool) -> None:
+    """Unpacks the class's archives into WORK (grader/archives.py), in the
+    sandbox unless it is off; a Slurm task (--one) only its own routine's."""
+    picked = klass.routines
+    if opts.one:
+        i = opts.routine_index
+        picked = klass.routines[i:i + 1] if i is not None and 0 <= i < len(picked) else []
+    jobs = opts.jobs or len(os.sched_getaffinity(0))
+    archives.unpack_class(picked, work, opts.lang, use_sandbox,
+                          [opts.submissions.resolve(), opts.out.resolve()], jobs)
+
+
 def _setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     lang = opts.lang
     klass = load_class(opts)
@@ -124,6 +135,7 @@ def _setup(opts: argparse.Namespace, say: Callable[[str], None]) -> Setup:
     if why is not None:
         raise UsageError(f"{why.sentence(lang)} {t(lang, 'no_sandbox_else')}")
     work = opts.out.resolve() / ".work"
+    unpack_archives(opts, klass, work, use_sandbox)
     kit = find_kit(lang)
     ensure_kit(kit, work / "kit-build.log", lang, say)
     table = describe(kit, work, lang)

@@ -11,6 +11,7 @@ import unicodedata
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from grader import unpack
 from grader.messages import t
 from judge.routine_build import routine_files
 
@@ -30,6 +31,7 @@ class Routine:
     notes: list[str] = field(default_factory=list)
     entry: Path | None = None  # what the build is given: the C++ file, or its folder
     headers: list[Path] = field(default_factory=list)   # beside it in its folder
+    archive: Path | None = None  # the entry, when it is an archive to unpack (grader/archives.py)
 
 
 @dataclass
@@ -101,8 +103,10 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
     the sha256 of its source. Each entry is a routine as
     judge/routine_build/routine_files.py says, the rule the check applies too;
     any other entry still gets a row, whose problem says what to hand in
-    instead. EXCLUDE (the results folder, when it lies in FOLDER) and hidden
-    entries are skipped silently. Raises FileNotFoundError when FOLDER is not a
+    instead. An archive (Hugo.zip) is named without its suffix and keeps its
+    path in archive: grader/archives.py unpacks it and finds its routine.
+    EXCLUDE (the results folder, when it lies in FOLDER) and hidden entries
+    are skipped silently. Raises FileNotFoundError when FOLDER is not a
     folder. Symbolic links are followed: the instructor put them there."""
     if not folder.is_dir():
         raise FileNotFoundError(str(folder))
@@ -114,6 +118,10 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
         if entry.name.startswith("."):
             continue
         f = routine_files.find(str(entry))
+        if f.problem == "not_cpp" and unpack.archive_suffix(entry.name):
+            # Its routine is known once it is unpacked, in the sandbox (grader/archives.py).
+            found.append((display_name(unpack.stem(entry.name)), entry, f, []))
+            continue
         if entry.is_dir():
             name = display_name(entry.name)
             inner = [t(lang, "note_ignored_in_folder", path=display_name(os.path.basename(p)), name=name)
@@ -130,7 +138,9 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
         r = Routine(name=name, safe=safe, source=source, problem=None, notes=inner,
                     entry=entry if source is not None else None,
                     headers=[Path(h) for h in f.headers] if entry.is_dir() else [])
-        if source is None:
+        if f.problem == "not_cpp" and unpack.archive_suffix(entry.name):
+            r.archive = entry
+        elif source is None:
             r.problem = f.sentence(lang)
         else:
             read_source(r, lang)
