@@ -15,7 +15,6 @@ from __future__ import annotations
 
 import argparse
 import ctypes
-import hashlib
 import json
 import os
 import shutil
@@ -26,7 +25,7 @@ import traceback
 from pathlib import Path
 from typing import Any, Sequence
 
-from grader import inputs, results, results_files, sandbox
+from grader import archives, inputs, results, results_files, sandbox
 from grader.gradescope.processors import processors, shown
 from grader.gradescope.words import w
 from grader.judge_table import Table
@@ -73,31 +72,51 @@ def say(line: str) -> None:
         pass
 
 
-def _sources(folder: Path) -> list[Path]:
-    """The C++ files under FOLDER, at any depth, sorted; hidden names (and
-    the __MACOSX folder of a zip made on a Mac) are skipped, and a link is
-    never followed: a link to another file could show it to the student."""
+class UploadFault(Exception):
+    """The submission holds no routine to grade (none, several, an archive that
+    cannot be unpacked, a file that is not text): said once, in one sentence."""
+
+
+def _packed(folder: Path) -> list[Path]:
+    """The archives under FOLDER, at any depth, that the platform left packed
+    (it unzips a .zip upload, not a .tar.gz); hidden names skipped, links never
+    followed."""
     found = []
     for top, dirs, files in os.walk(folder):
         dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d != "__MACOSX")
-        for name in files:
-            p = Path(top) / name
-            if not name.startswith(".") and routine_files.is_cpp(name) and not p.is_symlink() and p.is_file():
-                found.append(p)
+        found += [Path(top) / n for n in files if not n.startswith(".") and archives.is_archive(n)
+                  and not (Path(top) / n).is_symlink() and (Path(top) / n).is_file()]
     return sorted(found)
 
 
-def find_routine(folder: Path, lang: str) -> Routine:
+def _faulty(problem: str) -> Routine:
+    """A routine that is none: PROBLEM says why."""
+    return Routine(name="submission", safe="submission", source=None, problem=problem)
+
+
+def find_routine(folder: Path, lang: str, unpack_in: Path | None = None, use_sandbox: bool = False) -> Routine:
     """The routine that FOLDER (ROOT/submission) holds: its one C++ file, as
     the check's rule names them (judge/routine_build/routine_files.py), by the
-    name the student gave it, alone or in a folder, with the headers beside it.
-    None or several make a routine with a problem, graded as an invalid
-    entry."""
-    files = _sources(folder) if folder.is_dir() else []
+    name the student gave it, alone or in a folder, with the headers beside it;
+    where it holds no C++ file but one archive, the one C++ file in it, once
+    unpacked into UNPACK_IN (in the sandbox when USE_SANDBOX: grader/archives.py).
+    None, several, or an archive that cannot be unpacked make a routine with a
+    problem: the upload is wrong."""
+    files = archives.sources(folder) if folder.is_dir() else []
+    base = folder
+    packed = _packed(folder) if folder.is_dir() and not files else []
+    if len(packed) > 1:
+        return _faulty(w(lang, "several_archives", files=", ".join(
+            display_name(str(p.relative_to(folder))) for p in packed)))
+    if packed and unpack_in is not None:
+        base = unpack_in / archives.UNPACKED / "submission"
+        problem = archives.unpack_into(packed[0], base, lang, use_sandbox, [folder, unpack_in])
+        if problem is not None:
+            return _faulty(problem)
+        files = archives.sources(base)
     if len(files) != 1:
-        problem = w(lang, "no_routine") if not files else \
-            w(lang, "several_routines", files=", ".join(display_name(str(p.relative_to(folder))) for p in files))
-        return Routine(name="submission", safe="submission", source=None, problem=problem)
+        return _faulty(w(lang, "no_routine") if not files else w(
+            lang, "several_routines", files=", ".join(display_name(str(p.relative_to(base))) for p in files)))
     source = files[0]
     # Its folder holds no other C++ file, so the rule finds this one there; a
     # link is never followed, as above.
@@ -134,8 +153,11 @@ def grade(root: Path, out: Path, lang: str) -> tuple[results.Verdict, dict[str, 
     """Grade the routine of ROOT/submission into OUT: its verdict, the points,
     the setup, when the timed part could not be judged on the processors it
     had, their capacity (None when it was judged or not run), and the
-    processors. Unconfined when the routine could not be confined."""
-    r = find_routine(root / "submission", lang)
+    processors. Unconfined when the routine could not be confined; UploadFault,
+    before anything is built, when the submission holds no routine to grade."""
+    r = find_routine(root / "submission", lang, out / ".work", sandbox.available())
+    if r.problem is not None:
+        raise UploadFault(r.problem)
     opts, s = _setup(root, out, r, lang)
     if not s.use_sandbox and not landlock():
         # Without either, a runner could replace the judge that runs the timed part.
@@ -195,6 +217,12 @@ def student_results(v: results.Verdict, points: dict[str, float], lang: str,
     return data
 
 
+def upload_results(sentence: str) -> dict[str, Any]:
+    """The platform's results when the upload is wrong: no criterion is
+    checked, and SENTENCE says what is wrong and what to upload."""
+    return {"score": 0, "output": sentence, "output_format": "text", "stdout_visibility": "hidden", "tests": []}
+
+
 def error_results(lang: str, why: str) -> dict[str, Any]:
     """The platform's results when the grading itself failed: no score, and
     the sentence WHY, which puts the fault where it is."""
@@ -242,6 +270,9 @@ def run(root: Path) -> int:
         say(report.split("\n===== ", 1)[0].rstrip("\n"))
         say(w(lang, "run_done", seconds=f"{time.monotonic() - started:.0f}", score=results.fmt_points(data["score"]),
               max_score=results.fmt_points(sum(points.values())), path=target))
+    except UploadFault as e:
+        say(w(lang, "run_upload_fault", sentence=e))
+        data = upload_results(str(e))
     except Unconfined as e:
         say(w(lang, "run_failed", reason=e))
         data, status = error_results(lang, "unconfined"), 1
