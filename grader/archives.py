@@ -126,6 +126,7 @@ def unpack_into(archive: Path, dest: Path, lang: str, use_sandbox: bool, hide: S
         refused = (seen[0], seen[1], "") if seen else None
     if refused is None:
         return None
+    sandbox.remove_tree(dest)       # a bomb's first 64 MiB are nobody's to keep
     key, member, detail = refused
     shown = routine_files.shown(member)
     if key in ("corrupt", "failed"):
@@ -144,12 +145,10 @@ def unpack_routine(r: Routine, work: Path, lang: str, use_sandbox: bool, hide: S
     if r.problem is not None:
         return
     files = sources(dest)
-    if not files:
-        r.problem = _sentence(lang, "no_cpp", name)
-        return
-    if len(files) > 1:
+    if len(files) != 1:
         shown = ", ".join(display_name(str(p.relative_to(dest))) for p in files)
-        r.problem = _sentence(lang, "several_cpp", name, files=shown)
+        r.problem = _sentence(lang, "several_cpp" if files else "no_cpp", name, files=shown)
+        sandbox.remove_tree(dest)
         return
     found = routine_files.find(str(files[0].parent))
     r.source, r.entry = files[0], files[0].parent
