@@ -114,6 +114,8 @@ def unpack_into(archive: Path, dest: Path, lang: str, use_sandbox: bool, hide: S
         return _sentence(lang, "too_large", name)
     sandbox.remove_tree(dest)
     dest.mkdir(parents=True)
+    # Root's sandboxes take a uid each: the build's must read what the unpacking's wrote.
+    dest.chmod(0o755)
     real = archive.resolve()
     if use_sandbox:
         argv = sandbox.prefix(project=ROOT, workdir=dest, readable=[real], hide=list(hide), limits=LIMITS)

@@ -207,8 +207,8 @@ def unpack(path: str, dest: str) -> None:
         raise Refused(key, "", str(e)) from None
     except OSError as e:          # its text may hold this machine's paths; its reason does not
         raise Refused("corrupt", "", e.strerror or str(e) or type(e).__name__) from None
-    except (zipfile.BadZipFile, tarfile.TarError, EOFError, ValueError,
-            NotImplementedError, LookupError) as e:
+    except Exception as e:        # the formats' own refusals (BadZipFile, ReadError, zlib.error,
+        # EOFError, ...), and whatever else hostile bytes make their readers raise
         raise Refused("corrupt", "", str(e) or type(e).__name__) from None
 
 

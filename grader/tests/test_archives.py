@@ -153,6 +153,7 @@ CASES: list[tuple[str, Callable[[Path], Path], str | Path]] = [
     ("cut tar.gz", lambda d: _write(d / "C.tar.gz", (tar_of(d / "whole.tgz", [("b.cpp", os.urandom(9000))],
                                                             "w:gz")).read_bytes()[:2000]),
      "cannot be unpacked: it is not a sound"),
+    ("damaged data", lambda d: _damaged(d / "X.zip"), "X.zip cannot be unpacked: it is not a sound archive ("),
     ("the same name twice", lambda d: _twice(d / "T.zip"), "not a sound archive (b.cpp: File exists)"),
     ("no C++ file", lambda d: zip_of(d / "R.zip", [("R/leame.txt", b"x", 0), ("R/b.c", b"x", 0)]),
      "R.zip holds no C++ file (.cpp, .cc, .cxx or .C). It must hold exactly one"),
@@ -178,6 +179,16 @@ def _encrypted(path: Path) -> Path:
     for sig in (b"PK\3\4", b"PK\1\2"):       # the general purpose flags: bit 0, encrypted
         at = data.find(sig)
         data[at + (6 if sig == b"PK\3\4" else 8)] |= 1
+    path.write_bytes(bytes(data))
+    return path
+
+
+def _damaged(path: Path) -> Path:
+    """A zip whose member's deflated bytes are garbled."""
+    zip_of(path, [("b.cpp", os.urandom(20000).hex().encode(), 0)])
+    data = bytearray(path.read_bytes())
+    for at in range(100, 400):
+        data[at] ^= 0x5A
     path.write_bytes(bytes(data))
     return path
 
