@@ -115,6 +115,13 @@ def _folder(dest: str, parts: list[str]) -> int:
     return 0
 
 
+def _zip_kind(info: zipfile.ZipInfo) -> int:
+    """The file type that INFO's attributes give (S_IFLNK, S_IFREG, ...), as unzip
+    reads them: from a Unix zip only (its mode in the high 16 bits); 0 for others,
+    whose attributes say nothing of links or devices."""
+    return stat.S_IFMT(info.external_attr >> 16) if info.create_system == 3 else 0
+
+
 def unzip(path: str, dest: str) -> None:
     """The zip at PATH into DEST, or Refused."""
     with zipfile.ZipFile(path) as z:
@@ -124,7 +131,7 @@ def unzip(path: str, dest: str) -> None:
         plan = []
         for info in infos:
             parts = parts_of(info.filename, backslash=True)
-            kind = stat.S_IFMT(info.external_attr >> 16)
+            kind = _zip_kind(info)
             if kind == stat.S_IFLNK:
                 raise Refused("link", info.filename)
             if kind not in (0, stat.S_IFREG, stat.S_IFDIR):
@@ -135,7 +142,7 @@ def unzip(path: str, dest: str) -> None:
                 plan.append((info, parts))
         total = 0
         for info, parts in plan:
-            if info.is_dir() or stat.S_ISDIR(info.external_attr >> 16):
+            if info.is_dir() or _zip_kind(info) == stat.S_IFDIR:
                 _written(info.filename, lambda: _folder(dest, parts))
                 continue
             _written(info.filename, lambda: _folder(dest, parts[:-1]))

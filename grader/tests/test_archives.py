@@ -113,6 +113,7 @@ CASES: list[tuple[str, Callable[[Path], Path], str | Path]] = [
                                               ("Hugo/partes.h", b"//\n", 0), ("Hugo/notas.txt", b"x", 0)]),
      Path("Hugo/buscar.cpp")),
     ("zip, no folder, upper case", lambda d: zip_of(d / "H.ZIP", [("r.cc", GOOD.encode(), 0o100644)]), Path("r.cc")),
+    ("zip made on Windows", lambda d: _windows(d / "W.zip"), Path("W/b.cpp")),
     ("zip made on a Mac", lambda d: zip_of(d / "M.zip", [("M/b.cpp", GOOD.encode(), 0),
                                                          ("__MACOSX/M/._b.cpp", b"\0\1", 0)]), Path("M/b.cpp")),
     ("tar.gz", lambda d: tar_of(d / "Ines.tar.gz", [("Ines/src/buscar.cpp", GOOD.encode())], "w:gz"),
@@ -180,6 +181,16 @@ def _encrypted(path: Path) -> Path:
         at = data.find(sig)
         data[at + (6 if sig == b"PK\3\4" else 8)] |= 1
     path.write_bytes(bytes(data))
+    return path
+
+
+def _windows(path: Path) -> Path:
+    """A zip as Windows writes it: DOS attributes (the archive bit; the high bits
+    mean nothing there), '\\' between folders."""
+    with zipfile.ZipFile(path, "w") as z:
+        info = zipfile.ZipInfo("W\\b.cpp")
+        info.create_system, info.external_attr = 0, 0xA1FF0020
+        z.writestr(info, GOOD)
     return path
 
 
