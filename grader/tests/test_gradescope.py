@@ -3,7 +3,8 @@
 # and the package at work: unpacked into a folder laid out as the platform
 # lays out /autograder, its setup.sh run (no apt-get: the tools are here),
 # then its run_autograder on a right routine, a serial one and one that does
-# not compile, on two processors and on one, each results.json checked. As
+# not compile, on two processors and on one, each results.json checked, and
+# on an archive the platform left packed and on a wrong upload. As
 # root, one more run where the container refuses namespaces (no user
 # namespaces, no CAP_SYS_ADMIN): the package grades on the judge's own
 # confinement. The runs on two processors are timed: they hold TIMED_LOCK, so
@@ -11,12 +12,14 @@
 from __future__ import annotations
 
 import fcntl
+import io
 import json
 import os
 import shutil
 import socket
 import subprocess
 import sys
+import tarfile
 import tempfile
 import unittest
 import zipfile
@@ -350,6 +353,24 @@ class OnThePlatform(unittest.TestCase):
                 self.assertIn("Not judged on this machine, and so without points: Parallelism", data["output"])
         data, tests, _ = self.grade({"rota.cxx": BROKEN}, self.one)
         self.assertEqual((data["score"], tests["compiles"]["status"]), (0, "failed"))
+
+    def test_an_archive_left_packed_is_graded_and_a_wrong_upload_said_once(self) -> None:
+        right = (ROOT / "search" / "buscar.cpp").read_bytes()
+        submit(self.root, {})
+        with tarfile.open(self.root / "submission" / "entrega.tar.gz", "w:gz") as tf:
+            info = tarfile.TarInfo("entrega/buscar.cpp")
+            info.size = len(right)
+            tf.addfile(info, io.BytesIO(right))
+        done, data = run_autograder(self.root, self.one)
+        tests = self.check_shape(done, data)
+        self.assertEqual([c for c, t in tests.items() if t["status"] == "failed"], ["parallelism", "program"])
+        submit(self.root, {"a.cpp": right.decode(), "b.cpp": right.decode()})
+        done, data = run_autograder(self.root, self.one)
+        self.assertEqual(done.returncode, 0, done.stdout[-3000:] + done.stderr[-3000:])
+        self.assertEqual((data["score"], data["tests"]), (0, []))
+        self.assertEqual(data["output"], "Your submission is not graded: it holds several C++ files (a.cpp, b.cpp), "
+                                         "and must hold one, your routine's. Submit that file alone, or a .zip, "
+                                         ".tar, .tar.gz or .tgz holding it with the headers it includes.")
 
     @unittest.skipIf(CONTAINER_MISSING, CONTAINER_MISSING or "")
     def test_a_container_that_refuses_namespaces_grades_on_the_judges_confinement(self) -> None:
