@@ -280,6 +280,26 @@ class FromOutside(TempCase):
                 self.assertEqual(archives._looked_at(d), expected)
 
 
+class WithoutTheSandbox(TempCase):
+    """--no-sandbox: the same step on the host, with the same refusals."""
+
+    def test_the_same_rules(self) -> None:
+        cases = [(tar_of(self.tmp / "E.tar", [("../x.cpp", b"x")]), "E.tar holds a path that leaves its folder"),
+                 (zip_of(self.tmp / "L.zip", [("b.cpp", b"/etc/shadow", 0o120777)]), "L.zip holds a link (b.cpp)"),
+                 (zip_of(self.tmp / "H.zip", [("H/b.cpp", GOOD.encode(), 0)]), None)]
+        for archive, expected in cases:
+            with self.subTest(archive=archive.name):
+                dest = self.tmp / "out" / archive.name
+                problem = archives.unpack_into(archive, dest, "en", False, [])
+                if expected is None:
+                    self.assertIsNone(problem)
+                    self.assertEqual((dest / "H" / "b.cpp").read_text(), GOOD)
+                else:
+                    self.assertIn(expected, problem or "")
+                    self.assertFalse(dest.exists())
+        self.assertFalse((self.tmp / "x.cpp").exists())
+
+
 @unittest.skipIf(NO_SANDBOX, NO_SANDBOX or "")
 class AsAnOrdinaryUser(TempCase):
     """The same refusals where the sandbox is a user namespace of the user's own."""
