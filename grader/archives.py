@@ -38,6 +38,7 @@ def is_archive(name: str) -> bool:
 
 
 def _sentence(lang: str, key: str, name: str, **values: object) -> str:
+    """The sentence archive_KEY in LANG for the entry NAME, with the limits and VALUES."""
     limits = {"max_files": unpack.MAX_FILES, "mib": unpack.MAX_BYTES // unpack.MIB, "seconds": int(STEP_SECONDS)}
     return t(lang, f"archive_{key}", name=name, **limits, **values)
 
@@ -104,6 +105,7 @@ def unpack_into(archive: Path, dest: Path, lang: str, use_sandbox: bool, hide: S
     (HIDE hidden from it); None when it holds only files and folders within the
     limits, else the sentence, in LANG, that says what is wrong with it."""
     name = display_name(archive.name)
+    sandbox.remove_tree(dest)
     try:
         info = os.stat(archive)
     except OSError:
@@ -112,7 +114,6 @@ def unpack_into(archive: Path, dest: Path, lang: str, use_sandbox: bool, hide: S
         return routine_files.sentence("not_a_file", lang, name=name)
     if info.st_size > unpack.MAX_BYTES:
         return _sentence(lang, "too_large", name)
-    sandbox.remove_tree(dest)
     dest.mkdir(parents=True)
     # Root's sandboxes take a uid each: the build's must read what the unpacking's wrote.
     dest.chmod(0o755)
@@ -143,7 +144,10 @@ def unpack_routine(r: Routine, work: Path, lang: str, use_sandbox: bool, hide: S
     assert r.archive is not None
     dest = work / UNPACKED / r.safe
     name = display_name(r.archive.name)
-    r.problem = unpack_into(r.archive, dest, lang, use_sandbox, hide)
+    try:
+        r.problem = unpack_into(r.archive, dest, lang, use_sandbox, hide)
+    except (OSError, sandbox.SandboxError) as e:   # the grader's own machine: looked at again next run
+        r.problem = _sentence(lang, "failed", name, detail=getattr(e, "strerror", None) or str(e))
     if r.problem is not None:
         return
     files = sources(dest)

@@ -91,6 +91,7 @@ def _written(name: str, write: Callable[[], int]) -> int:
 
 
 def _count(total: int, more: int, name: str) -> int:
+    """TOTAL bytes written so far plus MORE of member NAME; refused past MAX_BYTES."""
     total += more
     if total > MAX_BYTES:
         raise Refused("too_large", name)
@@ -111,6 +112,7 @@ def _copy(src: BinaryIO, target: str, total: int, name: str) -> int:
 
 
 def _folder(dest: str, parts: list[str]) -> int:
+    """The folder PARTS inside DEST made, with those above it (0, for _written)."""
     os.makedirs(os.path.join(dest, *parts), mode=0o755, exist_ok=True)
     return 0
 
@@ -220,12 +222,14 @@ def unpack(path: str, dest: str) -> None:
 
 
 def _say(data: dict[str, object], status: int) -> NoReturn:
+    """DATA as the one line of JSON on standard output, then exit with STATUS."""
     sys.stdout.write(json.dumps(data) + "\n")
     sys.stdout.flush()
     sys.exit(status)
 
 
 def main(argv: list[str]) -> None:
+    """As a program: unpack.py ARCHIVE DEST (see the module's docstring)."""
     if len(argv) != 2:
         sys.stderr.write("usage: unpack.py ARCHIVE DEST\n")
         sys.exit(2)
