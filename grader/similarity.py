@@ -208,7 +208,9 @@ def run_tool(entries: Sequence[Entry], work: Path, prefix_for: "PrefixFor | None
     for name, e in zip(names, entries):
         (work / name).write_text(e.own, encoding="utf-8", errors="replace")
     pre = prefix_for(work) if prefix_for is not None else []
-    done = procs.run(pre + tool_argv(names), log=work.parent / "similarity.log", timeout=TOOL_TIMEOUT, cwd=work)
+    log = work.parent / "similarity.log"
+    log.unlink(missing_ok=True)  # the last run's alone
+    done = procs.run(pre + tool_argv(names), log=log, timeout=TOOL_TIMEOUT, cwd=work)
     try:
         if done.status != 0 or done.timed_out:
             return "failed"

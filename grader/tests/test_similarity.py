@@ -144,12 +144,16 @@ class Measured(TempCase):
 
     def test_without_the_tool_exact_copies_still_count(self) -> None:
         subs = done_class(self.tmp / "subs", copies=True)
-        with mock.patch.object(similarity, "TOOL", "no-such-sim-tool"):
-            r = similarity.compare(read_class(subs, "en"), base=None, threshold=60, work=self.tmp / "w",
-                                   prefix_for=None)
-        self.assertEqual(r.problem, "missing")
-        self.assertEqual([({p.a.name, p.b.name}, p.percent) for p in r.pairs], [({"carla", "carla copy"}, 100.0)])
-        self.assertEqual(similarity_report.terminal_lines(r, "en")[-1], "1 pair looks alike; see summary.html")
+        for tool, problem in (("no-such-sim-tool", "missing"), ("false", "failed")):
+            with self.subTest(tool=tool), mock.patch.object(similarity, "TOOL", tool):
+                r = similarity.compare(read_class(subs, "en"), base=None, threshold=60, work=self.tmp / "w",
+                                       prefix_for=None)
+                self.assertEqual(r.problem, problem)
+                self.assertEqual([({p.a.name, p.b.name}, p.percent) for p in r.pairs],
+                                 [({"carla", "carla copy"}, 100.0)])
+                lines = similarity_report.terminal_lines(r, "en")
+                self.assertIn("sim_c++", lines[0])
+                self.assertEqual(lines[-1], "1 pair looks alike; see summary.html")
 
 
 def read_csv(path: Path) -> list[dict[str, str]]:
@@ -222,9 +226,15 @@ class Graded(TempCase):
         lines = self.grade(subs, out, "--only", "elena")
         self.assertEqual(lines[-1], "2 pairs look alike; see summary.html")
         self.assertEqual(len(read_csv(out / "similarity.csv")), 2)
-        # A higher threshold leaves the renamed copy (100) in; 0 lists more.
+        # Every pair that shares a run: the two copies first, at 80 or more;
+        # no pair written apart reaches 50.
         lines = self.grade(subs, out, "--similarity-threshold", "0")
-        self.assertGreater(len(read_csv(out / "similarity.csv")), 2)
+        rows = read_csv(out / "similarity.csv")
+        self.assertGreater(len(rows), 2)
+        self.assertEqual({frozenset((r["routine_a"], r["routine_b"])) for r in rows[:2]},
+                         {frozenset(("ana", "ana_renamed")), frozenset(("carla", "carla copy"))})
+        self.assertTrue(all(float(r["percent"]) >= 80 for r in rows[:2]), rows[:2])
+        self.assertTrue(all(float(r["percent"]) < 50 for r in rows[2:]), rows[2:])
         self.assertRegex(lines[-1], r"^\d+ pairs look alike; see summary\.html$")
         lines = self.grade(subs, out, "--no-similarity")
         self.assertFalse((out / "similarity.csv").exists())
