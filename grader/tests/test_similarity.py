@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import csv
 import json
+import os
 import shutil
 import unittest
 from pathlib import Path
@@ -13,7 +14,7 @@ from unittest import mock
 
 from grader import cpp_tokens, sandbox, similarity, similarity_report
 from grader.submissions import read_class
-from grader.tests.gradelib import TempCase, make_class, run_grade, summary
+from grader.tests.gradelib import FAKE_SLURM, TempCase, fake_env, make_class, run_grade, summary
 
 FIXTURES = Path(__file__).resolve().parent / "similarity_fixtures"
 APART = sorted((FIXTURES / "apart").glob("*.cpp"))
@@ -240,6 +241,20 @@ class Graded(TempCase):
         self.assertFalse((out / "similarity.csv").exists())
         self.assertNotIn("look alike", "\n".join(lines))
         self.assertNotIn('id="similarity"', (out / "summary.html").read_text(encoding="utf-8"))
+
+    def test_on_slurm_once_at_the_end_on_the_submitting_machine(self) -> None:
+        subs = done_class(self.tmp / "subs", copies=True)
+        here = self.tmp / "slurm"
+        here.mkdir()
+        (here / "lose").write_text("")
+        env = dict(fake_env(None), FAKE_SLURM_DIR=str(here), PATH=f"{FAKE_SLURM}{os.pathsep}{os.environ['PATH']}")
+        done = run_grade(subs, self.tmp / "out", "--no-sandbox", "--slurm", "--lang", "en", env=env)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.splitlines()[-1], "2 pairs look alike; see summary.html")
+        self.assertEqual(len(read_csv(self.tmp / "out" / "similarity.csv")), 2)
+        tasks = next(json.loads(c) for c in (here / "calls.jsonl").read_text().splitlines()
+                     if json.loads(c)[0] == "sbatch")
+        self.assertTrue(all("--one" in json.loads(line) for line in Path(tasks[-2]).read_text().splitlines()))
 
     def test_spanish_and_bad_options(self) -> None:
         subs = done_class(self.tmp / "subs", copies=True)
