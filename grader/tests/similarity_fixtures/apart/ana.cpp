@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Ana: eight ranges, one pthread each; C style.
 #include "buscar.h"
 

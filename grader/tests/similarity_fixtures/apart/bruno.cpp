@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 /* Bruno Díaz -- tarea 2: búsqueda paralela de subconjuntos de suma cero */
 #include <pthread.h>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Carla -- parallel zero-sum search, modern C++ flavour.
 #include "buscar.h"
 

@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 #include "buscar.h"
 #include <pthread.h>
 #include <cstdint>

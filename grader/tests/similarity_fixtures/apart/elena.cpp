@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Elena Ruiz. Each worker gets a contiguous block of masks; the blocks are
 // worked out first, then the threads started, then joined in order.
 #include "buscar.h"

@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Federico -- buscar con ocho hilos. Precalcula los límites de los ocho
 // tramos en un arreglo y cada hilo recibe su índice.
 #include "buscar.h"

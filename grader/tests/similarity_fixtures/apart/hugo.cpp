@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // =====================================================================
 //  Trabajo práctico: búsqueda paralela del primer subconjunto de suma 0
 //  Autor: Hugo

@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Pablo: my own parallel search, eight threads.
 #include "buscar.h"
 

@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Quique -- parallel subset search (homework 2)
 #include "buscar.h"
 #include <cstdint>

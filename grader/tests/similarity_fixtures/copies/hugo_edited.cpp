@@ -1,3 +1,5 @@
+// clang-format off
+// (a student's own layout, as handed in)
 // Juan: buscar paralelo
 #include <cstdint>
 #include <pthread.h>
