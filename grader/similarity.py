@@ -195,7 +195,7 @@ def tool_argv(names: Sequence[str]) -> list[str]:
     return ["sh", "-c", script, "similarity", *names]
 
 
-def run_tool(entries: Sequence[Entry], work: Path, prefix_for: "PrefixFor | None") -> \
+def run_tool(entries: Sequence[Entry], work: Path, prefix_for: PrefixFor | None) -> \
         tuple[dict[tuple[int, int], float], dict[tuple[int, int], list[Run]]] | str:
     """Runs the tool on ENTRIES' own code, staged in WORK (made afresh), in
     the sandbox that PREFIX_FOR gives for WORK (None: none, trusted code).
@@ -207,16 +207,16 @@ def run_tool(entries: Sequence[Entry], work: Path, prefix_for: "PrefixFor | None
     names = [f"{i}.cpp" for i in range(len(entries))]
     for name, e in zip(names, entries):
         (work / name).write_text(e.own, encoding="utf-8", errors="replace")
-    pre = prefix_for(work) if prefix_for is not None else []
     log = work.parent / "similarity.log"
     log.unlink(missing_ok=True)  # the last run's alone
-    done = procs.run(pre + tool_argv(names), log=log, timeout=TOOL_TIMEOUT, cwd=work)
     try:
+        pre = prefix_for(work) if prefix_for is not None else []
+        done = procs.run(pre + tool_argv(names), log=log, timeout=TOOL_TIMEOUT, cwd=work)
         if done.status != 0 or done.timed_out:
             return "failed"
         percents = parse_percents((work / "percents.txt").read_text(encoding="utf-8", errors="replace"))
         runs = parse_runs((work / "runs.txt").read_text(encoding="utf-8", errors="replace"))
-    except OSError:
+    except (OSError, sandbox.SandboxError):
         return "failed"
     finally:
         sandbox.remove_tree(work)
