@@ -9,6 +9,7 @@
 #   steps.py      one routine's steps      verdict.py    its verdict record
 #   local_run.py  grading here             slurm_run.py  grading on Slurm
 #   terminal.py   the instructor's screen  interrupt.py  Ctrl-C and SIGTERM
+#   similarity.py routines that look alike, for the instructor alone
 from __future__ import annotations
 
 import argparse
@@ -18,14 +19,14 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import procs, results, results_files
+from grader import procs, results, results_files, similarity, similarity_report
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
 from grader.options import parse_args
 from grader.preflight import pick_only, setup
 from grader.slurm_run import run_slurm
-from grader.steps import Grader
+from grader.steps import Grader, Setup
 from grader.submissions import Routine
 from grader.terminal import Terminal, done_line
 from grader.usage import UsageError
@@ -152,7 +153,9 @@ def _grade_class(opts: argparse.Namespace) -> int:
     # stood for want of a new one is not): a run of --again is done with.
     if not only and not any(v.get("kept_error") for v in verdicts.values()):
         results_files.clear_again(g.out)
-    return _final(g, _ordered(g, verdicts))
+    status = _final(g, _ordered(g, verdicts))
+    _similarity(opts, g, s, _ordered(g, verdicts))
+    return status
 
 
 def _run(opts: argparse.Namespace, g: Grader, todo: list[Routine], verdicts: dict[str, results.Verdict],
@@ -172,6 +175,35 @@ def _final(g: Grader, ordered: list[results.Verdict]) -> int:
            passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=g.out))
     # Pending rows are routines that --only left alone, not failures.
     return 0 if all(v.get("complete") for v in ordered if not results.is_pending(v)) else 1
+
+
+def _similarity(opts: argparse.Namespace, g: Grader, s: Setup, ordered: list[results.Verdict]) -> None:
+    """The routines that look alike, over the whole class, once every routine
+    has its result (on Slurm too: here, on the submitting machine):
+    similarity.csv, a section of summary.html and the terminal's last lines.
+    It changes no result; a fault of its own is said, and the grading's
+    status stands."""
+    csv_path = g.out / "similarity.csv"
+    if opts.no_similarity:
+        csv_path.unlink(missing_ok=True)
+        return
+    base = opts.similarity_base
+    if base is None and similarity.DEFAULT_BASE.is_file():
+        base = similarity.DEFAULT_BASE
+    prefix_for = similarity.PrefixFor([g.subs, g.out]) if s.use_sandbox else None
+    try:
+        report = similarity.compare(s.klass, base=base, threshold=opts.similarity_threshold,
+                                    work=g.out / ".work" / "similarity", prefix_for=prefix_for)
+        results_files.atomic_write(csv_path, similarity_report.csv_text(report).encode())
+        section = similarity_report.section_html(report, g.lang, None if base is None else str(base))
+        results_files.write_summary(g.out, ordered, s.points, g.lang, section)
+    except (Interrupted, procs.Stopped):
+        raise
+    except Exception as e:  # a fault of the grader's own, which no grade waits for
+        _say(results.shown(t(g.lang, "sim_error", reason=f"{type(e).__name__}: {e}")))
+        return
+    for line in similarity_report.terminal_lines(report, g.lang):
+        _say(line)
 
 
 def main(argv: Sequence[str] | None = None) -> int:

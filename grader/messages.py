@@ -469,6 +469,57 @@ MESSAGES: dict[str, dict[str, str]] = {
     },
 }
 
+# The routines that look alike (grader/similarity.py), for the instructor alone.
+SIMILARITY_MESSAGES: dict[str, dict[str, str]] = {
+    "es": {
+        "sim_pairs": "{count} pares se parecen; vea summary.html",
+        "sim_pairs_one": "1 par se parece; vea summary.html",
+        "sim_missing": "El comparador de similitud (sim_c++) no está instalado: solo se buscaron copias exactas. Instálelo con apt-get install similarity-tester.",
+        "sim_failed": "El comparador de similitud (sim_c++) falló (vea .work/similarity.log en los resultados): solo se buscaron copias exactas.",
+        "sim_error": "No se calculó la similitud entre rutinas: {reason}",
+        "html_sim_title": "Rutinas que se parecen",
+        "html_sim_note": "Solo para usted: ninguna página de estudiante nombra a otro. Los pares de las {count} rutinas con {threshold} % o más de su propio código en común, según sim_c++ (nombres, comentarios y formato aparte), de mayor a menor; no cuentan el include de buscar.h ni la firma de buscar. Abra un par para ver lado a lado los tramos que comparten. Parecerse no prueba una copia: léalos.",
+        "html_sim_base": "Tampoco cuenta el código inicial del curso: {file}.",
+        "html_sim_none": "Ningún par de rutinas llega a {threshold} %.",
+        "html_sim_pair": "{a} y {b}: {percent} %",
+        "html_sim_exact": "El mismo código, comentarios y formato aparte.",
+        "html_sim_shares": "{percent_a} % de {a} está en {b}; {percent_b} % de {b} está en {a}.",
+        "html_sim_longest": "Tramo común más largo: {tokens} tokens, {where_a} y {where_b}.",
+        "html_sim_run_tokens": "{tokens} tokens en común.",
+        "html_sim_more": "... y {count} líneas más",
+        "help_similarity_threshold": "lista los pares de rutinas con al menos P % de código en común (por omisión: {default})",
+        "help_no_similarity": "no compara las rutinas entre sí",
+        "help_similarity_base": "el código inicial del curso, que no cuenta como copiado (por omisión: el esqueleto del enunciado, si existe)",
+        "usage_similarity_threshold": "--similarity-threshold: {value} no es un porcentaje de 0 a 100",
+        "usage_similarity_base": "--similarity-base: {path} no es un archivo",
+    },
+    "en": {
+        "sim_pairs": "{count} pairs look alike; see summary.html",
+        "sim_pairs_one": "1 pair looks alike; see summary.html",
+        "sim_missing": "The similarity tester (sim_c++) is not installed: only exact copies were looked for. Install it with apt-get install similarity-tester.",
+        "sim_failed": "The similarity tester (sim_c++) failed (see .work/similarity.log in the results): only exact copies were looked for.",
+        "sim_error": "The similarity of the routines was not worked out: {reason}",
+        "html_sim_title": "Routines that look alike",
+        "html_sim_note": "For you alone: no student's page names another. The pairs of the {count} routines with {threshold} % or more of their own code in common, by sim_c++ (names, comments and layout aside), the highest first; the include of buscar.h and buscar's signature do not count. Open a pair to see the runs they share side by side. Looking alike proves no copy: read them.",
+        "html_sim_base": "Nor does the course's starter code: {file}.",
+        "html_sim_none": "No pair of routines reaches {threshold} %.",
+        "html_sim_pair": "{a} and {b}: {percent} %",
+        "html_sim_exact": "The same code, comments and layout aside.",
+        "html_sim_shares": "{percent_a} % of {a} is in {b}; {percent_b} % of {b} is in {a}.",
+        "html_sim_longest": "Longest shared run: {tokens} tokens, {where_a} and {where_b}.",
+        "html_sim_run_tokens": "{tokens} tokens in common.",
+        "html_sim_more": "... and {count} more lines",
+        "help_similarity_threshold": "list the pairs of routines with at least P % of code in common (default: {default})",
+        "help_no_similarity": "do not compare the routines with one another",
+        "help_similarity_base": "the course's starter code, which does not count as copied (default: the handout's skeleton, when there is one)",
+        "usage_similarity_threshold": "--similarity-threshold: {value} is not a percent from 0 to 100",
+        "usage_similarity_base": "--similarity-base: {path} is not a file",
+    },
+}
+for _lang, _block in SIMILARITY_MESSAGES.items():
+    MESSAGES[_lang].update(_block)
+
+
 
 def t(lang: str, key: str, **fields: object) -> str:
     """The sentence KEY in LANG (falling back to the default language), with

@@ -13,6 +13,7 @@ from typing import Any, Sequence
 
 from grader.gradescope.words import w
 from grader.messages import LANGS, lang_from_environment, t
+from grader.similarity import DEFAULT_THRESHOLD
 
 
 def lang_of(argv: Sequence[str]) -> str:
@@ -84,6 +85,10 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--account", default=None, metavar="A", help=h("help_account"))
     p.add_argument("--time-limit", default=None, metavar="T", help=h("help_time_limit"))
     p.add_argument("--exclusive", action="store_true", help=h("help_exclusive"))
+    p.add_argument("--similarity-threshold", type=float, default=DEFAULT_THRESHOLD, metavar="P",
+                   help=t(lang, "help_similarity_threshold", default=f"{DEFAULT_THRESHOLD:g}"))
+    p.add_argument("--no-similarity", action="store_true", help=h("help_no_similarity"))
+    p.add_argument("--similarity-base", type=Path, default=None, metavar="FILE", help=h("help_similarity_base"))
     p.add_argument("--gradescope", type=Path, default=None, metavar="ZIP", help=w(lang, "help_gradescope"))
     # The mode of a Slurm task: grade the routine at this index, nothing else.
     p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
@@ -107,6 +112,10 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
         p.error(t(lang, "usage_jobs", value=a.jobs))
     if a.one and a.routine_index is None:
         p.error(t(lang, "usage_one_needs_index"))
+    if not 0 <= a.similarity_threshold <= 100:
+        p.error(t(lang, "usage_similarity_threshold", value=f"{a.similarity_threshold:g}"))
+    if a.similarity_base is not None and not a.similarity_base.is_file():
+        p.error(t(lang, "usage_similarity_base", path=a.similarity_base))
     if a.again and a.only:
         p.error(t(lang, "usage_again_and_only"))
     # "default": the defaults, whatever the results folder keeps.

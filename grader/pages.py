@@ -357,13 +357,16 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str)
     return out
 
 
-def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> str:
+def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
+                 sections: Sequence[str] = ()) -> str:
     """The class on one page: the counts, the histogram of the scores, each
     criterion's pass rate, every routine's speedups against the 1.5 line, and
-    the table, sortable, each routine linked to its page."""
+    the table, sortable, each routine linked to its page; then SECTIONS, HTML
+    made (and escaped) elsewhere, such as the routines that look alike."""
     title = t(lang, "html_summary_title")
     body = [f'<h1>{_e(title)}</h1>', *_counts(verdicts, lang), *_histogram(verdicts, points, lang),
-            *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang)]
+            *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang),
+            *sections]
     return _page(lang, title, body, _SORT_SCRIPT + _LABEL_SCRIPT)
 
 

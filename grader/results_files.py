@@ -8,7 +8,7 @@ from __future__ import annotations
 
 import json
 from pathlib import Path
-from typing import Iterable
+from typing import Iterable, Sequence
 
 from grader import pages
 from grader.results import (Verdict, gradescope, junit, report, summary_csv,
@@ -89,7 +89,8 @@ def written_since(results: Path, safe: str, since: float) -> bool:
 
 
 def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],
-                  lang: str = "en") -> None:
+                  lang: str = "en", sections: Sequence[str] = ()) -> None:
+    """The class's summaries; SECTIONS go at the end of summary.html."""
     atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
     atomic_write(results / "summary.md", summary_md(verdicts, points, lang).encode())
-    atomic_write(results / "summary.html", pages.summary_html(verdicts, points, lang).encode())
+    atomic_write(results / "summary.html", pages.summary_html(verdicts, points, lang, sections).encode())

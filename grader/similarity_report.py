@@ -1,0 +1,117 @@
+"""What the instructor sees of the routines that look alike (grader/similarity.py):
+RESULTS/similarity.csv, a section of summary.html, and a line on the terminal.
+None of it reaches a student: no student's page nor results.json names another.
+"""
+from __future__ import annotations
+
+import csv
+import html
+import io
+
+from grader import results
+from grader.messages import t
+from grader.similarity import Entry, Pair, Report, Run
+
+# Lines of one run shown on the page, at most; the rest is said in a line.
+LINES_SHOWN = 120
+
+COLUMNS = ["routine_a", "routine_b", "percent", "percent_a", "percent_b", "exact",
+           "longest_run_tokens", "longest_run_a", "longest_run_b"]
+
+
+def where(e: Entry, lines: tuple[int, int]) -> str:
+    """Where LINES of E lie, as file:first-last (file:first-other:last when
+    a run goes on from a routine's C++ file into a header beside it)."""
+    first, last = e.lines[max(0, lines[0])], e.lines[min(len(e.lines) - 1, lines[1])]
+    if first.label == last.label:
+        return f"{first.label}:{first.number}-{last.number}"
+    return f"{first.label}:{first.number}-{last.label}:{last.number}"
+
+
+def _fmt(x: float) -> str:
+    return f"{x:.0f}"
+
+
+def csv_text(report: Report) -> str:
+    """similarity.csv: one row per pair listed, the highest first, opening
+    with a byte order mark as summary.csv does; ids and figures only, the
+    same in every language."""
+    buf = io.StringIO()
+    buf.write("\ufeff")
+    w = csv.writer(buf, lineterminator="\n")
+    w.writerow(COLUMNS)
+    for p in report.pairs:
+        run = p.runs[0] if p.runs else None
+        w.writerow([results.clean(x) for x in (
+            p.a.name, p.b.name, _fmt(p.percent), _fmt(p.percent_a), _fmt(p.percent_b),
+            "yes" if p.exact else "no", str(run.tokens) if run else "",
+            where(p.a, run.a) if run else "", where(p.b, run.b) if run else "")])
+    return buf.getvalue()
+
+
+def terminal_lines(report: Report, lang: str) -> list[str]:
+    """The lines that close the terminal's summary: why the tool did not
+    run, if it did not, then how many pairs look alike, when any do."""
+    out = []
+    if report.problem is not None:
+        out.append(t(lang, "sim_" + report.problem))
+    n = len(report.pairs)
+    if n:
+        out.append(t(lang, "sim_pairs_one") if n == 1 else t(lang, "sim_pairs", count=n))
+    return [results.shown(line) for line in out]
+
+
+def _e(text: object) -> str:
+    return html.escape(results.clean(str(text)), quote=True)
+
+
+_STYLE = ("<style>#similarity table.run{width:100%;table-layout:fixed}"
+          "#similarity table.run td{width:50%}#similarity table.run pre{max-height:24em;margin:0}"
+          "#similarity li{margin:.3em 0}</style>")
+
+
+def _code(e: Entry, lines: tuple[int, int], lang: str) -> str:
+    first, last = max(0, lines[0]), min(len(e.lines) - 1, lines[1])
+    shown = e.lines[first:min(last, first + LINES_SHOWN - 1) + 1]
+    text = "\n".join(f"{x.number:4}  {x.text}" for x in shown)
+    if last - first + 1 > len(shown):
+        text += "\n" + t(lang, "html_sim_more", count=last - first + 1 - len(shown))
+    return f"<pre>{_e(text)}</pre>"
+
+
+def _run(p: Pair, r: Run, lang: str) -> str:
+    return (f'<table class="run" data-tokens="{r.tokens}"><thead><tr>'
+            f'<th>{_e(p.a.name)}: {_e(where(p.a, r.a))}</th><th>{_e(p.b.name)}: {_e(where(p.b, r.b))}</th>'
+            f'</tr></thead><tbody><tr><td>{_code(p.a, r.a, lang)}</td><td>{_code(p.b, r.b, lang)}</td></tr>'
+            f'</tbody></table>'
+            f'<p class="note">{_e(t(lang, "html_sim_run_tokens", tokens=r.tokens))}</p>')
+
+
+def _pair(p: Pair, lang: str) -> str:
+    head = t(lang, "html_sim_pair", a=p.a.name, b=p.b.name, percent=_fmt(p.percent))
+    detail = t(lang, "html_sim_exact") if p.exact else \
+        t(lang, "html_sim_shares", a=p.a.name, b=p.b.name, percent_a=_fmt(p.percent_a), percent_b=_fmt(p.percent_b))
+    if p.runs:
+        r = p.runs[0]
+        detail += " " + t(lang, "html_sim_longest", tokens=r.tokens, where_a=where(p.a, r.a), where_b=where(p.b, r.b))
+    return (f'<li class="pair" data-a="{_e(p.a.name)}" data-b="{_e(p.b.name)}" data-percent="{_fmt(p.percent)}" '
+            f'data-exact="{"yes" if p.exact else "no"}"><details><summary><b>{_e(head)}</b> '
+            f'<span class="note">{_e(detail)}</span></summary>'
+            + "".join(_run(p, r, lang) for r in p.runs) + '</details></li>')
+
+
+def section_html(report: Report, lang: str, base: str | None) -> list[str]:
+    """The section of summary.html: the pairs, highest first, each opening
+    onto the runs its routines share, side by side. Every value escaped."""
+    th = _fmt(report.threshold)
+    out = [_STYLE, '<section id="similarity">', f'<h2>{_e(t(lang, "html_sim_title"))}</h2>',
+           f'<p class="note">{_e(t(lang, "html_sim_note", threshold=th, count=report.routines))}</p>']
+    if base is not None:
+        out.append(f'<p class="note" id="similarity-base">{_e(t(lang, "html_sim_base", file=base))}</p>')
+    if report.problem is not None:
+        out.append(f'<p class="note" id="similarity-problem">{_e(t(lang, "sim_" + report.problem))}</p>')
+    if not report.pairs:
+        out.append(f'<p class="note" id="similarity-none">{_e(t(lang, "html_sim_none", threshold=th))}</p>')
+    else:
+        out += ['<ol id="similar-pairs">', *(_pair(p, lang) for p in report.pairs), '</ol>']
+    return out + ['</section>']
