@@ -98,6 +98,7 @@ from __future__ import annotations
 import argparse
 import codecs
 import dataclasses
+import hashlib
 import json
 import os
 import re
@@ -288,6 +289,16 @@ SENTENCES: dict[str, dict[str, str]] = {
               "de texto. Incluya solo encabezados: los estándar, "
               "search/buscar.h y los suyos, al lado de la rutina.",
     },
+    "include_refused": {
+        "en": "The routine includes what is not its own: {names}, a working "
+              "routine of this project's (its own, or one of its tests'). "
+              "Write buscar yourself: include only the standard headers, "
+              "search/buscar.h, and your own beside the routine.",
+        "es": "La rutina incluye lo que no es suyo: {names}, una rutina que "
+              "funciona, de este proyecto (la suya propia, o una de sus "
+              "pruebas). Escriba buscar usted: incluya solo los encabezados "
+              "estándar, search/buscar.h y los suyos, al lado de la rutina.",
+    },
     "sanitizer_controls": {
         "en": "The routine turns off or steers the sanitizers that check it: "
               "{names}. The sanitizers' attributes (no_sanitize and its kin) "
@@ -339,6 +350,9 @@ class Kit:
     variants: list[Variant]
     program: Optional[Program]
     reserved_objects: list[str]
+    # Files, and folders of files, that hold working routines: a routine may
+    # include none of them, by any path, nor a copy of one.
+    refused_includes: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -558,7 +572,9 @@ def load_kit(path: str) -> Kit:
                                      "include_dirs"),
                variants=variants, program=program,
                reserved_objects=_strings(raw.get("reserved_objects", []),
-                                         "reserved_objects"))
+                                         "reserved_objects"),
+               refused_includes=_strings(raw.get("refused_includes", []),
+                                         "refused_includes"))
 
 
 # ---- tools and symbols -----------------------------------------------------
@@ -996,6 +1012,59 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
     return found
 
 
+@dataclasses.dataclass
+class Refused:
+    """The files a routine may not include: by their real paths, by their
+    identity on disk (a hard link), and by their bytes (a copy)."""
+    paths: set[str]
+    inodes: set[tuple[int, int]]
+    digests: set[str]
+
+
+def refused_files(kit: Kit) -> Refused:
+    """The files that the kit's refused_includes name, those of a folder
+    found in it at any depth; a name that is not there refuses nothing."""
+    found = Refused(set(), set(), set())
+    for top in kit.refused_includes:
+        for folder, _, names in os.walk(top):
+            for name in names:
+                refuse_file(found, os.path.join(folder, name))
+        if os.path.isfile(top):
+            refuse_file(found, top)
+    return found
+
+
+def refuse_file(found: Refused, path: str) -> None:
+    """Adds the regular file at path (links followed) to found."""
+    try:
+        st = os.stat(path)
+        if not stat.S_ISREG(st.st_mode):
+            return
+        with open(path, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+    except OSError:
+        return
+    found.paths.add(os.path.realpath(path))
+    found.inodes.add((st.st_dev, st.st_ino))
+    found.digests.add(digest)
+
+
+def is_refused(found: Refused, path: str) -> bool:
+    """Whether the file at path is one of found, or a copy of one."""
+    if os.path.realpath(path) in found.paths:
+        return True
+    try:
+        st = os.stat(path)
+        if (st.st_dev, st.st_ino) in found.inodes:
+            return True
+        if not stat.S_ISREG(st.st_mode):
+            return False
+        with open(path, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest() in found.digests
+    except OSError:
+        return False
+
+
 def check_sources(tools: Tools, source: Source, includes: list[str],
                   lang: str) -> Optional[Outcome]:
     """Preprocesses the routine once per variant (what the compiler read
@@ -1005,7 +1074,10 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
     sanitizers' attributes or interfaces. None when neither."""
     kit = tools.kit
     not_files: list[str] = []
+    refused: list[str] = []
     controls: list[str] = []
+    working = refused_files(kit)
+    main = os.path.realpath(os.path.join(source.folder, source.name))
     for v in kit.variants:
         out = os.path.join(tools.workdir, v.name + ".ii")
         argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
@@ -1020,8 +1092,12 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
             found = read_preprocessed(decode(f.read()), source.folder)
         os.remove(out)
         for path in found.files:
+            where = os.path.join(source.folder, path)
+            if (os.path.realpath(where) != main and is_refused(working, where)
+                    and routine_files.shown(path) not in refused):
+                refused.append(routine_files.shown(path))
             try:
-                mode = os.stat(os.path.join(source.folder, path)).st_mode
+                mode = os.stat(where).st_mode
             except OSError:
                 continue  # gone since: the compiler read it as a file
             # A folder is the marker of the working directory (with -g).
@@ -1033,6 +1109,11 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of("include_not_file", lang,
                                names=shorten(not_files, lang)))
+    if refused:
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("include_refused", lang,
+                               names=shorten(refused, lang)),
+                       names=refused)
     if controls:
         return Outcome(EXIT_NAMES, True, False,
                        text_of("sanitizer_controls", lang,
