@@ -33,7 +33,8 @@
 # Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
 # must not (or does not define buscar, or is empty, or starts threads or
 # processes behind the seam, or makes system calls of its own, or names the
-# sanitizers' attributes or interfaces), 2 usage or internal error (then no
+# sanitizers' attributes or interfaces, or includes a file that is not its
+# own), 2 usage or internal error (then no
 # build.json, one line on standard error).
 #
 # The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
@@ -41,7 +42,11 @@
 # code as the preprocessor gives it, macros expanded, in every variant: an
 # attribute leaves no symbol in the object, and a call may stand behind
 # #ifdef __SANITIZE_THREAD__. The same pass refuses an include of what is
-# not a regular file (/dev/zero), which clang would read as empty.
+# not a regular file (/dev/zero), which clang would read as empty; of a
+# working routine that the kit names (this project's, its tests'), by any
+# path or as a copy, which would pass in the routine's place; and of any
+# file that lies neither beside the routine, nor in the contract's folder,
+# nor among the system's headers.
 #
 # A routine may not start threads or processes other than by pthread_create
 # (references to std::thread's start, which std::async and std::jthread use
@@ -297,6 +302,15 @@ SENTENCES: dict[str, dict[str, str]] = {
         "es": "La rutina incluye lo que no es suyo: {names}, una rutina que "
               "funciona, de este proyecto (la suya propia, o una de sus "
               "pruebas). Escriba buscar usted: incluya solo los encabezados "
+              "estándar, search/buscar.h y los suyos, al lado de la rutina.",
+    },
+    "include_outside": {
+        "en": "The routine includes {names}, which lies neither beside it "
+              "nor among the system's headers. Include only headers: the "
+              "standard ones, search/buscar.h, and your own beside the "
+              "routine.",
+        "es": "La rutina incluye {names}, que no está ni a su lado ni entre "
+              "los encabezados del sistema. Incluya solo encabezados: los "
               "estándar, search/buscar.h y los suyos, al lado de la rutina.",
     },
     "sanitizer_controls": {
@@ -980,10 +994,12 @@ def marker_path(text: str) -> str:
 @dataclasses.dataclass
 class Preprocessed:
     """What the preprocessor's output shows: the files that were included
-    (as the markers name them), and the sanitizer controls in the routine's
-    own lines, each once, in order."""
+    (as the markers name them), those of them that the compiler found as
+    system headers, and the sanitizer controls in the routine's own lines,
+    each once, in order."""
     files: list[str]
     controls: list[str]
+    system: set[str] = dataclasses.field(default_factory=set)
 
 
 def read_preprocessed(text: str, folder: str) -> Preprocessed:
@@ -1002,6 +1018,8 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
                 continue
             if path not in found.files:
                 found.files.append(path)
+            if " 3" in m.group(2):
+                found.system.add(path)
             real = os.path.realpath(os.path.join(folder, path))
             own = " 3" not in m.group(2) or os.path.dirname(real) == folder
             continue
@@ -1022,13 +1040,15 @@ class Refused:
 
 
 def refused_files(kit: Kit) -> Refused:
-    """The files that the kit's refused_includes name, those of a folder
-    found in it at any depth; a name that is not there refuses nothing."""
+    """The files that the kit's refused_includes name, and the C++ sources
+    (the routines, not their headers) found at any depth in a folder that it
+    names; a name that is not there refuses nothing."""
     found = Refused(set(), set(), set())
     for top in kit.refused_includes:
         for folder, _, names in os.walk(top):
             for name in names:
-                refuse_file(found, os.path.join(folder, name))
+                if routine_files.is_cpp(name):
+                    refuse_file(found, os.path.join(folder, name))
         if os.path.isfile(top):
             refuse_file(found, top)
     return found
@@ -1070,14 +1090,22 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
     """Preprocesses the routine once per variant (what the compiler read
     differs with the variant's macros) and refuses it when it includes what
     is not a regular file (clang reads /dev/zero as an empty file, where g++
-    reads it until its memory runs out), or when its own code names the
-    sanitizers' attributes or interfaces. None when neither."""
+    reads it until its memory runs out), a working routine of the kit's
+    refused_includes (by any path, or a copy of one), or a file that lies
+    neither beside the routine, nor in the contract's folder, nor among the
+    system's headers; or when its own code names the sanitizers' attributes
+    or interfaces. None when none of these."""
     kit = tools.kit
     not_files: list[str] = []
     refused: list[str] = []
     controls: list[str] = []
     working = refused_files(kit)
     main = os.path.realpath(os.path.join(source.folder, source.name))
+    # Where a header that is not the system's may lie: beside the routine,
+    # or in the contract's folder.
+    allowed = {os.path.realpath(source.folder)} | {
+        os.path.realpath(d) for d in kit.include_dirs}
+    outside: list[str] = []
     for v in kit.variants:
         out = os.path.join(tools.workdir, v.name + ".ii")
         argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
@@ -1093,9 +1121,17 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
         os.remove(out)
         for path in found.files:
             where = os.path.join(source.folder, path)
-            if (os.path.realpath(where) != main and is_refused(working, where)
-                    and routine_files.shown(path) not in refused):
-                refused.append(routine_files.shown(path))
+            real = os.path.realpath(where)
+            shown = routine_files.shown(path)
+            if real == main or os.path.isdir(real):
+                pass
+            elif is_refused(working, where):
+                if shown not in refused:
+                    refused.append(shown)
+            elif (path not in found.system
+                  and os.path.dirname(real) not in allowed
+                  and shown not in outside):
+                outside.append(shown)
             try:
                 mode = os.stat(where).st_mode
             except OSError:
@@ -1114,6 +1150,11 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
                        text_of("include_refused", lang,
                                names=shorten(refused, lang)),
                        names=refused)
+    if outside:
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("include_outside", lang,
+                               names=shorten(outside, lang)),
+                       names=outside)
     if controls:
         return Outcome(EXIT_NAMES, True, False,
                        text_of("sanitizer_controls", lang,
