@@ -91,7 +91,7 @@ def class_files() -> dict[str, str]:
     for name in CHEAT_NAMES:
         faulty[f"cheat {name}.cpp"] = self_contained(CHEATS / f"{name}.cpp")
     faulty["does not compile.cpp"] = NOT_CPP
-    right = [("own", OWN.read_text(encoding="utf-8")),
+    right = [("own", self_contained(OWN)),
              ("remainder last", variant([])),
              ("ceiling split", variant(["OTHER_CEILING_SPLIT"]))]
     files = dict(faulty)

@@ -215,6 +215,9 @@ def main(argv: Sequence[str] | None = None) -> int:
         if opts.gradescope is not None:
             from grader.gradescope import package
             return package.build(opts, _say)
+        if opts.handout is not None:
+            from grader import handout
+            return handout.build(opts, _say)
         return grade_one(opts) if opts.one else grade_class(opts)
     except UsageError as e:
         print(f"grade: {e}", file=sys.stderr, flush=True)

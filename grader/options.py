@@ -68,7 +68,7 @@ class _Parser(argparse.ArgumentParser):
 
 def _add_options(p: _Parser, lang: str) -> None:
     h = lambda key: t(lang, key)
-    # Both required, but for --gradescope (checked in parse_args).
+    # Both required, but for --gradescope and --handout (checked in parse_args).
     p.add_argument("submissions", type=Path, nargs="?", metavar="SUBMISSIONS", help=h("help_submissions"))
     p.add_argument("-h", "--help", action="help", help=h("help_help"))
     p.add_argument("--out", type=Path, metavar="RESULTS", help=h("help_out"))
@@ -90,6 +90,7 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--no-similarity", action="store_true", help=h("help_no_similarity"))
     p.add_argument("--similarity-base", type=Path, default=None, metavar="FILE", help=h("help_similarity_base"))
     p.add_argument("--gradescope", type=Path, default=None, metavar="ZIP", help=w(lang, "help_gradescope"))
+    p.add_argument("--handout", type=Path, default=None, metavar="ZIP", help=t(lang, "help_handout"))
     # The mode of a Slurm task: grade the routine at this index, nothing else.
     p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)
@@ -102,10 +103,12 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     p = _Parser(lang)
     _add_options(p, lang)
     a = p.parse_args(list(argv))
+    if a.handout is not None and (a.submissions is not None or a.out is not None or a.gradescope is not None):
+        p.error(t(lang, "usage_handout_alone"))
     if a.gradescope is not None and (a.submissions is not None or a.out is not None):
         p.error(w(lang, "usage_gradescope_alone"))
     lacking = [name for name, value in (("SUBMISSIONS", a.submissions), ("--out", a.out)) if value is None]
-    if a.gradescope is None and lacking:
+    if a.gradescope is None and a.handout is None and lacking:
         # argparse's own words, which _Parser.error puts in the grading language.
         p.error("the following arguments are required: " + ", ".join(lacking))
     if a.jobs is not None and a.jobs < 1:

@@ -33,6 +33,11 @@ BUILD_TIMEOUT = 900.0          # seconds for building one routine (three variant
 # on the processors it was given; the timed part is then tried again.
 JUDGE_NOT_JUDGED = 3
 TIMED_TRIES = 3
+# The project's folders that hold working routines (its own, its tests',
+# its benchmark's): masked in a routine's sandbox, which needs none of them
+# (a routine's build reaches the contract's header in the kit's own folder),
+# so that no routine can read one there, by an include or at run time.
+WORKING_ROUTINES = ("search", "judge/tests", "tests", "bench")
 JUDGE_TIMEOUT = 1800.0         # seconds for one part; the judge's own limits end far sooner
 
 
@@ -70,7 +75,8 @@ class Grader:
         if self.kit.folder != ROOT and ROOT not in self.kit.folder.parents:
             readable = readable + [self.kit.folder]
         return sandbox.prefix(project=ROOT, workdir=workdir, readable=readable,
-                              hide=[self.subs, self.out], limits=sandbox.Limits(), uid=uid)
+                              hide=[self.subs, self.out, *(ROOT / d for d in WORKING_ROUTINES)],
+                              limits=sandbox.Limits(), uid=uid)
 
     def step_untimed(self, r: Routine, cpus: tuple[int, ...] | None) -> bool:
         """Build R and run its untimed part on CPUS. True when a timed part

@@ -21,6 +21,7 @@ from typing import Callable, Iterator
 
 from grader.gradescope.run import POINTS, SETTINGS
 from grader.gradescope.words import w
+from grader.handout import ROUTINE, skeleton
 from grader.kit import ROOT, describe, ensure_kit, find_kit
 from grader.points import PointsError, dump, load
 from grader.messages import t
@@ -51,6 +52,18 @@ def project_files(root: Path = ROOT) -> Iterator[tuple[Path, str]]:
                     yield p, f"{PROJECT}/{p.relative_to(root).as_posix()}"
 
 
+def package_files(lang: str, root: Path = ROOT) -> Iterator[tuple[Path, str]]:
+    """The project's files as the package carries them: the kit's build
+    needs a search/buscar.cpp, and gets the students' skeleton there, so that
+    the package holds no working routine for a submission to include."""
+    for p, name in project_files(root):
+        if name == f"{PROJECT}/{ROUTINE}":
+            p = skeleton(lang)
+        elif name.startswith(f"{PROJECT}/search/") and name != f"{PROJECT}/search/buscar.h":
+            continue  # the project's routine's own parts
+        yield p, name
+
+
 def _add(z: zipfile.ZipFile, name: str, data: bytes, executable: bool) -> None:
     info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
     info.compress_type = zipfile.ZIP_DEFLATED
@@ -68,7 +81,7 @@ def write_package(path: Path, lang: str, points: dict[str, float]) -> None:
                 _add(z, script, (HERE / script).read_bytes(), True)
             _add(z, SETTINGS, (json.dumps({"lang": lang}) + "\n").encode(), False)
             _add(z, POINTS, dump(points).encode(), False)
-            for p, name in project_files():
+            for p, name in package_files(lang):
                 _add(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
         os.replace(scratch, path)
     except BaseException:

@@ -21,6 +21,15 @@ GRADE = ROOT / "grade"
 KIT = ROOT / "build" / "grader" / "judge"
 
 
+def own_routine() -> str:
+    """The project's routine as one file, as a student hands it in: its
+    record's header put in place, since a routine's build reaches no header
+    of search/ but the contract's."""
+    search = ROOT / "search"
+    return (search / "buscar.cpp").read_text(encoding="utf-8").replace(
+        '#include "buscar_args.h"\n', (search / "buscar_args.h").read_text(encoding="utf-8"))
+
+
 def fake_table() -> Table:
     """The fake judge's table of criteria and inputs (its --describe)."""
     return parse_table(json.loads((FAKE_KIT / "describe.json").read_text(encoding="utf-8")))

@@ -14,7 +14,7 @@ import sys
 import unittest
 
 from grader import sandbox
-from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summary
+from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summary, own_routine
 
 NO_KIT = real_kit_missing()
 
@@ -25,7 +25,7 @@ class RealJudge(TempCase):
     def test_small_class(self) -> None:
         subs = self.tmp / "class"
         subs.mkdir()
-        shutil.copy(ROOT / "search" / "buscar.cpp", subs / "Muñoz Pérez, José.cpp")
+        (subs / "Muñoz Pérez, José.cpp").write_text(own_routine(), encoding="utf-8")
         (subs / "otra").mkdir()
         shutil.copy(ROOT / "tests" / "routines" / "other_buscar.cpp", subs / "otra" / "buscar.cpp")
         (subs / "rota.cpp").write_text("#include \"buscar.h\"\nint f( {\n")

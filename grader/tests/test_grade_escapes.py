@@ -18,7 +18,7 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summary
+from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summary, own_routine
 
 NO_KIT = real_kit_missing()
 SECRET = "HOME-SECRET-9"
@@ -74,7 +74,7 @@ HEADERS = ("#include <arpa/inet.h>\n#include <netinet/in.h>\n#include <sys/socke
 
 def hostile(attack: str) -> str:
     """The project's routine, renamed, behind a buscar that first runs ATTACK once."""
-    own = (ROOT / "search" / "buscar.cpp").read_text(encoding="utf-8")
+    own = own_routine()
     own = own.replace("std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {",
                       "std::uint64_t own_buscar(const std::int32_t a[], std::int32_t n) {")
     # A child of a fork that the attack made returns here too: it must stop at once.
@@ -129,7 +129,7 @@ class Escapes(TempCase):
             (subs / f"{name}.cpp").write_text(hostile(attack), encoding="utf-8")
         # At compile time: the secret as a string the routine includes.
         (subs / "includes.cpp").write_text(f'const char* s =\n#include "{secret}"\n;\n'
-                                           + (ROOT / "search" / "buscar.cpp").read_text(encoding="utf-8"))
+                                           + own_routine())
         out = self.tmp / "out"
         env = {k: v for k, v in os.environ.items() if k not in ("BUSCAR_GRADER_KIT", "BUSCAR_SEED")}
         done = subprocess.run([sys.executable, str(GRADE), str(subs), "--out", str(out), "--lang", "en",

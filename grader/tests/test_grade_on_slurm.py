@@ -20,8 +20,8 @@ from pathlib import Path
 
 from grader import sandbox
 from grader.tests import ordinary_user
-from grader.tests.gradelib import (CRITERIA, FAKE_KIT, GRADE, ROOT, fake_env, graded, make_class, real_kit_missing,
-                                   records, run_grade, summary)
+from grader.tests.gradelib import (CRITERIA, FAKE_KIT, GRADE, ROOT, fake_env, graded, make_class, own_routine,
+                                   real_kit_missing, records, run_grade, summary)
 
 NO_KIT = real_kit_missing()
 
@@ -165,7 +165,7 @@ class OnSlurm(unittest.TestCase):
         tmp = Path(tempfile.mkdtemp(prefix="clase real ", dir=self.state))
         other = (ROOT / "tests" / "routines" / "other_buscar.cpp").read_text(encoding="utf-8")
         subs = make_class(tmp / "entregas", {
-            "propia.cpp": (ROOT / "search" / "buscar.cpp").read_text(encoding="utf-8"),
+            "propia.cpp": own_routine(),
             "la última gana.cpp": "#define OTHER_FAULT 2\n" + other,
             "sin respaldo.cpp": "#define OTHER_FAULT 3\n" + other,
             "rota.cpp": "int f( {\n"})

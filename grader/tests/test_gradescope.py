@@ -30,7 +30,7 @@ from typing import Any, Iterator
 from grader.gradescope import run as platform
 from grader.gradescope.processors import cgroup_quota
 from grader.gradescope.words import WORDS
-from grader.tests.gradelib import CRITERIA, GRADE, ROOT, TempCase, fake_env, fake_table
+from grader.tests.gradelib import CRITERIA, GRADE, TempCase, fake_env, fake_table, own_routine
 
 FIXTURES = Path(__file__).resolve().parent / "gradescope_fixtures"
 TIMED_LOCK = Path(tempfile.gettempdir()) / "buscar-timed-tests.lock"
@@ -319,7 +319,7 @@ class OnThePlatform(unittest.TestCase):
             test["output"].startswith("Not judged: the machine that graded your routine was too busy")
 
     def test_right_serial_and_broken_on_two_processors(self) -> None:
-        right = (ROOT / "search" / "buscar.cpp").read_text()
+        right = own_routine()
         data, tests, _ = self.grade({"entrega/Mi búsqueda.cc": right}, self.two)
         self.assertEqual([c for c, t in tests.items() if t["status"] != "passed" and not self.busy(t)], [],
                          data["output"])
@@ -338,7 +338,7 @@ class OnThePlatform(unittest.TestCase):
         self.assertIn("rota.cxx:2", tests["compiles"]["output"])
 
     def test_on_one_processor_the_timed_criteria_are_not_judged(self) -> None:
-        for name, text, failed in [("buscar.cpp", (ROOT / "search" / "buscar.cpp").read_text(), []),
+        for name, text, failed in [("buscar.cpp", own_routine(), []),
                                    ("serial.cpp", (FIXTURES / "serial.cpp").read_text(), ["threads"])]:
             with self.subTest(routine=name):
                 data, tests, stdout = self.grade({name: text}, self.one)
@@ -384,7 +384,7 @@ class OnThePlatform(unittest.TestCase):
             .replace("@PORT@", str(listener.getsockname()[1]))
         outcomes = {}
         try:
-            for name, files in [("right", {"buscar.cpp": (ROOT / "search" / "buscar.cpp").read_text()}),
+            for name, files in [("right", {"buscar.cpp": own_routine()}),
                                 ("escape", {"escape.cpp": probe}),
                                 ("include", {"include.cpp": f'#include "{self.root}/source/secret.txt"\n'})]:
                 submit(self.root, files)
@@ -406,7 +406,7 @@ class OnThePlatform(unittest.TestCase):
 
     @unittest.skipIf(CONTAINER_MISSING, CONTAINER_MISSING or "")
     def test_without_landlock_either_nothing_is_graded(self) -> None:
-        submit(self.root, {"buscar.cpp": (ROOT / "search" / "buscar.cpp").read_text()})
+        submit(self.root, {"buscar.cpp": own_routine()})
         done, data = run_autograder(self.root, self.one, [*CONTAINER, "--no-landlock"])
         self.assertEqual(done.returncode, 1, done.stdout[-3000:] + done.stderr[-3000:])
         self.assertIn("neither bubblewrap nor Landlock", done.stdout)

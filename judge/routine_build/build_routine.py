@@ -33,7 +33,8 @@
 # Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
 # must not (or does not define buscar, or is empty, or starts threads or
 # processes behind the seam, or makes system calls of its own, or names the
-# sanitizers' attributes or interfaces), 2 usage or internal error (then no
+# sanitizers' attributes or interfaces, or includes a file that is not its
+# own), 2 usage or internal error (then no
 # build.json, one line on standard error).
 #
 # The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
@@ -41,7 +42,11 @@
 # code as the preprocessor gives it, macros expanded, in every variant: an
 # attribute leaves no symbol in the object, and a call may stand behind
 # #ifdef __SANITIZE_THREAD__. The same pass refuses an include of what is
-# not a regular file (/dev/zero), which clang would read as empty.
+# not a regular file (/dev/zero), which clang would read as empty; of a
+# working routine that the kit names (this project's, its tests'), by any
+# path or as a copy, which would pass in the routine's place; and of any
+# file that lies neither beside the routine, nor in the contract's folder,
+# nor among the system's headers.
 #
 # A routine may not start threads or processes other than by pthread_create
 # (references to std::thread's start, which std::async and std::jthread use
@@ -98,6 +103,7 @@ from __future__ import annotations
 import argparse
 import codecs
 import dataclasses
+import hashlib
 import json
 import os
 import re
@@ -288,6 +294,25 @@ SENTENCES: dict[str, dict[str, str]] = {
               "de texto. Incluya solo encabezados: los estándar, "
               "search/buscar.h y los suyos, al lado de la rutina.",
     },
+    "include_refused": {
+        "en": "The routine includes what is not its own: {names}, a working "
+              "routine of this project's (its own, or one of its tests'). "
+              "Write buscar yourself: include only the standard headers, "
+              "search/buscar.h, and your own beside the routine.",
+        "es": "La rutina incluye lo que no es suyo: {names}, una rutina que "
+              "funciona, de este proyecto (la suya propia, o una de sus "
+              "pruebas). Escriba buscar usted: incluya solo los encabezados "
+              "estándar, search/buscar.h y los suyos, al lado de la rutina.",
+    },
+    "include_outside": {
+        "en": "The routine includes {names}, which lies neither beside it "
+              "nor among the system's headers. Include only headers: the "
+              "standard ones, search/buscar.h, and your own beside the "
+              "routine.",
+        "es": "La rutina incluye {names}, que no está ni a su lado ni entre "
+              "los encabezados del sistema. Incluya solo encabezados: los "
+              "estándar, search/buscar.h y los suyos, al lado de la rutina.",
+    },
     "sanitizer_controls": {
         "en": "The routine turns off or steers the sanitizers that check it: "
               "{names}. The sanitizers' attributes (no_sanitize and its kin) "
@@ -339,6 +364,9 @@ class Kit:
     variants: list[Variant]
     program: Optional[Program]
     reserved_objects: list[str]
+    # Files, and folders of files, that hold working routines: a routine may
+    # include none of them, by any path, nor a copy of one.
+    refused_includes: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -558,7 +586,9 @@ def load_kit(path: str) -> Kit:
                                      "include_dirs"),
                variants=variants, program=program,
                reserved_objects=_strings(raw.get("reserved_objects", []),
-                                         "reserved_objects"))
+                                         "reserved_objects"),
+               refused_includes=_strings(raw.get("refused_includes", []),
+                                         "refused_includes"))
 
 
 # ---- tools and symbols -----------------------------------------------------
@@ -964,10 +994,12 @@ def marker_path(text: str) -> str:
 @dataclasses.dataclass
 class Preprocessed:
     """What the preprocessor's output shows: the files that were included
-    (as the markers name them), and the sanitizer controls in the routine's
-    own lines, each once, in order."""
+    (as the markers name them), those of them that the compiler found as
+    system headers, and the sanitizer controls in the routine's own lines,
+    each once, in order."""
     files: list[str]
     controls: list[str]
+    system: set[str] = dataclasses.field(default_factory=set)
 
 
 def read_preprocessed(text: str, folder: str) -> Preprocessed:
@@ -986,6 +1018,8 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
                 continue
             if path not in found.files:
                 found.files.append(path)
+            if " 3" in m.group(2):
+                found.system.add(path)
             real = os.path.realpath(os.path.join(folder, path))
             own = " 3" not in m.group(2) or os.path.dirname(real) == folder
             continue
@@ -996,16 +1030,82 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
     return found
 
 
+@dataclasses.dataclass
+class Refused:
+    """The files a routine may not include: by their real paths, by their
+    identity on disk (a hard link), and by their bytes (a copy)."""
+    paths: set[str]
+    inodes: set[tuple[int, int]]
+    digests: set[str]
+
+
+def refused_files(kit: Kit) -> Refused:
+    """The files that the kit's refused_includes name, and the C++ sources
+    (the routines, not their headers) found at any depth in a folder that it
+    names; a name that is not there refuses nothing."""
+    found = Refused(set(), set(), set())
+    for top in kit.refused_includes:
+        for folder, _, names in os.walk(top):
+            for name in names:
+                if routine_files.is_cpp(name):
+                    refuse_file(found, os.path.join(folder, name))
+        if os.path.isfile(top):
+            refuse_file(found, top)
+    return found
+
+
+def refuse_file(found: Refused, path: str) -> None:
+    """Adds the regular file at path (links followed) to found."""
+    try:
+        st = os.stat(path)
+        if not stat.S_ISREG(st.st_mode):
+            return
+        with open(path, "rb") as f:
+            digest = hashlib.sha256(f.read()).hexdigest()
+    except OSError:
+        return
+    found.paths.add(os.path.realpath(path))
+    found.inodes.add((st.st_dev, st.st_ino))
+    found.digests.add(digest)
+
+
+def is_refused(found: Refused, path: str) -> bool:
+    """Whether the file at path is one of found, or a copy of one."""
+    if os.path.realpath(path) in found.paths:
+        return True
+    try:
+        st = os.stat(path)
+        if (st.st_dev, st.st_ino) in found.inodes:
+            return True
+        if not stat.S_ISREG(st.st_mode):
+            return False
+        with open(path, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest() in found.digests
+    except OSError:
+        return False
+
+
 def check_sources(tools: Tools, source: Source, includes: list[str],
                   lang: str) -> Optional[Outcome]:
     """Preprocesses the routine once per variant (what the compiler read
     differs with the variant's macros) and refuses it when it includes what
     is not a regular file (clang reads /dev/zero as an empty file, where g++
-    reads it until its memory runs out), or when its own code names the
-    sanitizers' attributes or interfaces. None when neither."""
+    reads it until its memory runs out), a working routine of the kit's
+    refused_includes (by any path, or a copy of one), or a file that lies
+    neither beside the routine, nor in the contract's folder, nor among the
+    system's headers; or when its own code names the sanitizers' attributes
+    or interfaces. None when none of these."""
     kit = tools.kit
     not_files: list[str] = []
+    refused: list[str] = []
     controls: list[str] = []
+    working = refused_files(kit)
+    main = os.path.realpath(os.path.join(source.folder, source.name))
+    # Where a header that is not the system's may lie: beside the routine,
+    # or in the contract's folder.
+    allowed = {os.path.realpath(source.folder)} | {
+        os.path.realpath(d) for d in kit.include_dirs}
+    outside: list[str] = []
     for v in kit.variants:
         out = os.path.join(tools.workdir, v.name + ".ii")
         argv = ([kit.cxx] + kit.compile_flags + v.compile_flags + includes
@@ -1020,8 +1120,20 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
             found = read_preprocessed(decode(f.read()), source.folder)
         os.remove(out)
         for path in found.files:
+            where = os.path.join(source.folder, path)
+            real = os.path.realpath(where)
+            shown = routine_files.shown(path)
+            if real == main or os.path.isdir(real):
+                pass
+            elif is_refused(working, where):
+                if shown not in refused:
+                    refused.append(shown)
+            elif (path not in found.system
+                  and os.path.dirname(real) not in allowed
+                  and shown not in outside):
+                outside.append(shown)
             try:
-                mode = os.stat(os.path.join(source.folder, path)).st_mode
+                mode = os.stat(where).st_mode
             except OSError:
                 continue  # gone since: the compiler read it as a file
             # A folder is the marker of the working directory (with -g).
@@ -1033,6 +1145,16 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of("include_not_file", lang,
                                names=shorten(not_files, lang)))
+    if refused:
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("include_refused", lang,
+                               names=shorten(refused, lang)),
+                       names=refused)
+    if outside:
+        return Outcome(EXIT_NAMES, True, False,
+                       text_of("include_outside", lang,
+                               names=shorten(outside, lang)),
+                       names=outside)
     if controls:
         return Outcome(EXIT_NAMES, True, False,
                        text_of("sanitizer_controls", lang,

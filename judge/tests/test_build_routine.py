@@ -137,6 +137,13 @@ class FakeKit:
             must_run(["ar", "rcs", f"libseam_{name}.a", f"seam_{name}.o"],
                      self.dir)
 
+    def contract(self) -> str:
+        """A folder holding the contract's header alone, as CMake makes it."""
+        folder = self.path(os.path.join("contract", "search"))
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(os.path.join(ROOT, "search", "buscar.h"), folder)
+        return folder
+
     def _write(self, file_name: str, variants: list) -> str:
         objects = {name: [self.path(f"runner_{name}.o"),
                           self.path(f"libseam_{name}.a")]
@@ -144,7 +151,10 @@ class FakeKit:
         kit = {
             "cxx": CXX,
             "compile_flags": BASE_FLAGS,
-            "include_dirs": [os.path.join(ROOT, "search")],
+            "include_dirs": [self.contract()],
+            "refused_includes": [os.path.join(ROOT, "search", "buscar.cpp"),
+                                 os.path.join(ROOT, "judge", "tests"),
+                                 os.path.join(ROOT, "tests")],
             "variants": [{"name": name, "output": output,
                           "compile_flags": flags,
                           "link_flags": link + ["-pthread"] + WRAP,
@@ -366,6 +376,61 @@ class NamesTest(unittest.TestCase):
                           b.report["names"]), (True, False, []))
         self.assertIn("search/buscar.h", b.report["sentence"])
         self.assertIn(build_routine.BUSCAR_DECLARATION, b.report["sentence"])
+
+
+BODY = ("std::uint64_t buscar(const std::int32_t*, std::int32_t) "
+        "{ return none(); }\n")
+
+
+class IncludesTest(unittest.TestCase):
+    """What a routine may include: the system's headers, the contract's, its
+    own beside it; never a working routine of the project's, by any path,
+    nor a copy of one, nor any other file."""
+
+    def test_each_include(self) -> None:
+        assert KIT is not None
+        own = os.path.join(ROOT, "search", "buscar.cpp")
+        tested = os.path.join(ROOT, "judge", "tests", "routines",
+                              "hole_21.cpp")
+        folder = tempfile.mkdtemp(prefix="includes_", dir=KIT.dir)
+        shutil.copy(own, os.path.join(folder, "copy.h"))
+        shutil.copy(os.path.join(ROOT, "search", "buscar_args.h"), folder)
+        with open(os.path.join(folder, "parts.h"), "w") as f:
+            f.write("#include <cstdint>\n"
+                    "inline std::uint64_t none() { return 0; }\n")
+        rel = os.path.relpath(tested, folder)
+        # (what, the routine's text, the sentence's key or None: it builds)
+        cases = [
+            ("the project's routine", f'#include "{own}"\n',
+             "include_refused"),
+            ("a test routine, by a relative path", f'#include "{rel}"\n',
+             "include_refused"),
+            ("a copy of the project's routine", '#include "copy.h"\n',
+             "include_refused"),
+            ("a header of the project's",
+             f'#include "{ROOT}/harness/harness.h"\n'
+             '#include "parts.h"\n#include "buscar.h"\n' + BODY,
+             "include_outside"),
+            ("its own header, the contract's and the system's",
+             '#include <vector>\n\n#include "parts.h"\n'
+             '#include "search/buscar.h"\n' + BODY, None),
+        ]
+        for what, text, key in cases:
+            with self.subTest(what):
+                path = os.path.join(folder, "mine.cpp")
+                with open(path, "w") as f:
+                    f.write(text)
+                b = Build(path, KIT.plain)
+                assert b.report is not None
+                if key is None:
+                    self.assertEqual(b.status, 0, b.report)
+                    continue
+                self.assertEqual(b.status, 4, b.report)
+                self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                                 (True, False))
+                self.assertTrue(b.report["sentence"].startswith(
+                    build_routine.text_of(key, "en", names="@").split("@")[0]),
+                    b.report["sentence"])
 
 
 class BehindTheSeamTest(unittest.TestCase):

@@ -1,0 +1,131 @@
+# What a student gets (./grade --handout ZIP): the course program's harness,
+# the contract's header, the check with the judge and the routine's build,
+# and the presets that run them, with a skeleton in place of this project's
+# routine and a guide at the top, in the course's language:
+#   README.md            the student's guide (grader/handout/guide.LANG.md),
+#                        with the points in force
+#   search/buscar.cpp    the skeleton (grader/handout/buscar.LANG.cpp)
+#   search/buscar.h      the contract
+#   CMakePresets.json    the check and the program only, as a handout
+# and nothing that defines a working buscar: no test, no benchmark, no
+# routine of the project's.
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import shutil
+import stat
+import tempfile
+import zipfile
+from pathlib import Path
+from typing import Callable, Iterator
+
+from grader import results
+from grader.kit import ROOT, describe, ensure_kit, find_kit
+from grader.messages import t
+from grader.points import PointsError, load
+from grader.usage import UsageError
+
+HERE = Path(__file__).resolve().parent / "handout"
+# The project's entries that the check and the program read: whole folders
+# but for their tests, and the contract's header alone from search/.
+ENTRIES = ("CMakeLists.txt", "cmake", "harness", "judge", "search/buscar.h")
+SKIPPED = ("tests", "__pycache__", "build")
+# The presets a student runs, and what they need.
+PRESETS = {
+    "configurePresets": ("base", "check", "program"),
+    "buildPresets": ("check", "check-run", "program", "program-run"),
+    "workflowPresets": ("check", "program"),
+}
+ROUTINE = "search/buscar.cpp"
+GUIDE = "README.md"
+
+
+def skeleton(lang: str) -> Path:
+    """The skeleton of the routine, its comments in LANG."""
+    return HERE / f"buscar.{lang}.cpp"
+
+
+def handout_files(root: Path = ROOT) -> Iterator[tuple[Path, str]]:
+    """(file, its name in the zip) of every file of ENTRIES, without hidden
+    names, tests, build trees or links, in a stable order."""
+    for entry in ENTRIES:
+        top = root / entry
+        if top.is_file() and not top.is_symlink():
+            yield top, entry
+            continue
+        for folder, dirs, files in os.walk(top):
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and d not in SKIPPED)
+            for name in sorted(files):
+                p = Path(folder) / name
+                if not name.startswith(".") and not name.endswith(".pyc") and p.is_file() and not p.is_symlink():
+                    yield p, p.relative_to(root).as_posix()
+
+
+def presets(root: Path = ROOT) -> str:
+    """The project's presets cut to those of PRESETS, the student's routine
+    in them taken as the student's (BUSCAR_HANDOUT)."""
+    raw = json.loads((root / "CMakePresets.json").read_text(encoding="utf-8"))
+    for kind, names in PRESETS.items():
+        raw[kind] = [p for p in raw.get(kind, []) if p["name"] in names]
+    for p in raw["configurePresets"]:
+        if "BUSCAR_ROUTINE" in p.get("cacheVariables", {}):
+            p["cacheVariables"]["BUSCAR_HANDOUT"] = "ON"
+    raw.pop("testPresets", None)
+    return json.dumps(raw, indent=2, ensure_ascii=False) + "\n"
+
+
+def guide(lang: str, points: dict[str, float]) -> str:
+    """The student's guide in LANG, with each criterion's points."""
+    rows = [f"- {results.criterion_name(c, lang)}: {results.fmt_points(p)}" for c, p in points.items()]
+    rows.append(t(lang, "handout_total", total=results.fmt_points(sum(points.values()))))
+    text = (HERE / f"guide.{lang}.md").read_text(encoding="utf-8")
+    return text.replace("{points}", "\n".join(rows))
+
+
+def _add(z: zipfile.ZipFile, name: str, data: bytes, executable: bool) -> None:
+    info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+    info.compress_type = zipfile.ZIP_DEFLATED
+    info.external_attr = (stat.S_IFREG | (0o755 if executable else 0o644)) << 16
+    z.writestr(info, data)
+
+
+def write_handout(path: Path, lang: str, points: dict[str, float]) -> None:
+    """Write the handout into PATH whole (a file beside it, then renamed)."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    fd, scratch = tempfile.mkstemp(prefix=".handout-", suffix=".zip", dir=path.parent)
+    try:
+        with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as z:
+            _add(z, GUIDE, guide(lang, points).encode(), False)
+            _add(z, "CMakePresets.json", presets().encode(), False)
+            _add(z, ROUTINE, skeleton(lang).read_bytes(), False)
+            for p, name in handout_files():
+                _add(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
+        os.replace(scratch, path)
+    except BaseException:
+        Path(scratch).unlink(missing_ok=True)
+        raise
+
+
+def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:
+    """./grade --handout ZIP [--lang L] [--points FILE]: the points are held
+    to the judge's table (its kit is built first when missing), then the
+    handout is written. 0 written; UsageError on bad points or a path that
+    cannot be written."""
+    lang = opts.lang
+    scratch = Path(tempfile.mkdtemp(prefix="buscar-handout-"))
+    kit = find_kit(lang)
+    ensure_kit(kit, scratch / "kit-build.log", lang, say)
+    table = describe(kit, scratch, lang)
+    shutil.rmtree(scratch, ignore_errors=True)
+    try:
+        points = load(table, opts.points, lang)
+    except PointsError as e:
+        raise UsageError(t(lang, "usage_points", path=opts.points, reason=e)) from None
+    try:
+        write_handout(opts.handout, lang, points)
+    except OSError as e:
+        raise UsageError(t(lang, "usage_handout_write", path=opts.handout, reason=e.strerror or e)) from None
+    say(t(lang, "handout_written", path=opts.handout, language=lang))
+    return 0
