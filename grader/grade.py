@@ -188,8 +188,8 @@ def _similarity(opts: argparse.Namespace, g: Grader, s: Setup, ordered: list[res
         csv_path.unlink(missing_ok=True)
         return
     base = opts.similarity_base
-    if base is None and similarity.DEFAULT_BASE.is_file():
-        base = similarity.DEFAULT_BASE
+    if base is None and similarity.default_base(g.lang).is_file():
+        base = similarity.default_base(g.lang)
     prefix_for = similarity.PrefixFor([g.subs, g.out]) if s.use_sandbox else None
     try:
         report = similarity.compare(s.klass, base=base, threshold=opts.similarity_threshold,

@@ -35,9 +35,14 @@ DEFAULT_THRESHOLD = 60.0
 # A routine with fewer tokens of its own than the tool's shortest run (24
 # tokens) has nothing to be copied: two stubs alike are no copy.
 MIN_TOKENS = 24
-# The handout's skeleton, when the project holds one: the default starter
-# code, left out of every comparison. Absent, there is none.
-DEFAULT_BASE = ROOT / "handout" / "search" / "buscar.cpp"
+
+
+def default_base(lang: str) -> Path:
+    """The handout's skeleton in the course's language (what ./grade
+    --handout hands out as search/buscar.cpp): the default starter code, left
+    out of every comparison. Absent, there is none."""
+    return ROOT / "grader" / "handout" / f"buscar.{lang}.cpp"
+
 TOOL_TIMEOUT = 300.0
 # Runs of a pair kept for the instructor's page, the longest first.
 RUNS_SHOWN = 5
