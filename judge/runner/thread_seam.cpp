@@ -13,8 +13,6 @@
 // Nothing else in a program that links it starts threads.
 #include "thread_seam.h"
 
-#include "start_attr.h"
-
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,6 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+
+#include "start_attr.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SEAM_LEAK_CHECK 1
@@ -47,9 +47,9 @@ extern "C" int realTryJoin(pthread_t,
                            void**) __asm__("__real_pthread_tryjoin_np");
 extern "C" int realTimedJoin(pthread_t, void**, const timespec*) __asm__(
     "__real_pthread_timedjoin_np");
-extern "C" int realClockJoin(pthread_t, void**, clockid_t,
-                             const timespec*) __asm__(
-    "__real_pthread_clockjoin_np");
+extern "C" int realClockJoin(
+    pthread_t, void**, clockid_t,
+    const timespec*) __asm__("__real_pthread_clockjoin_np");
 extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
                           void* (*body)(void*),
                           void* arg) __asm__("__wrap_pthread_create");
@@ -57,12 +57,12 @@ extern "C" int wrapJoin(pthread_t handle,
                         void** result) __asm__("__wrap_pthread_join");
 extern "C" int wrapTryJoin(pthread_t handle,
                            void** result) __asm__("__wrap_pthread_tryjoin_np");
-extern "C" int wrapTimedJoin(pthread_t handle, void** result,
-                             const timespec* deadline) __asm__(
-    "__wrap_pthread_timedjoin_np");
-extern "C" int wrapClockJoin(pthread_t handle, void** result, clockid_t clock,
-                             const timespec* deadline) __asm__(
-    "__wrap_pthread_clockjoin_np");
+extern "C" int wrapTimedJoin(
+    pthread_t handle, void** result,
+    const timespec* deadline) __asm__("__wrap_pthread_timedjoin_np");
+extern "C" int wrapClockJoin(
+    pthread_t handle, void** result, clockid_t clock,
+    const timespec* deadline) __asm__("__wrap_pthread_clockjoin_np");
 extern "C" int wrapDetach(pthread_t handle) __asm__("__wrap_pthread_detach");
 
 namespace {
@@ -76,11 +76,11 @@ constexpr int kSkip = 2;  // the thread must end without running the body:
 // What the trampoline of start i needs; slots live as long as the process.
 // Only the worker and the calling thread touch a slot.
 struct Slot {
-  void* (*body)(void*);    // the routine's thread body
-  void* arg;               // its argument
-  bool noBody;             // the body is left out (Options::skipAt)
-  std::atomic<int> gate;   // kClosed, kRun or kSkip
-  std::atomic<bool> done;  // the body has returned
+  void* (*body)(void*);       // the routine's thread body
+  void* arg;                  // its argument
+  bool noBody;                // the body is left out (Options::skipAt)
+  std::atomic<int> gate;      // kClosed, kRun or kSkip
+  std::atomic<bool> done;     // the body has returned
   std::atomic<bool> running;  // started, and its trampoline has not returned
   std::atomic<long> tid;      // the kernel's id of its last thread; 0: none
 };

@@ -1,14 +1,14 @@
 // A link seam around pthread_create, pthread_detach and every join (ld
-// --wrap) that sees every thread a routine starts and joins, without knowing the routine's own
-// records: the order of starts and joins, what each worker was handed, a
-// chosen start made to fail or its body left out, and, on request, every
-// worker held back until the routine joins it. It holds under any use: the
-// first kMaxStarts starts of a call are recorded, later ones are refused with
-// EAGAIN and only counted, and no counter can overflow; any thread may
-// start and join threads, at once with others. It puts no order between
-// the workers: each one touches only its own slot, and the records shared
-// by their starts and joins are relaxed atomics, so that a race between two
-// workers stays a race for ThreadSanitizer, and the seam's own is none.
+// --wrap) that sees every thread a routine starts and joins, without knowing
+// the routine's own records: the order of starts and joins, what each worker
+// was handed, a chosen start made to fail or its body left out, and, on
+// request, every worker held back until the routine joins it. It holds under
+// any use: the first kMaxStarts starts of a call are recorded, later ones are
+// refused with EAGAIN and only counted, and no counter can overflow; any thread
+// may start and join threads, at once with others. It puts no order between the
+// workers: each one touches only its own slot, and the records shared by their
+// starts and joins are relaxed atomics, so that a race between two workers
+// stays a race for ThreadSanitizer, and the seam's own is none.
 #ifndef JUDGE_THREAD_SEAM_H
 #define JUDGE_THREAD_SEAM_H
 
@@ -62,9 +62,9 @@ struct Start {
 
 struct Log {
   std::uint64_t starts;  // pthread_create calls seen, saturating
-  int joins;       // joins that joined a started, unjoined thread
-  int strayJoins;  // joins of a thread never started, or already joined,
-                   // saturating
+  int joins;             // joins that joined a started, unjoined thread
+  int strayJoins;        // joins of a thread never started, or already joined,
+                         // saturating
   int startsBeforeFirstJoin;  // -1 while nothing has been joined; at most
                               // kMaxStarts
   int firstJoined;            // start index of the first join to begin; -1

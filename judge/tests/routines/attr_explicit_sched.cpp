@@ -10,8 +10,8 @@
 
 namespace {
 
-int plainSchedStart(pthread_t* id, const pthread_attr_t*,
-                    void* (*body)(void*), void* job) {
+int plainSchedStart(pthread_t* id, const pthread_attr_t*, void* (*body)(void*),
+                    void* job) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
