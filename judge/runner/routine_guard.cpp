@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "refused.h"
@@ -159,9 +160,11 @@ bool narrowsItself(const siginfo_t* info, ucontext_t& c) {
 // made as the same thread's setpriority(PRIO_PROCESS, 0, ...), which the
 // filter lets through and the limit of nice values keeps to lowering.
 bool nicesItself(const siginfo_t* info, ucontext_t& c) {
-  if (info->si_syscall != SYS_setpriority ||
-      static_cast<long>(argument(c, 0)) != PRIO_PROCESS ||
-      static_cast<long>(argument(c, 1)) != syscall(SYS_gettid)) {
+  // Both are 32-bit arguments: only the low halves of the registers count.
+  const auto which = static_cast<std::uint32_t>(argument(c, 0));
+  const auto who = static_cast<std::uint32_t>(argument(c, 1));
+  if (info->si_syscall != SYS_setpriority || which != PRIO_PROCESS ||
+      who != static_cast<std::uint32_t>(syscall(SYS_gettid))) {
     return false;
   }
   const int saved = errno;
