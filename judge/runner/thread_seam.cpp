@@ -47,9 +47,6 @@ extern "C" int realTryJoin(pthread_t,
                            void**) __asm__("__real_pthread_tryjoin_np");
 extern "C" int realTimedJoin(pthread_t, void**, const timespec*) __asm__(
     "__real_pthread_timedjoin_np");
-extern "C" int realClockJoin(
-    pthread_t, void**, clockid_t,
-    const timespec*) __asm__("__real_pthread_clockjoin_np");
 extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
                           void* (*body)(void*),
                           void* arg) __asm__("__wrap_pthread_create");
@@ -281,6 +278,44 @@ struct JoinCall {
   const timespec* deadline;  // for kTimed and kClock
 };
 
+// Whether clock has reached deadline.
+bool passed(clockid_t clock, const timespec& deadline) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return now.tv_sec > deadline.tv_sec ||
+         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// A join until a deadline of clock, made of joins that every runtime sees
+// (ThreadSanitizer has none of pthread_clockjoin_np, and would take the
+// thread for one never joined): the timed join for the wall clock, and for
+// the monotonic one tries a millisecond apart, which cost the caller no
+// processor time to speak of.
+int clockJoin(pthread_t handle, void** result, clockid_t clock,
+              const timespec* deadline) {
+  if (deadline == nullptr) {
+    return realJoin(handle, result);
+  }
+  if (clock == CLOCK_REALTIME) {
+    return realTimedJoin(handle, result, deadline);
+  }
+  if (clock != CLOCK_MONOTONIC || deadline->tv_nsec < 0 ||
+      deadline->tv_nsec >= 1000000000) {
+    return EINVAL;
+  }
+  for (;;) {
+    const int rc = realTryJoin(handle, result);
+    if (rc != EBUSY) {
+      return rc;
+    }
+    if (passed(clock, *deadline)) {
+      return ETIMEDOUT;
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 int realJoinAs(const JoinCall& how, pthread_t handle, void** result) {
   switch (how.wait) {
     case Wait::kTry:
@@ -288,7 +323,7 @@ int realJoinAs(const JoinCall& how, pthread_t handle, void** result) {
     case Wait::kTimed:
       return realTimedJoin(handle, result, how.deadline);
     case Wait::kClock:
-      return realClockJoin(handle, result, how.clock, how.deadline);
+      return clockJoin(handle, result, how.clock, how.deadline);
     case Wait::kEver:
       break;
   }
