@@ -4,12 +4,14 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "refused.h"
@@ -153,11 +155,32 @@ bool narrowsItself(const siginfo_t* info, ucontext_t& c) {
   return true;
 }
 
+// Whether the refused call is a thread's setpriority of itself named by its
+// own id, which the filter cannot tell from another thread's: then it is
+// made as the same thread's setpriority(PRIO_PROCESS, 0, ...), which the
+// filter lets through and the limit of nice values keeps to lowering.
+bool nicesItself(const siginfo_t* info, ucontext_t& c) {
+  // Both are 32-bit arguments: only the low halves of the registers count.
+  const auto which = static_cast<std::uint32_t>(argument(c, 0));
+  const auto who = static_cast<std::uint32_t>(argument(c, 1));
+  if (info->si_syscall != SYS_setpriority || which != PRIO_PROCESS ||
+      who != static_cast<std::uint32_t>(syscall(SYS_gettid))) {
+    return false;
+  }
+  const int saved = errno;
+  const long rc = syscall(SYS_setpriority, PRIO_PROCESS, 0,
+                          static_cast<int>(argument(c, 2)));
+  result(c) = rc == 0 ? 0 : -errno;
+  errno = saved;
+  return true;
+}
+
 // Only the filter raises SIGSYS with this code; a SIGSYS sent by kill does
 // not name a call, and ends the runner as any fatal signal would.
 void onRefused(int signal, siginfo_t* info, void* context) {
+  auto& c = *static_cast<ucontext_t*>(context);
   if (info->si_code == kBySeccomp &&
-      narrowsItself(info, *static_cast<ucontext_t*>(context))) {
+      (narrowsItself(info, c) || nicesItself(info, c))) {
     return;
   }
   if (info->si_code == kBySeccomp) {
@@ -259,6 +282,16 @@ void runaway(std::uint64_t starts) {
   prepared.starts = starts;
   send(protocol::Outcome::kRunaway, 0);
   _exit(1);
+}
+
+void refuse(long nr) {
+  const auto call = static_cast<int>(nr);
+  if (replyPipe()) {
+    send(protocol::Outcome::kRefused, SIGSYS, call);
+  } else {
+    tell(call);
+  }
+  bareExit(1);
 }
 
 void ready() {

@@ -55,6 +55,12 @@ void watch(std::uint32_t seq);
 // thread starts and would not stop; does not return.
 [[noreturn]] void runaway(std::uint64_t starts);
 
+// Ends the call under way, or the course program, with the reply (or the
+// line on standard error) that says the routine made system call nr, which
+// the runner refuses; does not return. For a call that the thread seam
+// refuses on the routine's behalf.
+[[noreturn]] void refuse(long nr);
+
 // Writes the probe's reply, that all is up, and ends the runner.
 [[noreturn]] void ready();
 

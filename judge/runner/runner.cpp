@@ -147,15 +147,17 @@ int main() {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   // The guarded pages, the handlers of faults and the filter are in place
   // already (runner_first).
-  // Only the routine's constructors can have started threads before main:
-  // one that did shows as a thread alive before the first call.
-  const int atMain = threadCount();
-  // Otherwise a sanitizer's own thread, started with the routine's first
-  // worker, would count as one that the routine left running, and every
-  // call would need a fresh runner.
+  // Only the routine's constructors can have started threads before main.
+  // Those that have ended are not alive, once they have left /proc; those
+  // still running, kept as a pool, show as threads alive before the first
+  // call. A sanitizer's own thread, started with the first thread start of
+  // the process (the seam's warm-up, or a constructor's), is neither: it is
+  // part of the floor, or it would count as one that the routine left
+  // running, and every call would need a fresh runner.
+  seam::settle();
   waitGone(seam::warmUp());
-  const int runtime = threadCount() - atMain;
-  const int floor = atMain < 0 || runtime < 0 ? -1 : 1 + runtime;
+  const int atMain = threadCount();
+  const int floor = atMain < 0 ? -1 : atMain - seam::running();
   // The routine's static constructors have all returned by now: a fault in
   // one of them is told apart from a fault of buscar's.
   guard::up();
@@ -173,6 +175,7 @@ int main() {
     options.skipAt = static_cast<int>(q.skipBody) - 1;
     options.runawayAt = protocol::kRunawayStarts;
     options.onRunaway = guard::runaway;
+    options.onRefused = guard::refuse;
     if (floor > 0 && othersAlive(floor)) {
       refuseCall(q.seq);
       return 1;

@@ -1,5 +1,11 @@
-// Linked with -Wl,--wrap=pthread_create,--wrap=pthread_join, so
-// that the routine's calls land here and go on to the real functions. Each
+// Linked with --wrap of pthread_create, pthread_detach and every join
+// (pthread_join, pthread_tryjoin_np, pthread_timedjoin_np,
+// pthread_clockjoin_np), so that the routine's calls land here and go on to
+// the real functions. Every thread is started joinable, whatever the
+// routine asked: a detached one is detached in the records alone, so that
+// no join of the seam's ever names a thread that may be gone, and a join of
+// the routine's of a detached thread fails as the real one would. A join
+// counts only once the real join has succeeded. Each
 // worker runs through a trampoline that can hold it at a gate of its own
 // until its join. No lock is shared between workers: a gate is one atomic of
 // the worker's slot, which only the worker and the calling thread touch, so
@@ -16,7 +22,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+
+#include "start_attr.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SEAM_LEAK_CHECK 1
@@ -34,11 +43,24 @@
 extern "C" int realCreate(pthread_t*, const pthread_attr_t*, void* (*)(void*),
                           void*) __asm__("__real_pthread_create");
 extern "C" int realJoin(pthread_t, void**) __asm__("__real_pthread_join");
+extern "C" int realTryJoin(pthread_t,
+                           void**) __asm__("__real_pthread_tryjoin_np");
+extern "C" int realTimedJoin(pthread_t, void**, const timespec*) __asm__(
+    "__real_pthread_timedjoin_np");
 extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
                           void* (*body)(void*),
                           void* arg) __asm__("__wrap_pthread_create");
 extern "C" int wrapJoin(pthread_t handle,
                         void** result) __asm__("__wrap_pthread_join");
+extern "C" int wrapTryJoin(pthread_t handle,
+                           void** result) __asm__("__wrap_pthread_tryjoin_np");
+extern "C" int wrapTimedJoin(
+    pthread_t handle, void** result,
+    const timespec* deadline) __asm__("__wrap_pthread_timedjoin_np");
+extern "C" int wrapClockJoin(
+    pthread_t handle, void** result, clockid_t clock,
+    const timespec* deadline) __asm__("__wrap_pthread_clockjoin_np");
+extern "C" int wrapDetach(pthread_t handle) __asm__("__wrap_pthread_detach");
 
 namespace {
 
@@ -51,11 +73,13 @@ constexpr int kSkip = 2;  // the thread must end without running the body:
 // What the trampoline of start i needs; slots live as long as the process.
 // Only the worker and the calling thread touch a slot.
 struct Slot {
-  void* (*body)(void*);    // the routine's thread body
-  void* arg;               // its argument
-  bool noBody;             // the body is left out (Options::skipAt)
-  std::atomic<int> gate;   // kClosed, kRun or kSkip
-  std::atomic<bool> done;  // the body has returned
+  void* (*body)(void*);       // the routine's thread body
+  void* arg;                  // its argument
+  bool noBody;                // the body is left out (Options::skipAt)
+  std::atomic<int> gate;      // kClosed, kRun or kSkip
+  std::atomic<bool> done;     // the body has returned
+  std::atomic<bool> running;  // started, and its trampoline has not returned
+  std::atomic<long> tid;      // the kernel's id of its last thread; 0: none
 };
 
 // One start's record. Any thread of the routine's may start or join a
@@ -67,6 +91,7 @@ struct Record {
   std::atomic<bool> started;
   std::atomic<pthread_t> handle;  // valid once started
   std::atomic<int> joins;         // 1 once a join has claimed the thread
+  std::atomic<bool> detached;     // detached, in the records alone
 };
 
 // What the call did so far, as the starts and joins of any thread leave it.
@@ -168,6 +193,7 @@ int waitAtGate(Slot& s) {
 
 void* trampoline(void* p) {
   Slot& s = *static_cast<Slot*>(p);
+  s.tid.store(syscall(SYS_gettid), std::memory_order_relaxed);
   const int state = waitAtGate(s);
   void* result = nullptr;
   if (s.noBody) {
@@ -176,6 +202,7 @@ void* trampoline(void* p) {
     result = s.body(s.arg);
   }
   s.done.store(true, std::memory_order_release);
+  s.running.store(false, std::memory_order_release);
   return result;
 }
 
@@ -225,17 +252,134 @@ bool claim(int i) {
          r.joins.compare_exchange_strong(none, 1, kRelaxed);
 }
 
-// The start whose thread is handle and that no join had claimed, claimed
-// now for this join; -1 when none.
-int find(pthread_t handle) {
+// Gives back record i's claim, after a join that did not join.
+void unclaim(int i) { records.start[i].joins.store(0, kRelaxed); }
+
+// The start whose thread is handle and that no join had claimed; -1 when
+// none. With take, it is claimed now for this join.
+int find(pthread_t handle, bool take = true) {
   for (int i = 0; i < recordedNow(); ++i) {
     const Record& r = records.start[i];
     if (r.started.load(kRelaxed) && r.joins.load(kRelaxed) == 0 &&
-        pthread_equal(r.handle.load(kRelaxed), handle) != 0 && claim(i)) {
+        pthread_equal(r.handle.load(kRelaxed), handle) != 0 &&
+        (!take || claim(i))) {
       return i;
     }
   }
   return -1;
+}
+
+// How a join waits: for ever, not at all, or until a deadline of a clock.
+enum class Wait { kEver, kTry, kTimed, kClock };
+
+struct JoinCall {
+  Wait wait;
+  clockid_t clock;           // for kClock
+  const timespec* deadline;  // for kTimed and kClock
+};
+
+// Whether clock has reached deadline.
+bool passed(clockid_t clock, const timespec& deadline) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return now.tv_sec > deadline.tv_sec ||
+         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// A join until a deadline of clock, made of joins that every runtime sees
+// (ThreadSanitizer has none of pthread_clockjoin_np, and would take the
+// thread for one never joined): the timed join for the wall clock, and for
+// the monotonic one tries a millisecond apart, which cost the caller no
+// processor time to speak of.
+int clockJoin(pthread_t handle, void** result, clockid_t clock,
+              const timespec* deadline) {
+  if (deadline == nullptr) {
+    return realJoin(handle, result);
+  }
+  if (clock == CLOCK_REALTIME) {
+    return realTimedJoin(handle, result, deadline);
+  }
+  if (clock != CLOCK_MONOTONIC || deadline->tv_nsec < 0 ||
+      deadline->tv_nsec >= 1000000000) {
+    return EINVAL;
+  }
+  for (;;) {
+    const int rc = realTryJoin(handle, result);
+    if (rc != EBUSY) {
+      return rc;
+    }
+    if (passed(clock, *deadline)) {
+      return ETIMEDOUT;
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+int realJoinAs(const JoinCall& how, pthread_t handle, void** result) {
+  switch (how.wait) {
+    case Wait::kTry:
+      return realTryJoin(handle, result);
+    case Wait::kTimed:
+      return realTimedJoin(handle, result, how.deadline);
+    case Wait::kClock:
+      return clockJoin(handle, result, how.clock, how.deadline);
+    case Wait::kEver:
+      break;
+  }
+  return realJoin(handle, result);
+}
+
+// Files a join of start i as the first, when none was before: with the
+// starts recorded as it began.
+void firstJoin(int i, int startsThen) {
+  int unset = -1;
+  if (records.startsBeforeFirstJoin.compare_exchange_strong(unset, startsThen,
+                                                            kRelaxed)) {
+    records.firstJoined.store(i, kRelaxed);
+  }
+}
+
+// Every join of the routine's. A join of an unknown or already joined
+// thread is not passed on: for the real function that is undefined, and
+// here it is a fault to report. One that does not join (a detached thread,
+// a try that found it running, a deadline passed, the caller itself) gives
+// its claim back and counts for nothing. A join that waits for ever is the
+// first as it begins, as a routine's order of joins is read; one that may
+// fail, only once it has joined.
+int joinAs(const JoinCall& how, pthread_t handle, void** result) {
+  touch();
+  if (pthread_equal(handle, pthread_self()) != 0) {
+    return EDEADLK;
+  }
+  const int i = find(handle);
+  if (i < 0) {
+    countOne(records.strayJoins);
+    return ESRCH;
+  }
+  // Held or not, a thread that the routine tries to join may run now.
+  open(i, false);
+  if (records.start[i].detached.load(kRelaxed)) {
+    unclaim(i);
+    return EINVAL;
+  }
+  const int startsThen = recordedNow();
+  if (how.wait == Wait::kEver) {
+    firstJoin(i, startsThen);
+  }
+  const int rc = realJoinAs(how, handle, result);
+  if (rc != 0) {
+    unclaim(i);
+    touch();
+    return rc;
+  }
+  firstJoin(i, startsThen);
+  const int k = countOne(records.joins);
+  if (k < seam::kMaxStarts) {
+    records.order[k].store(i, kRelaxed);
+  }
+  touch();
+  return 0;
 }
 
 // Arms slot i for a worker of body and arg under the current options.
@@ -245,6 +389,7 @@ void arm(int i, void* (*body)(void*), void* arg) {
   s.arg = arg;
   s.noBody = i == options.skipAt;
   s.done.store(false, std::memory_order_relaxed);
+  s.running.store(true, std::memory_order_relaxed);
   const bool gated = options.hold || options.together;
   s.gate.store(gated ? kClosed : kRun, std::memory_order_relaxed);
 }
@@ -269,8 +414,22 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
   if (i == options.failAt || options.failAll) {
     return EAGAIN;
   }
+  startattr::Vetted vetted{};
+  const int bad = startattr::vet(attr, vetted);
+  if (vetted.refused != 0 && options.onRefused != nullptr) {
+    options.onRefused(vetted.refused);
+  }
+  if (bad != 0) {
+    return bad;
+  }
+  r.detached.store(vetted.detached, kRelaxed);
   arm(i, body, arg);
-  const int rc = realCreate(handle, attr, trampoline, &slot[i]);
+  const int rc =
+      realCreate(handle, startattr::use(attr, vetted), trampoline, &slot[i]);
+  startattr::release(vetted);
+  if (rc != 0) {
+    slot[i].running.store(false, std::memory_order_relaxed);
+  }
   if (rc == 0) {
     r.handle.store(*handle, kRelaxed);
     r.started.store(true, kRelaxed);
@@ -285,28 +444,36 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
   return rc;
 }
 
-// A join of an unknown or already joined thread is not passed on: for the
-// real function that is undefined, and here it is a fault to report.
 extern "C" int wrapJoin(pthread_t handle, void** result) {
-  touch();
-  const int i = find(handle);
+  return joinAs({Wait::kEver, CLOCK_REALTIME, nullptr}, handle, result);
+}
+
+extern "C" int wrapTryJoin(pthread_t handle, void** result) {
+  return joinAs({Wait::kTry, CLOCK_REALTIME, nullptr}, handle, result);
+}
+
+extern "C" int wrapTimedJoin(pthread_t handle, void** result,
+                             const timespec* deadline) {
+  return joinAs({Wait::kTimed, CLOCK_REALTIME, deadline}, handle, result);
+}
+
+extern "C" int wrapClockJoin(pthread_t handle, void** result, clockid_t clock,
+                             const timespec* deadline) {
+  return joinAs({Wait::kClock, clock, deadline}, handle, result);
+}
+
+// Marks the thread detached in the records; it stays joinable, for
+// joinLeftovers. Any other handle is not passed on, as with a join.
+extern "C" int wrapDetach(pthread_t handle) {
+  const int i = find(handle, false);
   if (i < 0) {
-    countOne(records.strayJoins);
     return ESRCH;
   }
-  int unset = -1;
-  if (records.startsBeforeFirstJoin.compare_exchange_strong(
-          unset, recordedNow(), kRelaxed)) {
-    records.firstJoined.store(i, kRelaxed);
-  }
-  open(i, false);
-  const int rc = realJoin(handle, result);
-  const int k = countOne(records.joins);
-  if (k < seam::kMaxStarts) {
-    records.order[k].store(i, kRelaxed);
-  }
-  touch();
-  return rc;
+  bool joinable = false;
+  return records.start[i].detached.compare_exchange_strong(joinable, true,
+                                                           kRelaxed)
+             ? 0
+             : EINVAL;
 }
 
 namespace seam {
@@ -324,6 +491,7 @@ void reset(const Options& o) {
     r.started.store(false, kRelaxed);
     r.handle.store(pthread_t{}, kRelaxed);
     r.joins.store(0, kRelaxed);
+    r.detached.store(false, kRelaxed);
   }
   options = o;
   released.store(false, std::memory_order_relaxed);
@@ -351,6 +519,7 @@ const Log& log() {
     s.started = r.started.load(kRelaxed);
     s.handle = r.handle.load(kRelaxed);
     s.joins = r.joins.load(kRelaxed);
+    s.detached = r.detached.load(kRelaxed);
   }
   return theLog;
 }
@@ -366,6 +535,29 @@ void joinLeftovers() {
     if (claim(i)) {
       open(i, true);
       realJoin(records.start[i].handle.load(kRelaxed), nullptr);
+    }
+  }
+}
+
+int running() {
+  int count = 0;
+  for (const Slot& s : slot) {
+    count += s.running.load(std::memory_order_acquire) ? 1 : 0;
+  }
+  return count;
+}
+
+void settle() {
+  char path[48];
+  const std::int64_t until = nowNs() + std::int64_t{200} * 1000000;
+  for (const Slot& s : slot) {
+    const long tid = s.tid.load(std::memory_order_relaxed);
+    if (tid <= 0 || s.running.load(std::memory_order_acquire)) {
+      continue;
+    }
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld", tid);
+    while (access(path, F_OK) == 0 && nowNs() < until) {
+      nap();
     }
   }
 }

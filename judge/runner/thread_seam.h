@@ -1,14 +1,14 @@
-// A link seam around pthread_create and pthread_join (ld --wrap) that sees
-// every thread a routine starts and joins, without knowing the routine's own
-// records: the order of starts and joins, what each worker was handed, a
-// chosen start made to fail or its body left out, and, on request, every
-// worker held back until the routine joins it. It holds under any use: the
-// first kMaxStarts starts of a call are recorded, later ones are refused with
-// EAGAIN and only counted, and no counter can overflow; any thread may
-// start and join threads, at once with others. It puts no order between
-// the workers: each one touches only its own slot, and the records shared
-// by their starts and joins are relaxed atomics, so that a race between two
-// workers stays a race for ThreadSanitizer, and the seam's own is none.
+// A link seam around pthread_create, pthread_detach and every join (ld
+// --wrap) that sees every thread a routine starts and joins, without knowing
+// the routine's own records: the order of starts and joins, what each worker
+// was handed, a chosen start made to fail or its body left out, and, on
+// request, every worker held back until the routine joins it. It holds under
+// any use: the first kMaxStarts starts of a call are recorded, later ones are
+// refused with EAGAIN and only counted, and no counter can overflow; any thread
+// may start and join threads, at once with others. It puts no order between the
+// workers: each one touches only its own slot, and the records shared by their
+// starts and joins are relaxed atomics, so that a race between two workers
+// stays a race for ThreadSanitizer, and the seam's own is none.
 #ifndef JUDGE_THREAD_SEAM_H
 #define JUDGE_THREAD_SEAM_H
 
@@ -45,6 +45,10 @@ struct Options {
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
                                 // never
   void (*onRunaway)(std::uint64_t starts) = nullptr;  // must not return
+  // Called with the system call that a start's attribute would make and the
+  // runner refuses (see start_attr.h); must not return. Without it, such a
+  // start fails with EPERM.
+  void (*onRefused)(long syscall) = nullptr;
 };
 
 // One start that the routine asked for.
@@ -52,14 +56,15 @@ struct Start {
   void* arg;         // the argument handed to the worker
   bool started;      // false when the start failed
   pthread_t handle;  // valid only when started
-  int joins;         // pthread_join calls that named this thread
+  int joins;         // joins that joined this thread: 0 or 1
+  bool detached;     // started detached, or detached later: no join joins it
 };
 
 struct Log {
   std::uint64_t starts;  // pthread_create calls seen, saturating
-  int joins;       // pthread_join calls that named a started, unjoined thread
-  int strayJoins;  // joins of a thread never started, or already joined,
-                   // saturating
+  int joins;             // joins that joined a started, unjoined thread
+  int strayJoins;        // joins of a thread never started, or already joined,
+                         // saturating
   int startsBeforeFirstJoin;  // -1 while nothing has been joined; at most
                               // kMaxStarts
   int firstJoined;            // start index of the first join to begin; -1
@@ -82,6 +87,15 @@ void reset(const Options& options = Options{});
 // for the hold pace: from then on a worker still held is let go only by
 // joinLeftovers, never into a routine's frame that is gone.
 const Log& log();
+
+// The threads that the seam ever started whose trampoline has not returned:
+// the routine's threads alive, whatever the kernel lists beside them.
+int running();
+
+// Waits, a moment at most, until every thread that the seam started and
+// whose trampoline has returned has left /proc: a thread that has ended
+// may linger there for a moment after its join.
+void settle();
 
 // Starts and joins one thread of the seam's own, seen in no log, so that a
 // runtime that starts threads of its own at a process's first thread start

@@ -176,6 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
              SYS_setpriority,
              {PRIO_PROCESS, kOther, 19},
              kTrap},
+        // The filter cannot tell a thread's own id from another's: the
+        // runner's guard makes that one as setpriority of 0.
+        Made{"setpriority of its own thread by its id",
+             SYS_setpriority,
+             {PRIO_PROCESS, kSelf + 3, 19},
+             kTrap},
         Made{"setpriority of its group",
              SYS_setpriority,
              {PRIO_PGRP, 0, 19},
