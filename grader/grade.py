@@ -18,7 +18,7 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import procs, results, results_files
+from grader import changes, procs, results, results_files
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
@@ -27,7 +27,7 @@ from grader.preflight import pick_only, setup
 from grader.slurm_run import run_slurm
 from grader.steps import Grader
 from grader.submissions import Routine
-from grader.terminal import Terminal, done_line
+from grader.terminal import Terminal, change_lines, class_table, done_line
 from grader.usage import UsageError
 from grader.verdict import reusable
 
@@ -85,6 +85,7 @@ def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> li
         old = None if (opts.again and not regraded) or r.safe in only \
             else results_files.load_verdict(g.out, r.safe)
         if old is not None and (reusable(old, r, g.jid, lang) or (only and r.safe not in only)):
+            old["student"] = r.student or r.name
             results_files.write_routine(g.out, old, g.points, lang, None)
             verdicts[r.safe] = old
         elif not only or r.safe in only:
@@ -93,6 +94,14 @@ def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> li
         key = "note_kept_only" if only else "note_again_goes_on" if opts.again else "note_resumed"
         _say(t(lang, key + ("_one" if len(verdicts) == 1 else ""), count=len(verdicts)))
     return todo
+
+
+def _mark_changes(g: Grader) -> None:
+    """Find, say and record the routines new or changed since the last run."""
+    g.changes = changes.find(g.out, g.klass.routines, lambda safe: results_files.load_verdict(g.out, safe))
+    changes.remember(g.out, g.klass.routines, g.changes, results_files.atomic_write)
+    for line in change_lines(g.klass.routines, g.changes, g.lang):
+        _say(line)
 
 
 def _say_removed(g: Grader) -> None:
@@ -120,7 +129,7 @@ def _written(g: Grader, todo: list[Routine], verdicts: dict[str, results.Verdict
 
 
 def _ordered(g: Grader, verdicts: dict[str, results.Verdict]) -> list[results.Verdict]:
-    return [verdicts.get(r.safe) or results.pending(r.name, r.safe) for r in g.klass.routines]
+    return [verdicts.get(r.safe) or results.pending(r.name, r.safe, r.student) for r in g.klass.routines]
 
 
 def _grade_class(opts: argparse.Namespace) -> int:
@@ -132,13 +141,15 @@ def _grade_class(opts: argparse.Namespace) -> int:
         _say(results.shown(note))
     g = Grader(opts, s)
     only = pick_only(s.klass, opts.only, g.lang)
+    _mark_changes(g)
     verdicts: dict[str, results.Verdict] = {}
     todo = _kept(g, only, verdicts)
     _say_removed(g)
-    summary: Callable[[], None] = lambda: results_files.write_summary(g.out, _ordered(g, verdicts), s.points, g.lang)
+    summary: Callable[[], None] = lambda: results_files.write_summary(g.out, _ordered(g, verdicts), s.points,
+                                                                      g.lang, g.changes)
     for r in [r for r in todo if r.problem is not None]:
         verdicts[r.safe] = g.finish(r)
-        _say(done_line(verdicts[r.safe], s.points, g.lang))
+        _say(done_line(verdicts[r.safe], s.points, g.lang, g.changes.get(r.safe)))
     try:
         _run(opts, g, [r for r in todo if r.problem is None], verdicts, summary)
     except Interrupted as e:
@@ -166,7 +177,7 @@ def _run(opts: argparse.Namespace, g: Grader, todo: list[Routine], verdicts: dic
 def _final(g: Grader, ordered: list[results.Verdict]) -> int:
     """The closing table and counts; the command's status."""
     _say("")
-    sys.stdout.write(results.terminal_table(ordered, g.points, g.lang))
+    sys.stdout.write(class_table(ordered, g.points, g.lang, g.changes))
     n = results.counts(ordered)
     _say(t(g.lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
            passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=g.out))

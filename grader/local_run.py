@@ -55,7 +55,7 @@ def run_local(g: Grader, jobs: int | None, todo: list[Routine], verdicts: dict[s
         v = g.finish(r)
         verdicts[r.safe] = v
         summary()
-        prog.finished(done_line(v, g.points, lang), key=r.safe)
+        prog.finished(done_line(v, g.points, lang, g.changes.get(r.safe)), key=r.safe)
 
     pool = PartPool(plan, g.step_untimed, g.step_timed, finished, prog.draw)
     try:

@@ -11,6 +11,7 @@ import unicodedata
 from dataclasses import dataclass, field
 from pathlib import Path
 
+from grader import entry_info
 from grader.messages import t
 from judge.routine_build import routine_files
 
@@ -30,6 +31,8 @@ class Routine:
     notes: list[str] = field(default_factory=list)
     entry: Path | None = None  # what the build is given: the C++ file, or its folder
     headers: list[Path] = field(default_factory=list)   # beside it in its folder
+    student: str = ""         # the entry's name without its suffix (grader/entry_info.py)
+    mtime: float | None = None  # when the entry was last changed
 
 
 @dataclass
@@ -130,6 +133,8 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
         r = Routine(name=name, safe=safe, source=source, problem=None, notes=inner,
                     entry=entry if source is not None else None,
                     headers=[Path(h) for h in f.headers] if entry.is_dir() else [])
+        r.student = entry_info.student_name(entry)
+        r.mtime = entry_info.entry_time(entry, ([source] if source else []) + r.headers)
         if source is None:
             r.problem = f.sentence(lang)
         else:
