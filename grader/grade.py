@@ -18,7 +18,7 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import changes, procs, results, results_files
+from grader import changes, handback, procs, results, results_files
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
@@ -134,6 +134,8 @@ def _ordered(g: Grader, verdicts: dict[str, results.Verdict]) -> list[results.Ve
 
 def _grade_class(opts: argparse.Namespace) -> int:
     since = time.time()
+    if opts.feedback_zip is not None:
+        handback.check(opts.feedback_zip, opts.submissions, opts.lang)
     s = setup(opts, _say)
     if not s.use_sandbox:
         print(t(opts.lang, "warn_no_sandbox"), file=sys.stderr, flush=True)
@@ -163,7 +165,11 @@ def _grade_class(opts: argparse.Namespace) -> int:
     # stood for want of a new one is not): a run of --again is done with.
     if not only and not any(v.get("kept_error") for v in verdicts.values()):
         results_files.clear_again(g.out)
-    return _final(g, _ordered(g, verdicts))
+    status = _final(g, _ordered(g, verdicts))
+    if opts.feedback_zip is not None:
+        n = handback.write(opts.feedback_zip, _ordered(g, verdicts), s.points, g.lang)
+        _say(t(g.lang, "note_feedback_one" if n == 1 else "note_feedback", count=n, path=opts.feedback_zip))
+    return status
 
 
 def _run(opts: argparse.Namespace, g: Grader, todo: list[Routine], verdicts: dict[str, results.Verdict],
