@@ -38,7 +38,9 @@ def grade_one(opts: argparse.Namespace) -> int:
     s = setup(opts, lambda line: None)
     i = opts.routine_index
     if not 0 <= i < len(s.klass.routines):
-        raise UsageError(t(opts.lang, "usage_routine_index", index=i, count=len(s.klass.routines)))
+        n = len(s.klass.routines)
+        raise UsageError(t(opts.lang, "usage_routine_index_one" if n == 1 else "usage_routine_index",
+                           index=i, count=n))
     r = s.klass.routines[i]
     g = Grader(opts, s)
     cpus = tuple(sorted(os.sched_getaffinity(0)))

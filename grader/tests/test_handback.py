@@ -10,6 +10,7 @@ from __future__ import annotations
 import html
 import json
 import os
+import re
 import stat
 import time
 import unittest
@@ -203,6 +204,19 @@ class Legend(TempCase):
 
 
 class Plurals(unittest.TestCase):
+    def test_every_count_has_its_singular(self) -> None:
+        # A sentence that counts has a twin for one ("_one") that says "1"
+        # itself, in every language: "1 rutina", never "1 rutinas".
+        from grader.messages import MESSAGES
+        for lang, table in MESSAGES.items():
+            ones = [k for k in table if k.endswith("_one")]
+            self.assertIn("note_feedback_one", ones)
+            self.assertIn("usage_routine_index_one", ones)
+            for key in ones:
+                with self.subTest(lang=lang, key=key):
+                    fields = lambda text: set(re.findall(r"\{(\w+)\}", text))
+                    self.assertTrue(fields(table[key[:-len("_one")]]) - fields(table[key]))
+
     def test_one_and_many(self) -> None:
         from grader.messages import t
         for lang, one, many in [("en", "The page of 1 student", "The pages of 3 students"),
