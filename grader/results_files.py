@@ -25,7 +25,7 @@ FOLDER_MODE = 0o750
 
 
 def make_folder(folder: Path) -> None:
-    """Make FOLDER (and its parents) when missing, FOLDER itself with
+    """Make FOLDER (and its parents) when missing, each folder made with
     FOLDER_MODE; a folder that is there keeps its mode."""
     if folder.is_dir():
         return
