@@ -19,7 +19,7 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import procs, results, results_files, similarity, similarity_report
+from grader import changes, handback, procs, results, results_files, similarity, similarity_report
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
@@ -28,7 +28,7 @@ from grader.preflight import pick_only, setup
 from grader.slurm_run import run_slurm
 from grader.steps import Grader, Setup
 from grader.submissions import Routine
-from grader.terminal import Terminal, done_line
+from grader.terminal import Terminal, change_lines, class_table, done_line
 from grader.usage import UsageError
 from grader.verdict import reusable
 
@@ -39,7 +39,9 @@ def grade_one(opts: argparse.Namespace) -> int:
     s = setup(opts, lambda line: None)
     i = opts.routine_index
     if not 0 <= i < len(s.klass.routines):
-        raise UsageError(t(opts.lang, "usage_routine_index", index=i, count=len(s.klass.routines)))
+        n = len(s.klass.routines)
+        raise UsageError(t(opts.lang, "usage_routine_index_one" if n == 1 else "usage_routine_index",
+                           index=i, count=n))
     r = s.klass.routines[i]
     g = Grader(opts, s)
     cpus = tuple(sorted(os.sched_getaffinity(0)))
@@ -86,6 +88,7 @@ def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> li
         old = None if (opts.again and not regraded) or r.safe in only \
             else results_files.load_verdict(g.out, r.safe)
         if old is not None and (reusable(old, r, g.jid, lang) or (only and r.safe not in only)):
+            old["student"] = r.student or r.name
             results_files.write_routine(g.out, old, g.points, lang, None)
             verdicts[r.safe] = old
         elif not only or r.safe in only:
@@ -94,6 +97,14 @@ def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> li
         key = "note_kept_only" if only else "note_again_goes_on" if opts.again else "note_resumed"
         _say(t(lang, key + ("_one" if len(verdicts) == 1 else ""), count=len(verdicts)))
     return todo
+
+
+def _mark_changes(g: Grader) -> None:
+    """Find, say and record the routines new or changed since the last run."""
+    g.changes = changes.find(g.out, g.klass.routines, lambda safe: results_files.load_verdict(g.out, safe))
+    changes.remember(g.out, g.klass.routines, g.changes, results_files.atomic_write)
+    for line in change_lines(g.klass.routines, g.changes, g.lang):
+        _say(line)
 
 
 def _say_removed(g: Grader) -> None:
@@ -121,11 +132,13 @@ def _written(g: Grader, todo: list[Routine], verdicts: dict[str, results.Verdict
 
 
 def _ordered(g: Grader, verdicts: dict[str, results.Verdict]) -> list[results.Verdict]:
-    return [verdicts.get(r.safe) or results.pending(r.name, r.safe) for r in g.klass.routines]
+    return [verdicts.get(r.safe) or results.pending(r.name, r.safe, r.student) for r in g.klass.routines]
 
 
 def _grade_class(opts: argparse.Namespace) -> int:
     since = time.time()
+    if opts.feedback_zip is not None:
+        handback.check(opts.feedback_zip, opts.submissions, opts.lang)
     s = setup(opts, _say)
     if not s.use_sandbox:
         print(t(opts.lang, "warn_no_sandbox"), file=sys.stderr, flush=True)
@@ -133,13 +146,15 @@ def _grade_class(opts: argparse.Namespace) -> int:
         _say(results.shown(note))
     g = Grader(opts, s)
     only = pick_only(s.klass, opts.only, g.lang)
+    _mark_changes(g)
     verdicts: dict[str, results.Verdict] = {}
     todo = _kept(g, only, verdicts)
     _say_removed(g)
-    summary: Callable[[], None] = lambda: results_files.write_summary(g.out, _ordered(g, verdicts), s.points, g.lang)
+    summary: Callable[[], None] = lambda: results_files.write_summary(g.out, _ordered(g, verdicts), s.points,
+                                                                      g.lang, g.changes)
     for r in [r for r in todo if r.problem is not None]:
         verdicts[r.safe] = g.finish(r)
-        _say(done_line(verdicts[r.safe], s.points, g.lang))
+        _say(done_line(verdicts[r.safe], s.points, g.lang, g.changes.get(r.safe)))
     try:
         _run(opts, g, [r for r in todo if r.problem is None], verdicts, summary)
     except Interrupted as e:
@@ -155,6 +170,9 @@ def _grade_class(opts: argparse.Namespace) -> int:
         results_files.clear_again(g.out)
     status = _final(g, _ordered(g, verdicts))
     _similarity(opts, g, s, _ordered(g, verdicts))
+    if opts.feedback_zip is not None:
+        n = handback.write(opts.feedback_zip, _ordered(g, verdicts), s.points, g.lang)
+        _say(t(g.lang, "note_feedback_one" if n == 1 else "note_feedback", count=n, path=opts.feedback_zip))
     return status
 
 
@@ -169,7 +187,7 @@ def _run(opts: argparse.Namespace, g: Grader, todo: list[Routine], verdicts: dic
 def _final(g: Grader, ordered: list[results.Verdict]) -> int:
     """The closing table and counts; the command's status."""
     _say("")
-    sys.stdout.write(results.terminal_table(ordered, g.points, g.lang))
+    sys.stdout.write(class_table(ordered, g.points, g.lang, g.changes))
     n = results.counts(ordered)
     _say(t(g.lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
            passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=g.out))
@@ -196,7 +214,7 @@ def _similarity(opts: argparse.Namespace, g: Grader, s: Setup, ordered: list[res
                                     work=g.out / ".work" / "similarity", prefix_for=prefix_for)
         results_files.atomic_write(csv_path, similarity_report.csv_text(report).encode())
         section = similarity_report.section_html(report, g.lang, None if base is None else str(base))
-        results_files.write_summary(g.out, ordered, s.points, g.lang, section)
+        results_files.write_summary(g.out, ordered, s.points, g.lang, g.changes, section)
     except (Interrupted, procs.Stopped):
         raise
     except Exception as e:  # a fault of the grader's own, which no grade waits for

@@ -15,6 +15,7 @@ from grader.schedule import PartPool, Plan, make_plan
 from grader.steps import Grader
 from grader.submissions import Routine
 from grader.terminal import done_line
+from grader.time_left import Lanes
 
 KIND = {"untimed": "kind_untimed", "timed": "kind_timed"}
 
@@ -27,6 +28,15 @@ def _say_plan(prog: Progress, plan: Plan, lang: str) -> None:
                    slots=plan.max_timed(False), per=plan.timed_cpus))
 
 
+def lanes(plan: Plan) -> Lanes:
+    """How many parts of each kind PLAN runs at once, for the time left."""
+    if plan.mode == "alone":
+        return Lanes(untimed=min(plan.jobs, len(plan.cpus)), timed=1, together=False)
+    timed = plan.max_timed(True)
+    room = len(plan.cpus) - timed * plan.timed_cpus
+    return Lanes(untimed=max(1, min(plan.jobs, room // plan.untimed_cpus)), timed=timed, together=True)
+
+
 def run_local(g: Grader, jobs: int | None, todo: list[Routine], verdicts: dict[str, results.Verdict],
               summary: Callable[[], None]) -> None:
     """Grade TODO here, at most JOBS untimed parts at once, each verdict into
@@ -37,14 +47,15 @@ def run_local(g: Grader, jobs: int | None, todo: list[Routine], verdicts: dict[s
     pool: PartPool[Routine]
     prog = Progress(lang, len(todo),
                     lambda: [results.shown(f"{r.name} ({t(lang, KIND[k])})") for r, k in pool.under_way()],
-                    out=sys.stdout)
+                    out=sys.stdout, parts=lambda: [(r.safe, k) for r, k in pool.under_way()],
+                    lanes=lanes(plan))
     _say_plan(prog, plan, lang)
 
     def finished(r: Routine) -> None:
         v = g.finish(r)
         verdicts[r.safe] = v
         summary()
-        prog.finished(done_line(v, g.points, lang))
+        prog.finished(done_line(v, g.points, lang, g.changes.get(r.safe)), key=r.safe)
 
     pool = PartPool(plan, g.step_untimed, g.step_timed, finished, prog.draw)
     try:

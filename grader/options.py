@@ -78,6 +78,7 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--again", action="store_true", help=h("help_again"))
     p.add_argument("--only", action="append", default=[], metavar="NAME", help=h("help_only"))
     p.add_argument("--no-sandbox", action="store_true", help=h("help_no_sandbox"))
+    p.add_argument("--feedback-zip", type=Path, default=None, metavar="OUT", help=h("help_feedback_zip"))
     # Text: whether it is a seed is the judge's to say (grader/inputs.py).
     p.add_argument("--seed", default=None, metavar="N", help=h("help_seed"))
     p.add_argument("--slurm", action="store_true", help=h("help_slurm"))

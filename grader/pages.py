@@ -15,6 +15,7 @@ import urllib.parse
 from typing import Any, Sequence
 
 from grader import results
+from grader.changes import CHANGED, NEW, Change, shown_time
 from grader.messages import t
 
 SPEEDUP_LIMIT = 1.5
@@ -55,6 +56,7 @@ td.num{text-align:right}
 tr.pending td{color:#888;font-style:italic}
 pre{white-space:pre-wrap;background:#f6f6f6;padding:.5em;font-size:.85em;max-height:30em;overflow:auto}
 .note{color:#555;font-size:.9em}
+.change{font-size:.8em;padding:0 .3em;margin-left:.4em;border-radius:.3em;background:#fff3c4;color:#5d4300;white-space:nowrap}
 """
 
 # Sorts the class table by the column a header names: on a click, or by the
@@ -314,7 +316,26 @@ def feedback_href(v: results.Verdict) -> str:
     return urllib.parse.quote(v["safe"]) + "/feedback.html"
 
 
-def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
+def _change(v: results.Verdict, marks: dict[str, Change], lang: str) -> str:
+    """The mark of a routine new or changed since the last run, with its
+    file's time, for its name's cell ('' for the others)."""
+    c = marks.get(v["safe"])
+    if c is None:
+        return ""
+    when = shown_time(c.mtime)
+    return (f' <span class="change {c.kind}" data-change="{c.kind}" data-time="{_e(when)}" '
+            f'title="{_e(t(lang, "html_file_time", time=when))}">{_e(t(lang, "html_" + c.kind))} {_e(when)}</span>')
+
+
+def _changes_note(marks: dict[str, Change], lang: str) -> list[str]:
+    if not marks:
+        return []
+    kinds = [c.kind for c in marks.values()]
+    return [f'<p class="note" id="changes">{_e(t(lang, "html_changes_note", new=kinds.count(NEW), changed=kinds.count(CHANGED)))}</p>']
+
+
+def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
+           marks: dict[str, Change] | None = None) -> list[str]:
     cols = ([("routine", "text", t(lang, "table_routine"), ""), ("state", "text", t(lang, "table_state"), ""),
              ("score", "num", t(lang, "table_score"), "")]
             + [(c, "text", str(i), "crit") for i, c in enumerate(points, 1)]
@@ -330,15 +351,16 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str)
     # as tall as the longest name is long.
     key = [f'<li data-key="{c}">{_e(results.criterion_name(c, lang))}</li>' for c in points]
     out = [f'<h2>{_e(t(lang, "html_table"))}</h2>', '<ol class="key" id="criteria-key">', *key, '</ol>',
-           f'<p class="note">{_e(t(lang, "html_sort_hint"))}</p>',
+           f'<p class="note">{_e(t(lang, "html_sort_hint"))}</p>', *_changes_note(marks or {}, lang),
            '<table id="table">', f'<thead><tr>{head}</tr></thead>', '<tbody>']
     for i, v in enumerate(verdicts):
         st = results.state(v)
+        mark = _change(v, marks or {}, lang)
         if st == "pending":
-            name = f'<td data-v="{_e(v["routine"])}">{_e(v["routine"])}</td>'
+            name = f'<td data-v="{_e(v["routine"])}">{_e(v["routine"])}{mark}</td>'
         else:
             name = (f'<td data-v="{_e(v["routine"])}"><a href="{_e(feedback_href(v))}">'
-                    f'{_e(v["routine"])}</a></td>')
+                    f'{_e(v["routine"])}</a>{mark}</td>')
         cells = [name, f'<td data-v="{st}">{_e(t(lang, "state_" + st))}</td>']
         got = "" if st == "pending" else results.fmt_points(results.score(v, points)[0])
         cells.append(f'<td class="num" data-v="{got}">{got}</td>')
@@ -358,14 +380,16 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str)
 
 
 def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
-                 sections: Sequence[str] = ()) -> str:
+                 marks: dict[str, Change] | None = None, sections: Sequence[str] = ()) -> str:
     """The class on one page: the counts, the histogram of the scores, each
     criterion's pass rate, every routine's speedups against the 1.5 line, and
-    the table, sortable, each routine linked to its page; then SECTIONS, HTML
-    made (and escaped) elsewhere, such as the routines that look alike."""
+    the table, sortable, each routine linked to its page; those of MARKS
+    marked new or changed since the last run, with their file's time; then
+    SECTIONS, HTML made (and escaped) elsewhere, such as the routines that
+    look alike."""
     title = t(lang, "html_summary_title")
     body = [f'<h1>{_e(title)}</h1>', *_counts(verdicts, lang), *_histogram(verdicts, points, lang),
-            *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang),
+            *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang, marks),
             *sections]
     return _page(lang, title, body, _SORT_SCRIPT + _LABEL_SCRIPT)
 

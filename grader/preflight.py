@@ -39,7 +39,7 @@ def check_results(out: Path, lang: str) -> None:
         if parent.exists() and not parent.is_dir():
             raise UsageError(t(lang, "usage_results_parent_file", path=out, parent=parent))
     try:
-        out.mkdir(parents=True, exist_ok=True)
+        results_files.make_folder(out)
         probe = out / f".probe-{os.getpid()}"
         probe.write_bytes(b"")
         probe.unlink()

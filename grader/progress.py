@@ -10,6 +10,7 @@ import time
 from typing import Callable, TextIO
 
 from grader.messages import t
+from grader.time_left import CountDown, Lanes, TimeLeft
 
 
 def duration(seconds: float) -> str:
@@ -22,28 +23,41 @@ def duration(seconds: float) -> str:
 
 
 class Progress:
-    """Progress of TOTAL routines, of which done() says how many ended.
-    running() gives the names under way. The time left is estimated from the
-    rate at which routines have ended so far in this run."""
+    """Progress of TOTAL routines, of which finished() says which ended.
+    running() gives the names under way. With PARTS (the parts under way,
+    (key, kind) each) and LANES, the time left comes from the lengths of
+    the parts (grader/time_left.py), and no part in progress raises it;
+    without them, from the rate at which routines have ended, counted down
+    between one end and the next. CLOCK is for tests."""
 
     def __init__(self, lang: str, total: int, running: Callable[[], list[str]],
-                 out: TextIO | None = None) -> None:
+                 out: TextIO | None = None, parts: Callable[[], list[tuple[str, str]]] | None = None,
+                 lanes: Lanes | None = None, clock: Callable[[], float] = time.monotonic) -> None:
         self.lang, self.total, self.running = lang, total, running
         self.out = out or sys.stdout
         self.tty = self.out.isatty()
         self.count = 0
-        self.start = time.monotonic()
+        self.clock = clock
+        self.parts = parts
+        self.ended: set[str] = set()
+        self.by_parts = TimeLeft(total, lanes or Lanes(1, 1, False))
+        self.by_rate = CountDown(total, clock())
         self.last = ""
         self.shown = False
+
+    def seconds_left(self) -> float | None:
+        """The time left now, in seconds; None while it cannot be told yet."""
+        now = self.clock()
+        if self.parts is None:
+            return self.by_rate.left(now)
+        self.by_parts.observe(now, self.parts(), self.ended)
+        return self.by_parts.left(now)
 
     def line(self) -> str:
         names = self.running()
         running = ", ".join(names) if names else t(self.lang, "progress_none")
-        if self.count == 0:
-            left = t(self.lang, "progress_estimating")
-        else:
-            rate = (time.monotonic() - self.start) / self.count
-            left = "~" + duration(rate * (self.total - self.count))
+        seconds = self.seconds_left()
+        left = t(self.lang, "progress_estimating") if seconds is None else "~" + duration(seconds)
         return t(self.lang, "progress", done=self.count, total=self.total, running=running, left=left)
 
     def draw(self) -> None:
@@ -72,8 +86,13 @@ class Progress:
         self.out.write(text + "\n")
         self.out.flush()
 
-    def finished(self, text: str) -> None:
+    def finished(self, text: str, key: str | None = None) -> None:
+        """A routine (KEY, as parts() names it) ended: its line, then the
+        progress line again."""
         self.count += 1
+        if key is not None:
+            self.ended.add(key)
+        self.by_rate.ended(self.clock())
         self.say(text)
         self.draw()
 

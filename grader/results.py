@@ -6,7 +6,8 @@
 # rerun may rescore old verdicts with new points without grading again.
 #
 # A verdict record is a JSON-ready dict:
-#   routine, safe, sha256 (or None), lang, judge_id, complete (bool),
+#   routine, student (the entry's name without its suffix), safe, sha256 (or
+#   None), mtime (of the entry, or None), lang, judge_id, complete (bool),
 #   criteria: [{id, status: pass|fail|skip|not_judged|not_checked, sentence: str|None, log: str (optional,
 #              the supporting text its student may see)}] in the judge's order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
@@ -73,10 +74,17 @@ def statuses(v: Verdict) -> dict[str, str]:
     return {c["id"]: c["status"] for c in v["criteria"]}
 
 
-def pending(name: str, safe: str) -> Verdict:
+def pending(name: str, safe: str, student: str = "") -> Verdict:
     """The row of a routine not graded yet in this run (interrupted before
     its turn): it has no verdict, so no criterion and no score."""
-    return {"routine": name, "safe": safe, "pending": True, "complete": False, "criteria": []}
+    return {"routine": name, "student": student or name, "safe": safe, "pending": True, "complete": False,
+            "criteria": []}
+
+
+def student(v: Verdict) -> str:
+    """The student V belongs to: the entry's name without its suffix (a
+    verdict of an older grader: the routine's name)."""
+    return str(v.get("student") or v["routine"])
 
 
 def is_pending(v: Verdict) -> bool:
@@ -229,7 +237,7 @@ def gradescope(v: Verdict, points: dict[str, float], lang: str) -> dict[str, Any
         "tests": tests,
         "leaderboard": [{"name": t(lang, "leaderboard_speedup"),
                          "value": round(ref, 2) if ref is not None else 0, "order": "desc"}],
-        "extra_data": {"verdict": v},
+        "extra_data": {"student": student(v), "verdict": v},
     }
 
 
@@ -298,9 +306,10 @@ def report(v: Verdict, points: dict[str, float], lang: str,
 
 def summary_columns(points: dict[str, float]) -> list[str]:
     """The summary's columns: the criteria are those of POINTS (the judge's,
-    in its order)."""
+    in its order); the student last, so that the columns before it keep
+    their places."""
     return (["routine", "passed", "score"] + list(points)
-            + ["speedup_own", "speedup_ref", "program_speedup", "first_failure"])
+            + ["speedup_own", "speedup_ref", "program_speedup", "first_failure", "student"])
 
 
 def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list[str]]:
@@ -310,14 +319,14 @@ def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list
     rows = []
     for v in verdicts:
         if is_pending(v):
-            rows.append([v["routine"], "pending", ""] + [""] * (len(summary_columns(points)) - 3))
+            rows.append([v["routine"], "pending", ""] + [""] * (len(summary_columns(points)) - 4) + [student(v)])
             continue
         st = statuses(v)
         got, _ = score(v, points)
         rows.append([v["routine"], "yes" if passed(v) else "no", fmt_points(got)]
                     + [st.get(c, "fail") for c in points]
                     + [fmt_speedup(v.get("speedup_own")), fmt_speedup(v.get("speedup_ref")),
-                       fmt_speedup(v.get("program_speedup")), first_failure(v)])
+                       fmt_speedup(v.get("program_speedup")), first_failure(v), student(v)])
     return rows
 
 
@@ -376,7 +385,8 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "e
             for c in points]
     head = ([t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")]
             + [criterion_name(c, lang) for c in points]
-            + [t(lang, k) for k in ("col_speedup_own", "col_speedup_ref", "col_program_speedup", "col_first_failure")])
+            + [t(lang, k) for k in ("col_speedup_own", "col_speedup_ref", "col_program_speedup", "col_first_failure",
+                                    "col_student")])
     out += ["", "| " + " | ".join(_md_cell(h) for h in head) + " |", "|" + "---|" * len(head)]
     out += ["| " + " | ".join(_md_cell(x) for x in _md_row(v, row, points, lang)) + " |"
             for v, row in zip(verdicts, summary_rows(verdicts, points))]
@@ -386,6 +396,7 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "e
 # A criterion's result in the terminal table: one mark, the same in every
 # language, as the line of each graded routine shows them.
 _MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·"}
+MARKS = _MARK   # for the legend under the table (grader/terminal.py)
 TERMINAL_WIDTH = 100
 _NAME_WIDTH = 20
 

@@ -7,21 +7,42 @@
 from __future__ import annotations
 
 import json
+import os
 from pathlib import Path
 from typing import Iterable, Sequence
 
 from grader import pages
+from grader.changes import Change
 from grader.results import (Verdict, gradescope, junit, report, summary_csv,
                             summary_md)
 from judge.routine_build import osops
 
 
+# The results are the instructor's and their group's (a course's staff),
+# never the world's, whatever the umask: they hold every student's grade.
+FILE_MODE = 0o640
+FOLDER_MODE = 0o750
+
+
+def make_folder(folder: Path) -> None:
+    """Make FOLDER (and its parents) when missing, each folder made with
+    FOLDER_MODE; a folder that is there keeps its mode."""
+    if folder.is_dir():
+        return
+    make_folder(folder.parent)
+    try:
+        folder.mkdir()
+    except FileExistsError:
+        return
+    os.chmod(folder, FOLDER_MODE)
+
+
 def atomic_write(path: Path, data: bytes) -> None:
-    """Replace PATH by DATA so that a crash at any moment leaves either the
-    old file or the new one, whole (see judge/routine_build/osops.py); its
-    folder is made when missing."""
-    path.parent.mkdir(parents=True, exist_ok=True)
-    osops.atomic_write(path, data)
+    """Replace PATH by DATA, with FILE_MODE, so that a crash at any moment
+    leaves either the old file or the new one, whole (see
+    judge/routine_build/osops.py); its folder is made when missing."""
+    make_folder(path.parent)
+    osops.atomic_write(path, data, mode=FILE_MODE)
 
 
 def write_routine(results: Path, v: Verdict, points: dict[str, float], lang: str,
@@ -89,8 +110,12 @@ def written_since(results: Path, safe: str, since: float) -> bool:
 
 
 def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],
-                  lang: str = "en", sections: Sequence[str] = ()) -> None:
-    """The class's summaries; SECTIONS go at the end of summary.html."""
+                  lang: str = "en", marks: dict[str, Change] | None = None,
+                  sections: Sequence[str] = ()) -> None:
+    """The class's summaries; MARKS, the routines new or changed since the
+    last run (grader/changes.py), are marked in summary.html, and SECTIONS go
+    at its end."""
     atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
     atomic_write(results / "summary.md", summary_md(verdicts, points, lang).encode())
-    atomic_write(results / "summary.html", pages.summary_html(verdicts, points, lang, sections).encode())
+    atomic_write(results / "summary.html",
+                 pages.summary_html(verdicts, points, lang, marks or {}, sections).encode())

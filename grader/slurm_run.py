@@ -64,7 +64,7 @@ class _Collector:
         with self.lock:
             v = self.verdict(i, status)
             self.verdicts[self.todo[i].safe] = v
-            self.prog.finished(done_line(v, self.g.points, self.g.lang))
+            self.prog.finished(done_line(v, self.g.points, self.g.lang, self.g.changes.get(self.todo[i].safe)))
 
     def on_submit(self, job: str) -> None:
         n = len(self.todo)
@@ -97,4 +97,4 @@ def run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],
     for i, status in enumerate(statuses):
         if todo[i].safe not in verdicts:
             verdicts[todo[i].safe] = got.verdict(i, status)
-            say(done_line(verdicts[todo[i].safe], g.points, g.lang))
+            say(done_line(verdicts[todo[i].safe], g.points, g.lang, g.changes.get(todo[i].safe)))

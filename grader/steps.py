@@ -25,6 +25,7 @@ from grader.judge_report import read_json, read_report, read_text
 from grader.judge_table import Table
 from grader.kit import ROOT, Kit
 from grader.messages import t
+from grader.changes import Change
 from grader.submissions import Class, Routine
 from grader.verdict import State, make_verdict, not_judged, num
 
@@ -64,6 +65,8 @@ class Grader:
         self.out: Path = opts.out.resolve()
         self.states: dict[str, State] = {}
         self.lock = threading.Lock()
+        # The routines new or changed since the last run (grader/changes.py).
+        self.changes: dict[str, Change] = {}
 
     def work(self, r: Routine) -> Path:
         return self.out / ".work" / r.safe

@@ -11,7 +11,7 @@ import unicodedata
 from dataclasses import dataclass, field
 from pathlib import Path
 
-from grader import unpack
+from grader import entry_info, unpack
 from grader.messages import t
 from judge.routine_build import routine_files
 
@@ -32,6 +32,8 @@ class Routine:
     entry: Path | None = None  # what the build is given: the C++ file, or its folder
     headers: list[Path] = field(default_factory=list)   # beside it in its folder
     archive: Path | None = None  # the entry, when it is an archive to unpack (grader/archives.py)
+    student: str = ""         # the entry's name without its suffix (grader/entry_info.py)
+    mtime: float | None = None  # when the entry was last changed
 
 
 @dataclass
@@ -138,6 +140,8 @@ def read_class(folder: Path, lang: str, exclude: Path | None = None) -> Class:
         r = Routine(name=name, safe=safe, source=source, problem=None, notes=inner,
                     entry=entry if source is not None else None,
                     headers=[Path(h) for h in f.headers] if entry.is_dir() else [])
+        r.student = entry_info.student_name(entry)
+        r.mtime = entry_info.entry_time(entry, ([source] if source else []) + r.headers)
         if f.problem == "not_cpp" and unpack.archive_suffix(entry.name):
             r.archive = entry
         elif source is None:

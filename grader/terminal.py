@@ -3,15 +3,63 @@
 from __future__ import annotations
 
 import os
-from typing import Any
+import textwrap
+from typing import Any, Sequence
 
 from grader import results
+from grader.changes import CHANGED, MARK, NEW, Change, shown_time
 from grader.messages import t
+from grader.submissions import Routine
 
 
-def done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
-    """The terminal line of a routine that has just been graded."""
-    return results.shown(_done_line(v, points, lang))
+def done_line(v: results.Verdict, points: dict[str, float], lang: str, change: Change | None = None) -> str:
+    """The terminal line of a routine that has just been graded; CHANGE, when
+    it is new or changed since the last run, says so, with its file's time."""
+    line = _done_line(v, points, lang)
+    if change is not None:
+        line += " " + t(lang, "done_" + change.kind, time=shown_time(change.mtime))
+    return results.shown(line)
+
+
+def change_lines(routines: Sequence[Routine], marks: dict[str, Change], lang: str) -> list[str]:
+    """A line for each routine new or changed since the last run, before
+    grading: what came in since, and when."""
+    return [results.shown(t(lang, "note_" + marks[r.safe].kind, mark=MARK[marks[r.safe].kind], name=r.name,
+                            time=shown_time(marks[r.safe].mtime)))
+            for r in routines if r.safe in marks]
+
+
+def class_table(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
+                marks: dict[str, Change]) -> str:
+    """The table of the class at the end (results.terminal_table), each
+    routine new or changed since the last run marked before its name, then
+    the legend of every mark and column, once."""
+    lines = results.terminal_table(verdicts, points, lang).rstrip("\n").split("\n")
+    shown = any(v["safe"] in marks for v in verdicts)
+    if shown:
+        head = ["  " + lines[0]] + [MARK[marks[v["safe"]].kind] + " " + line if v["safe"] in marks else "  " + line
+                                    for v, line in zip(verdicts, lines[1:1 + len(verdicts)])]
+        lines = head + lines[1 + len(verdicts):]
+    return "\n".join(lines + legend(points, lang, shown)) + "\n"
+
+
+def legend(points: dict[str, float], lang: str, changes: bool) -> list[str]:
+    """What each mark and each column of the class table means, in lines
+    within results.TERMINAL_WIDTH; the marks of new and changed routines
+    when CHANGES."""
+    marks = {k: results.MARKS[k] for k in ("pass", "fail", "skip", "not_judged", "not_checked")}
+    _, total = results.score({"criteria": []}, points)
+    texts = [t(lang, "legend_marks", **marks),
+             t(lang, "legend_columns", passed=t(lang, "table_passed"), yes=t(lang, "table_yes"),
+               no=t(lang, "table_no"), error=t(lang, "table_error"), pending=t(lang, "table_pending"),
+               score=t(lang, "table_score"), total=results.fmt_points(total),
+               sp_own=t(lang, "table_sp_own"), sp_ref=t(lang, "table_sp_ref"),
+               sp_program=t(lang, "table_sp_program"))]
+    if changes:
+        texts.append(t(lang, "legend_changes", new=MARK[NEW], changed=MARK[CHANGED]))
+    return [line for text in texts
+            for line in textwrap.wrap(text, width=results.TERMINAL_WIDTH, subsequent_indent="  ",
+                                      break_long_words=False)]
 
 
 def _done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:

@@ -84,7 +84,8 @@ def make_verdict(r: Routine, st: State | None, lang: str, jid: str, table: Table
     found = _found(r, st, lang, table)
     criteria = [found.crit.get(c) or _criterion(c, "fail", found.rest) for c in table.ids]
     return {
-        "routine": r.name, "safe": r.safe, "sha256": r.sha256, "lang": lang, "judge_id": jid,
+        "routine": r.name, "student": r.student or r.name, "safe": r.safe, "sha256": r.sha256,
+        "lang": lang, "judge_id": jid, "mtime": r.mtime,
         "complete": found.complete, "error": found.error if not found.complete else None,
         "seed": st.seed if st else None, "criteria": criteria, **found.speed,
         "execution_time": round(st.seconds, 1) if st else 0.0,

@@ -730,14 +730,23 @@ const std::vector<Wording> kSentences = {
      "La rutina falla {0} de {1} pruebas."},
     {Sentence::kSomeFailNotChecked, "some_fail_not_checked",
      "The routine fails {0} of {1} checks, and {2} more could not be checked "
-     "because of those faults.",
+     "because of that.",
      "La rutina falla {0} de {1} pruebas, y otras {2} no se pudieron revisar "
-     "por esas fallas."},
+     "por eso."},
+    {Sentence::kSomeFailOneNotChecked, "some_fail_one_not_checked",
+     "The routine fails {0} of {1} checks, and one more could not be checked "
+     "because of that.",
+     "La rutina falla {0} de {1} pruebas, y otra no se pudo revisar por eso."},
     {Sentence::kSomeNotJudged, "some_not_judged",
      "The routine fails none of the checks, but {0} of {1} could not be "
      "judged here: it is not judged to the end.",
      "La rutina no falla ninguna prueba, pero {0} de {1} no se pudieron "
      "juzgar aquí: no queda juzgada del todo."},
+    {Sentence::kOneNotJudged, "one_not_judged",
+     "The routine fails none of the checks, but one of {0} could not be "
+     "judged here: it is not judged to the end.",
+     "La rutina no falla ninguna prueba, pero una de {0} no se pudo juzgar "
+     "aquí: no queda juzgada del todo."},
     {Sentence::kPass, "pass", "PASS", "APROBADO"},
     {Sentence::kFail, "fail", "FAIL", "REPROBADO"},
     {Sentence::kSkip, "skip", "SKIP", "OMITIDO"},

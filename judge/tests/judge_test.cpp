@@ -243,6 +243,71 @@ TEST(Report, TheFirstFaultFoundIsTheOneReported) {
   EXPECT_FALSE(judge::passed(r));
 }
 
+struct CountsSaid {
+  int failed;
+  int notChecked;
+  int notJudged;
+  const char* en;
+  const char* es;
+};
+
+class VerdictLine : public ::testing::TestWithParam<CountsSaid> {};
+
+// The closing line counts in the singular where one is counted, in both
+// languages: "otra no se pudo revisar", never "otras 1 no se pudieron".
+TEST_P(VerdictLine, CountsInTheRightNumber) {
+  const CountsSaid& c = GetParam();
+  using C = judge::Criterion;
+  const C ids[] = {C::kAnswers,        C::kThreads,       C::kFailedStarts,
+                   C::kValuesReadOnly, C::kWritesNothing, C::kNoHang,
+                   C::kNoRace,         C::kNoMemoryError};
+  for (const judge::Lang lang :
+       {judge::Lang::kEnglish, judge::Lang::kSpanish}) {
+    judge::Report r;
+    r.part = "untimed";
+    r.lang = lang;
+    for (int k = 0; k < 8; ++k) {
+      if (k < c.failed) {
+        judge::fail(r, ids[k], "f");
+      } else if (k < c.failed + c.notChecked) {
+        judge::leaveNotChecked(r, ids[k], "n");
+      } else if (k < c.failed + c.notChecked + c.notJudged) {
+        judge::leaveUnjudged(r, ids[k], "u");
+      } else {
+        judge::pass(r, ids[k]);
+      }
+    }
+    EXPECT_EQ(judge::verdictLine(r),
+              std::string(lang == judge::Lang::kEnglish ? c.en : c.es) + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerdictLine,
+    ::testing::Values(
+        CountsSaid{1, 1, 0,
+                   "The routine fails 1 of 8 checks, and one more could not "
+                   "be checked because of that.",
+                   "La rutina falla 1 de 8 pruebas, y otra no se pudo "
+                   "revisar por eso."},
+        CountsSaid{1, 3, 0,
+                   "The routine fails 1 of 8 checks, and 3 more could not be "
+                   "checked because of that.",
+                   "La rutina falla 1 de 8 pruebas, y otras 3 no se "
+                   "pudieron revisar por eso."},
+        CountsSaid{2, 0, 0, "The routine fails 2 of 8 checks.",
+                   "La rutina falla 2 de 8 pruebas."},
+        CountsSaid{0, 0, 1,
+                   "The routine fails none of the checks, but one of 8 could "
+                   "not be judged here: it is not judged to the end.",
+                   "La rutina no falla ninguna prueba, pero una de 8 no se "
+                   "pudo juzgar aquí: no queda juzgada del todo."},
+        CountsSaid{0, 0, 2,
+                   "The routine fails none of the checks, but 2 of 8 could "
+                   "not be judged here: it is not judged to the end.",
+                   "La rutina no falla ninguna prueba, pero 2 de 8 no se "
+                   "pudieron juzgar aquí: no queda juzgada del todo."}));
+
 // Whether a non-empty subset sums to 0, by trying every one.
 bool zeroByScan(const std::vector<std::int32_t>& v) {
   const std::uint64_t count = std::uint64_t{1} << v.size();
