@@ -92,25 +92,27 @@ std::string linesText(Lang lang, std::size_t count) {
                     : say(lang, Sentence::kLines, {std::to_string(count)});
 }
 
-// What a call printed, as a report quotes it: kQuotedLines lines at most,
-// after a line that counts its lines and bytes, so that a routine that
-// prints on every call does not bury the report.
+// What a call printed, as a report quotes it: its first kQuotedLines
+// lines, each cut as a sentence quotes one, after a line that counts all
+// its lines and bytes, so that a routine that prints on every call, or
+// without end, does not bury the report.
 constexpr std::size_t kQuotedLines = 20;
 
 std::string printedQuote(Lang lang, const std::string& text) {
   const std::size_t lines = lineCount(text);
   const std::string bytes = std::to_string(text.size());
-  if (lines <= kQuotedLines) {
-    return say(lang, Sentence::kPrintedAll, {linesText(lang, lines), bytes}) +
-           "\n" + text;
+  std::string out =
+      lines <= kQuotedLines
+          ? say(lang, Sentence::kPrintedAll, {linesText(lang, lines), bytes})
+          : say(lang, Sentence::kPrintedFirst,
+                {std::to_string(kQuotedLines), std::to_string(lines), bytes});
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < kQuotedLines && from < text.size(); ++k) {
+    const std::size_t end = text.find('\n', from);
+    out += "\n" + firstLine(text.substr(from, end - from));
+    from = end == std::string::npos ? text.size() : end + 1;
   }
-  std::size_t end = 0;
-  for (std::size_t k = 0; k < kQuotedLines; ++k) {
-    end = text.find('\n', end) + 1;
-  }
-  return say(lang, Sentence::kPrintedFirst,
-             {std::to_string(kQuotedLines), std::to_string(lines), bytes}) +
-         "\n" + text.substr(0, end);
+  return out + "\n";
 }
 
 // What the call wrote, standard output first; no fault when it wrote
@@ -134,14 +136,12 @@ Failure printedFault(Lang lang, const std::string& name, const std::string& n,
 // current not checked.
 void printedOnce(const CallSeen& seen, CallFault& f) {
   const Criterion first = seen.firstMet[kPrintedSlot];
-  if (!f.printed.found || first == Criterion::kCount ||
-      first == seen.current) {
+  if (!f.printed.found || first == Criterion::kCount || first == seen.current) {
     return;
   }
   f.printedAgain = true;
-  f.printed = failure(seen.current,
-                      say(seen.lang, Sentence::kNotCheckedPrinted,
-                          {say(seen.lang, rowOf(first).title)}));
+  f.printed = failure(seen.current, say(seen.lang, Sentence::kNotCheckedPrinted,
+                                        {say(seen.lang, rowOf(first).title)}));
 }
 
 // The sentence of a call ended by signal.

@@ -57,14 +57,14 @@ struct Failure {
 
 // Everything that a call showed, in the order in which it is filed.
 struct CallFault {
-  bool readable = false;  // buscar returned: its reply can be read, even
-                          // when it also printed
-  Failure printed;        // what it wrote on its output (writes_nothing)
+  bool readable = false;      // buscar returned: its reply can be read, even
+                              // when it also printed
+  Failure printed;            // what it wrote on its output (writes_nothing)
   bool printedAgain = false;  // it printed, as a call under another
                               // criterion did first: printed's sentence
                               // then only says that current could not be
                               // checked because of it
-  Failure ended;          // how it ended, when the reply cannot be read
+  Failure ended;              // how it ended, when the reply cannot be read
   Ended ending = Ended::kReturned;  // how the call of ended finished
   bool early = false;    // ... in the routine's constructors, before buscar
                          // was first called (told as such)

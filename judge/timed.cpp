@@ -405,13 +405,12 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
 // processor is said as what it is, since there are no others to free.
 void notJudged(Report& r, Criterion id) {
   const int count = processors();
-  leaveUnjudged(r, id,
-                count == 1 ? say(r.lang, Sentence::kOneProcessorOnly)
-                           : say(r.lang, Sentence::kTimedNotJudged,
-                                 {figure(r.capacity),
-                                  processorsText(r.lang, count),
-                                  figure(kMinSpeedup, "%.1f"),
-                                  figure(leastCapacity())}));
+  leaveUnjudged(
+      r, id,
+      count == 1 ? say(r.lang, Sentence::kOneProcessorOnly)
+                 : say(r.lang, Sentence::kTimedNotJudged,
+                       {figure(r.capacity), processorsText(r.lang, count),
+                        figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
 }
 
 // Marks the program not judged for the reason told under parallelism, once.

@@ -1405,6 +1405,41 @@ TEST(CallFault, AnEndingToldElsewhereOnlyLeavesCurrentNotChecked) {
   EXPECT_FALSE(judge::classifyCall(seen, c, call).again);
 }
 
+// What a call printed is quoted in 20 lines at most, each cut as a
+// sentence quotes one, after a line that counts them all; printed where an
+// earlier criterion told it first, it only leaves the timed one not
+// checked, and the untimed ones nothing to file.
+TEST(CallFault, PrintingIsQuotedShortAndToldOnce) {
+  Call call = soundCall(CallRequest{});
+  for (int i = 0; i < 1000; ++i) {
+    call.out += std::string(300, 'x') + "\n";
+  }
+  const contract::Case c{{"a case", "un caso"}, {1, -1}};
+  judge::CallSeen seen{Lang::kEnglish, Criterion::kAnswers, 10000, true,
+                       "runner"};
+  const judge::CallFault f = judge::classifyCall(seen, c, call);
+  ASSERT_TRUE(f.printed.found);
+  EXPECT_FALSE(f.printedAgain);
+  EXPECT_EQ(f.printed.breaks, Criterion::kWritesNothing);
+  const std::string& log = f.printed.log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 21) << log;
+  EXPECT_LT(log.size(), 21U * 200U);
+  EXPECT_NE(log.find("of the 1000 lines"), std::string::npos) << log;
+  EXPECT_NE(log.find("(301000 bytes in all)"), std::string::npos) << log;
+  seen.firstMet[judge::kPrintedSlot] = Criterion::kWritesNothing;
+  seen.current = Criterion::kParallelism;
+  const judge::CallFault again = judge::classifyCall(seen, c, call);
+  EXPECT_TRUE(again.printedAgain);
+  EXPECT_EQ(again.printed.breaks, Criterion::kParallelism);
+  EXPECT_EQ(again.printed.log, "");
+  EXPECT_TRUE(
+      holds(Lang::kEnglish, again.printed.sentence,
+            {Sentence::kNotCheckedPrinted, Sentence::kCriterionWritesNothing}));
+  // Under the criterion that told it, it is told there again.
+  seen.current = Criterion::kWritesNothing;
+  EXPECT_FALSE(judge::classifyCall(seen, c, call).printedAgain);
+}
+
 // A read past the values of a call with n above 64 is told as a read of
 // values that can never count, whatever the call also printed.
 TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
