@@ -666,9 +666,11 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
     return true;
   }
   const Criterion printed = s.firstMet[kPrintedSlot];
-  if (printed != Criterion::kCount && v.foreign &&
-      judgeProgram(programLinesOf(run.out), run.err, run.status).passed) {
-    // The lines that buscar printed are all that differ: told already.
+  // The program writes on standard error only when it fails, with status 1.
+  const std::string err = run.status == 0 ? "" : run.err;
+  if (printed != Criterion::kCount &&
+      judgeProgram(programLinesOf(run.out), err, run.status).passed) {
+    // What buscar printed is all that differs: told already.
     leaveNotChecked(r, Criterion::kProgram,
                     say(r.lang, Sentence::kNotCheckedPrinted,
                         {say(r.lang, rowOf(printed).title)}));

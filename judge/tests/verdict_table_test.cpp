@@ -913,6 +913,8 @@ void timedOut(ProgramRun& r) { r.timedOut = true; }
 void routinePrinted(ProgramRun& r) {
   r.out.insert(r.out.find('\n') + 1, "n = 5\n");
 }
+// A line that buscar printed on standard error, the program's passing.
+void routinePrintedOnStderr(ProgramRun& r) { r.err = "worker 3 done\n"; }
 // ... and test 3 found its answer wrong besides.
 void routinePrintedWrong(ProgramRun& r) {
   routinePrinted(r);
@@ -1097,6 +1099,7 @@ const std::vector<Row>& rows() {
       {"timed call prints", kT, onTimed<printedOut>, C::kParallelism, kFail, {S::kPrinted}},
       {"timed call prints, as told before", kT, onTimed<printedOut>, C::kParallelism, kNotChecked, {S::kNotCheckedPrinted, S::kCriterionWritesNothing}, {}, nullptr, 8, 8, false, nullptr, {S::kPrinted}, true},
       {"program shows what buscar printed, as told before", kT, nullptr, C::kProgram, kNotChecked, {S::kNotCheckedPrinted, S::kCriterionWritesNothing}, {}, routinePrinted, 8, 8, false, nullptr, {S::kProgramOutput}, true},
+      {"program shows what buscar printed on stderr, as told before", kT, nullptr, C::kProgram, kNotChecked, {S::kNotCheckedPrinted}, {}, routinePrintedOnStderr, 8, 8, false, nullptr, {S::kProgramFailed}, true},
       {"program shows what buscar printed, first", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, routinePrinted},
       {"program shows what buscar printed, and a wrong answer", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, routinePrintedWrong, 8, 8, false, nullptr, {S::kNotCheckedPrinted}, true},
       {"timed call hangs", kT, onTimed<hung>, C::kParallelism, kFail, {S::kHung}},
