@@ -42,6 +42,16 @@ WORKING_ROUTINES = ("search", "judge/tests", "tests", "bench")
 JUDGE_TIMEOUT = 1800.0         # seconds for one part; the judge's own limits end far sooner
 
 
+def printed_under(untimed: dict[str, Any] | None) -> str | None:
+    """The criterion of the untimed part's report UNTIMED that failed
+    because buscar printed (writes_nothing, which nothing else fails);
+    None when none did."""
+    for c in (untimed or {}).get("criteria", []):
+        if isinstance(c, dict) and c.get("id") == "writes_nothing" and c.get("status") == "fail":
+            return "writes_nothing"
+    return None
+
+
 @dataclass(frozen=True)
 class Setup:
     """Everything a grading checked before it began."""
@@ -162,6 +172,11 @@ class Grader:
         out.unlink(missing_ok=True)
         argv = [str(self.kit.judge), "--dir", str(work / "build"), "--part", part, "--json", str(out),
                 "--lang", self.lang, "--seed", str(st.seed)]
+        # One printf is one fault, though the parts run apart: the timed one
+        # is told where the untimed one found buscar printing.
+        printed = printed_under(st.parts.get("untimed")) if part == "timed" else None
+        if printed is not None:
+            argv += ["--printed-under", printed]
         if pre:
             argv += ["--", *pre]
         log = work / f"judge-{part}.log"

@@ -79,6 +79,42 @@ Failure sanitizerFault(Lang lang, const std::string& name, const std::string& n,
   return {};
 }
 
+// The number of lines in text, a last one without its newline counted.
+std::size_t lineCount(const std::string& text) {
+  const auto breaks =
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  return breaks + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// "1 line", "3 lines", in lang.
+std::string linesText(Lang lang, std::size_t count) {
+  return count == 1 ? say(lang, Sentence::kOneLine)
+                    : say(lang, Sentence::kLines, {std::to_string(count)});
+}
+
+// What a call printed, as a report quotes it: its first kQuotedLines
+// lines, each cut as a sentence quotes one, after a line that counts all
+// its lines and bytes, so that a routine that prints on every call, or
+// without end, does not bury the report.
+constexpr std::size_t kQuotedLines = 20;
+
+std::string printedQuote(Lang lang, const std::string& text) {
+  const std::size_t lines = lineCount(text);
+  const std::string bytes = std::to_string(text.size());
+  std::string out =
+      lines <= kQuotedLines
+          ? say(lang, Sentence::kPrintedAll, {linesText(lang, lines), bytes})
+          : say(lang, Sentence::kPrintedFirst,
+                {std::to_string(kQuotedLines), std::to_string(lines), bytes});
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < kQuotedLines && from < text.size(); ++k) {
+    const std::size_t end = text.find('\n', from);
+    out += "\n" + firstLine(text.substr(from, end - from));
+    from = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out + "\n";
+}
+
 // What the call wrote, standard output first; no fault when it wrote
 // nothing.
 Failure printedFault(Lang lang, const std::string& name, const std::string& n,
@@ -92,7 +128,20 @@ Failure printedFault(Lang lang, const std::string& name, const std::string& n,
           {say(lang, onOut ? Sentence::kStdout : Sentence::kStderr), name, n,
            firstLine(onOut ? call.out : call.err)});
   return failure(Criterion::kWritesNothing, sentence,
-                 (call.out + call.err).substr(0, 4096));
+                 printedQuote(lang, call.out + call.err));
+}
+
+// One fault, one sentence, for printing too: a call that prints where an
+// earlier one under another criterion was told to have printed only leaves
+// current not checked.
+void printedOnce(const CallSeen& seen, CallFault& f) {
+  const Criterion first = seen.firstMet[kPrintedSlot];
+  if (!f.printed.found || first == Criterion::kCount || first == seen.current) {
+    return;
+  }
+  f.printedAgain = true;
+  f.printed = failure(seen.current, say(seen.lang, Sentence::kNotCheckedPrinted,
+                                        {say(seen.lang, rowOf(first).title)}));
 }
 
 // The sentence of a call ended by signal.
@@ -450,6 +499,7 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
     return f;
   }
   f.printed = printedFault(seen.lang, name, n, call);
+  printedOnce(seen, f);
   classifyEnding(seen, c, call, f);
   return f;
 }

@@ -21,12 +21,17 @@ constexpr std::size_t kEndings = static_cast<std::size_t>(Ended::kNoStart) + 1;
 // For each way a call can end, by Ended, the criterion under which a call
 // first ended so; Criterion::kCount where none has. A runner that crashed,
 // exited or hung before buscar was first called (in the routine's
-// constructors) ended in a way of its own, kEndings places further on.
-using FirstMet = std::array<Criterion, 2 * kEndings>;
+// constructors) ended in a way of its own, kEndings places further on. The
+// last place holds the criterion under which buscar was first told to have
+// printed.
+using FirstMet = std::array<Criterion, 2 * kEndings + 1>;
 
 // The place in FirstMet of ending, before buscar was first called (early)
 // or during a call.
 std::size_t endingSlot(Ended ending, bool early);
+
+// The place in FirstMet of printing.
+constexpr std::size_t kPrintedSlot = 2 * kEndings;
 
 // None met yet.
 FirstMet noneMet();
@@ -52,10 +57,14 @@ struct Failure {
 
 // Everything that a call showed, in the order in which it is filed.
 struct CallFault {
-  bool readable = false;  // buscar returned: its reply can be read, even
-                          // when it also printed
-  Failure printed;        // what it wrote on its output (writes_nothing)
-  Failure ended;          // how it ended, when the reply cannot be read
+  bool readable = false;      // buscar returned: its reply can be read, even
+                              // when it also printed
+  Failure printed;            // what it wrote on its output (writes_nothing)
+  bool printedAgain = false;  // it printed, as a call under another
+                              // criterion did first: printed's sentence
+                              // then only says that current could not be
+                              // checked because of it
+  Failure ended;              // how it ended, when the reply cannot be read
   Ended ending = Ended::kReturned;  // how the call of ended finished
   bool early = false;    // ... in the routine's constructors, before buscar
                          // was first called (told as such)
@@ -77,7 +86,7 @@ struct CallFault {
 // past the values of a call with n above 64 is told as a read of values
 // that can never count, with nothing else. One fault, one sentence: an
 // ending met first under another criterion is told there, and here only
-// leaves current not checked.
+// leaves current not checked, and so does printing.
 CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
                        const Call& call);
 

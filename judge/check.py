@@ -3,6 +3,7 @@
 #
 #   python3 judge/check.py --build-script BUILD_ROUTINE.py --kit KIT.json
 #       --routine FILE.cpp --judged DIR --judge JUDGE --report-dir RDIR
+#       [--status-to FILE]
 #
 # First it removes RDIR/report.txt and RDIR/report.json, so that no report
 # of an earlier routine outlives this one's check. Then it builds the routine
@@ -13,7 +14,10 @@
 #
 # Exit status: the judge's (0 passes every check, 1 fails some, 3 not judged
 # to the end here, 128 + N stopped by signal N); 1 when the routine did not
-# build; 2 when the check itself could not go on.
+# build; 2 when the check itself could not go on. With --status-to, that
+# status is written to FILE instead (removed first, with the reports), and
+# the check exits 0: the workflow's step that reads FILE fails in silence,
+# so that nothing of the build tool's follows the report's last line.
 from __future__ import annotations
 
 import argparse
@@ -127,11 +131,28 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     p = argparse.ArgumentParser(prog="check.py")
     for name in ("--build-script", "--kit", "--routine", "--judged", "--judge", "--report-dir"):
         p.add_argument(name, required=True)
+    p.add_argument("--status-to")
     return p.parse_args(list(argv))
 
 
 def main(argv: Sequence[str]) -> int:
     args = parse_args(argv)
+    try:
+        if args.status_to:
+            remove(args.status_to)
+        status = judge_routine(args)
+        if not args.status_to:
+            return status
+        write(args.status_to, f"{status}\n")
+        return 0
+    except OSError as e:
+        print(f"check.py: {e}", file=sys.stderr)
+        return EXIT_USAGE
+
+
+def judge_routine(args: argparse.Namespace) -> int:
+    """The check of args.routine, its report printed: the status that
+    the module's head names."""
     lang = lang_from_environment(os.environ)
     try:
         os.makedirs(args.report_dir, exist_ok=True)

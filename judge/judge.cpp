@@ -1,7 +1,8 @@
 // The judge: decides whether a routine's buscar works, from the outside.
 //
 //   judge --dir DIR [--part all|untimed|timed] [--seed N] [--lang es|en]
-//         [--json FILE] [--report-dir RDIR] [-- PREFIX...]
+//         [--json FILE] [--report-dir RDIR] [--printed-under ID]
+//         [-- PREFIX...]
 //   judge --describe
 //
 // DIR holds what the routine's build made: the runners (runner, and
@@ -19,6 +20,12 @@
 // when it could not judge (bad arguments, a runner that cannot be started), 3
 // when none failed but some could not be judged on this machine (too few free
 // processors for the timed ones, say).
+//
+// --printed-under ID says that a run of the untimed part apart found buscar
+// printing under its criterion ID (writes_nothing): a timed call or a run
+// of the program that prints only leaves its criterion not checked, as
+// told there, so that one printf is one fault where the parts run apart,
+// as the class grader runs them.
 //
 // With --describe, prints instead what programs that drive the judge need to
 // know of it, as one JSON object, and ends with status 0: the criteria in
@@ -78,6 +85,7 @@ struct Options {
   std::uint64_t seed = 0;
   bool langGiven = false;
   Lang lang = Lang::kEnglish;
+  judge::Criterion printedUnder = judge::Criterion::kCount;
   std::vector<std::string> prefix;
   bool describe = false;
 };
@@ -86,7 +94,8 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "judge: %s\nusage: judge --dir DIR [--part all|untimed|timed] "
                "[--seed N] [--lang es|en] [--json FILE] [--report-dir RDIR] "
-               "[-- PREFIX...]\n       judge --describe\n",
+               "[--printed-under ID] [-- PREFIX...]\n"
+               "       judge --describe\n",
                why);
   return 2;
 }
@@ -122,6 +131,18 @@ bool parseLang(const std::string& value, Lang& lang) {
   for (const LangName& l : kLangs) {
     if (value == l.name) {
       lang = l.lang;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The untimed criterion whose id is value, into id; false when none is.
+bool parseUntimed(const std::string& value, judge::Criterion& id) {
+  for (int i = 0; i < judge::kCriteria; ++i) {
+    const auto c = static_cast<judge::Criterion>(i);
+    if (!judge::timed(c) && value == judge::idName(c)) {
+      id = c;
       return true;
     }
   }
@@ -184,6 +205,10 @@ const char* parse(int argc, char** argv, Options& o) {
       o.json = value;
     } else if (arg == "--report-dir") {
       o.reportDir = value;
+    } else if (arg == "--printed-under") {
+      if (!parseUntimed(value, o.printedUnder)) {
+        return "--printed-under takes the id of an untimed criterion";
+      }
     } else {
       return "unknown option";
     }
@@ -284,6 +309,7 @@ std::string startSession(const Options& o, judge::Session& s) {
   s.report.seed = seedOf(o);
   s.report.routine = routineOf(o.dir);
   s.plain = judge::makeRunner(s.prefix, s.dir + "/runner", {});
+  s.firstMet[judge::kPrintedSlot] = o.printedUnder;
   std::string head = judge::say(s.report.lang, judge::Sentence::kBuiltFrom,
                                 {o.dir, judge::printable(s.report.routine)}) +
                      "\n";

@@ -216,6 +216,19 @@ const std::vector<Wording> kSentences = {
      "de depuración."},
     {Sentence::kStdout, "stdout", "standard output", "la salida estándar"},
     {Sentence::kStderr, "stderr", "standard error", "la salida de errores"},
+    {Sentence::kPrintedAll, "printed_all",
+     "all that buscar printed in that call, {0} of {1} bytes:",
+     "todo lo que buscar escribió en esa llamada, {0} de {1} bytes:"},
+    {Sentence::kPrintedFirst, "printed_first",
+     "the first {0} of the {1} lines that buscar printed in that call ({2} "
+     "bytes in all):",
+     "las primeras {0} de las {1} líneas que buscar escribió en esa llamada "
+     "({2} bytes en total):"},
+    {Sentence::kOneLine, "one_line", "1 line", "1 línea"},
+    {Sentence::kLines, "lines", "{0} lines", "{0} líneas"},
+    {Sentence::kNotCheckedPrinted, "not_checked_printed",
+     "not checked: buscar printed, as told under \"{0}\".",
+     "no se revisó: buscar escribió, como se explica en \"{0}\"."},
     {Sentence::kWrongAnswer, "wrong_answer",
      "on case '{0}' (n = {1}), buscar returned {2} where the first zero-sum "
      "subset is {3}: {4}",
@@ -225,11 +238,11 @@ const std::vector<Wording> kSentences = {
      "ninguno (respuesta 0)"},
     {Sentence::kWantMask, "want_mask", "mask {0}", "la máscara {0}"},
     {Sentence::kLostMasks, "lost_masks",
-     "its ranges lose masks: with the only solution at one mask of 1 ... "
-     "2^{0} - 1, buscar missed it at {1}; check that the ranges together "
+     "its ranges lose masks: with the only solution at one mask from 0x1 to "
+     "{0}, buscar missed it at {1}; check that the ranges together "
      "hold every mask from 1 to 2^n - 1, the last one ending at 2^n - 1.",
      "sus rangos pierden máscaras: con la única solución en una máscara de "
-     "1 ... 2^{0} - 1, buscar no la encontró en {1}; revise que los rangos "
+     "0x1 a {0}, buscar no la encontró en {1}; revise que los rangos "
      "juntos contengan todas las máscaras de 1 a 2^n - 1, y que el último "
      "termine en 2^n - 1."},
     {Sentence::kZeroReplaced, "zero_replaced",
@@ -614,12 +627,13 @@ const std::vector<Wording> kSentences = {
      "procesos que cree."},
     {Sentence::kParallelismSpeeds, "parallelism_speeds",
      "per mask: {0} ns with its threads, {1} ns for its own scan, {2} ns for "
-     "the reference search; processor time: {3} ms in {4} ms with its "
-     "threads, {5} ms in {6} ms for its own scan, on {7}.",
+     "the reference search; {3} ms of processor time in {4} ms of wall time "
+     "with its threads, {5} ms of processor time in {6} ms of wall time for "
+     "its own scan, on {7}.",
      "por máscara: {0} ns con sus threads, {1} ns en su propio recorrido, "
-     "{2} ns en la búsqueda de referencia; tiempo de procesador: {3} ms en "
-     "{4} ms con sus threads, {5} ms en {6} ms en su propio recorrido, en "
-     "{7}."},
+     "{2} ns en la búsqueda de referencia; {3} ms de tiempo de procesador en "
+     "{4} ms de tiempo real con sus threads, {5} ms de tiempo de procesador "
+     "en {6} ms de tiempo real en su propio recorrido, en {7}."},
     {Sentence::kParallelismGrowth, "parallelism_growth",
      "from {0} values to {1}, the processor time grew {2} times for its own "
      "scan and {3} times with its threads, where a scan of every mask grows "
@@ -635,6 +649,14 @@ const std::vector<Wording> kSentences = {
      "propio recorrido."},
     {Sentence::kOneProcessor, "one_processor", "one processor",
      "un procesador"},
+    {Sentence::kOneProcessorOnly, "one_processor_only",
+     "This machine gives the judge one processor; the timed part needs two "
+     "or more.",
+     "Esta máquina da al juez un procesador; la parte medida necesita dos o "
+     "más."},
+    {Sentence::kNotJudgedAsTold, "not_judged_as_told",
+     "not judged, as told under \"{0}\".",
+     "no se juzgó, como se explica en \"{0}\"."},
     {Sentence::kProcessors, "processors", "{0} processors", "{0} procesadores"},
     {Sentence::kParallelismOk, "parallelism_ok",
      "speedup {0} against its own scan and {1} against the reference search "

@@ -176,6 +176,18 @@ std::string passingOutput(int k) {
          kTest3Parallel + par + kTest3End;
 }
 
+std::string programLinesOf(const std::string& out) {
+  std::istringstream in(out);
+  std::string kept;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (programLine(maskTimes(line))) {
+      kept += line + (in.eof() ? "" : "\n");
+    }
+  }
+  return kept;
+}
+
 ProgramVerdict judgeProgram(const std::string& out, const std::string& err,
                             int status) {
   ProgramVerdict v{false, false, 0, "", "", -1, false, false, "", ""};

@@ -31,6 +31,10 @@ struct ProgramVerdict {
   std::string right;  // and the one that it shows as right
 };
 
+// The lines of out that the program may write itself, in their order:
+// out without what the routine printed among them.
+std::string programLinesOf(const std::string& out);
+
 // Judges a run that ended with exit status (not a signal or time-out) and
 // printed out and err.
 ProgramVerdict judgeProgram(const std::string& out, const std::string& err,

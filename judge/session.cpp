@@ -47,6 +47,16 @@ void fileEnding(Session& s, Criterion current, const CallFault& f) {
   }
 }
 
+// Files what the call of f printed on id, the first time that buscar is
+// found to print: one fault, one sentence, and its text quoted once.
+void filePrinted(Session& s, Criterion id, const Failure& printed) {
+  Criterion& first = s.firstMet[kPrintedSlot];
+  if (first == Criterion::kCount) {
+    first = id;
+    failOn(s.report, id, printed);
+  }
+}
+
 }  // namespace
 
 void showDecided(Session& s, Criterion through) {
@@ -81,8 +91,8 @@ CallSeen seenBy(const Session& s, Criterion current) {
 }
 
 bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
-  if (f.printed.found) {
-    failOn(s.report, f.printed.breaks, f.printed);
+  if (f.printed.found && !f.printedAgain) {
+    filePrinted(s, f.printed.breaks, f.printed);
   }
   if (f.ended.found) {
     // A sanitizer's report has no short form: it is told in both.
@@ -100,8 +110,10 @@ bool fileOnCriteria(Session& s, Criterion current, const CallFault& f) {
 }
 
 bool fileOnCurrent(Session& s, Criterion current, const CallFault& f) {
-  if (f.printed.found) {
-    failOn(s.report, current, f.printed);
+  if (f.printedAgain) {
+    leaveNotChecked(s.report, current, f.printed.sentence);
+  } else if (f.printed.found) {
+    filePrinted(s, current, f.printed);
   }
   if (f.ended.found) {
     fileEnding(s, current, f);

@@ -68,12 +68,14 @@ CallSeen seenBy(const Session& s, Criterion current);
 // Files f, found while current was checked, in the untimed part's way:
 // each fault fails current with its sentence, and the criterion that it
 // breaks with a short one that points there; an ending told under another
-// criterion first leaves current not checked. The rest goes to s. Returns
-// whether the call's reply can be read.
+// criterion first leaves current not checked. What buscar printed fails
+// writes_nothing the first time only, its text quoted once. The rest goes
+// to s. Returns whether the call's reply can be read.
 bool fileOnCriteria(Session& s, Criterion current, const CallFault& f);
 
 // As fileOnCriteria, but every fault fails current alone (or leaves it not
-// checked): the way of the
+// checked, printing too when another criterion told it first): the way of
+// the
 // timed part, which reports on nothing else, and of the sanitized runs,
 // whose other faults the plain runs have judged already.
 bool fileOnCurrent(Session& s, Criterion current, const CallFault& f);

@@ -107,6 +107,8 @@ struct TimedCase {
 };
 
 const Text kDrawn = {"values drawn for timing", "valores sorteados para medir"};
+const Text kWarmUp = {"no values, before a timed call",
+                      "sin valores, antes de una llamada medida"};
 
 // Values of their own for one timed call, drawn like every other call's:
 // no answer that the routine kept from an earlier call is this one's, and
@@ -187,7 +189,7 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
-  const contract::Case none{kDrawn, {}};
+  const contract::Case none{kWarmUp, {}};
   CallRequest ask;
   ask.failAll = failAll;
   ask.limitMs = limitMs;
@@ -201,7 +203,8 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
   if (!settleOnCurrent(s, t.c, call)) {
     return false;
   }
-  if (at(s.report, Criterion::kParallelism).status == Status::kFail) {
+  const Status printed = at(s.report, Criterion::kParallelism).status;
+  if (printed == Status::kFail || printed == Status::kNotChecked) {
     return false;  // it printed
   }
   if (warm.reply.answer != 0 || call.reply.answer != t.want) {
@@ -398,12 +401,23 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
               ms(f.refMs), figure(speedupRef(f)), figure(kMinSpeedup, "%.1f")});
 }
 
-// Marks criterion id not judged: the processors give too little now.
+// Marks criterion id not judged: the processors give too little now. One
+// processor is said as what it is, since there are no others to free.
 void notJudged(Report& r, Criterion id) {
-  leaveUnjudged(r, id,
-                say(r.lang, Sentence::kTimedNotJudged,
-                    {figure(r.capacity), processorsText(r.lang, processors()),
-                     figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
+  const int count = processors();
+  leaveUnjudged(
+      r, id,
+      count == 1 ? say(r.lang, Sentence::kOneProcessorOnly)
+                 : say(r.lang, Sentence::kTimedNotJudged,
+                       {figure(r.capacity), processorsText(r.lang, count),
+                        figure(kMinSpeedup, "%.1f"), figure(leastCapacity())}));
+}
+
+// Marks the program not judged for the reason told under parallelism, once.
+void programNotJudged(Report& r) {
+  leaveUnjudged(r, Criterion::kProgram,
+                say(r.lang, Sentence::kNotJudgedAsTold,
+                    {say(r.lang, rowOf(Criterion::kParallelism).title)}));
 }
 
 // Whether the machine gives enough to judge speed now; records what it
@@ -651,6 +665,17 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
   if (programPassed(r, v, bound, log, tail)) {
     return true;
   }
+  const Criterion printed = s.firstMet[kPrintedSlot];
+  // The program writes on standard error only when it fails, with status 1.
+  const std::string err = run.status == 0 ? "" : run.err;
+  if (printed != Criterion::kCount &&
+      judgeProgram(programLinesOf(run.out), err, run.status).passed) {
+    // What buscar printed is all that differs: told already.
+    leaveNotChecked(r, Criterion::kProgram,
+                    say(r.lang, Sentence::kNotCheckedPrinted,
+                        {say(r.lang, rowOf(printed).title)}));
+    return true;
+  }
   const std::string sentence = programFault(r.lang, run, v);
   if (v.speedMiss && !machineReady(r, caller)) {
     notJudged(r, Criterion::kProgram);
@@ -694,7 +719,7 @@ void judgeTimed(Session& s, const Caller& caller) {
   showDoing(s, say(r.lang, Sentence::kTimingProcessors));
   if (!machineReady(r, caller)) {
     notJudged(r, Criterion::kParallelism);
-    notJudged(r, Criterion::kProgram);
+    programNotJudged(r);
     return;
   }
   std::mt19937_64 random(r.seed);
@@ -708,7 +733,7 @@ void judgeTimed(Session& s, const Caller& caller) {
     return;
   }
   if (parallel == Judged::kNotJudged) {
-    notJudged(r, Criterion::kProgram);
+    programNotJudged(r);
     return;
   }
   checkProgram(s, caller, ref.ms, parallel == Judged::kPassed, bound);

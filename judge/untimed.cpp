@@ -197,7 +197,7 @@ bool readBeforeJoin(Session& s, const Caller& caller, const Case& c,
 std::string maskList(const std::vector<std::uint64_t>& masks) {
   std::string out;
   for (std::size_t i = 0; i < masks.size() && i < kListedMasks; ++i) {
-    out += (i == 0 ? "" : ", ") + std::to_string(masks[i]);
+    out += (i == 0 ? "" : ", ") + hex(masks[i]);
   }
   if (masks.size() > kListedMasks) {
     out += ", ... (" + std::to_string(masks.size()) + ")";
@@ -273,7 +273,8 @@ std::string faultInCombining(Session& s, const Caller& caller,
     return say(lang, Sentence::kZeroReplaced);
   }
   if (!lost.empty()) {
-    return say(lang, Sentence::kLostMasks, {number(probedN), maskList(lost)});
+    return say(lang, Sentence::kLostMasks,
+               {hex((std::uint64_t{1} << probedN) - 1), maskList(lost)});
   }
   if (got != 0 && got > want) {
     return say(lang, Sentence::kLaterReplaced);
@@ -330,7 +331,8 @@ bool coverageRight(Session& s, const Caller& caller) {
       std::string why = faultInReply(lang, c, call.reply);
       if (why.empty()) {
         why = say(lang, Sentence::kLostMasks,
-                  {number(contract::kCoverageN), std::to_string(mask[k])});
+                  {hex((std::uint64_t{1} << contract::kCoverageN) - 1),
+                   hex(mask[k])});
       }
       fail(s.report, Criterion::kAnswers,
            say(lang, Sentence::kWrongAnswer,

@@ -87,6 +87,16 @@ class BadInput(TempCase):
         self.assertIn("- Routines: 14", md)
         self.assertFalse((out / ".work" / "Muñoz Pérez, José").exists())  # done: its binaries go
 
+    def test_the_timed_part_is_told_where_the_untimed_one_found_printing(self) -> None:
+        subs = make_class(self.tmp / "subs", {
+            "prints.cpp": "// fake: fail=writes_nothing\n", "wrong.cpp": "// fake: fail=answers\n"})
+        log, out = self.tmp / "log", self.tmp / "out"
+        done = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=log)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        told = {(r["routine"], r["who"]): r["printed_under"] for r in records(log) if r["who"] != "build"}
+        self.assertEqual(told, {("prints.cpp", "untimed"): None, ("prints.cpp", "timed"): "writes_nothing",
+                                ("wrong.cpp", "untimed"): None, ("wrong.cpp", "timed"): None})
+
     def test_a_timed_part_not_judged_goes_to_the_back_of_the_queue(self) -> None:
         # Once: judged on its second try. Always: not graded to the end
         # after three, and graded again by the next run.

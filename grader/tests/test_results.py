@@ -100,8 +100,8 @@ class Summary(unittest.TestCase):
 
     def test_first_sentence(self) -> None:
         lost = ("en el caso 'x' (n = 8), buscar retornó 0 donde el primer subconjunto de suma cero es la "
-                "máscara 0x80: sus rangos pierden máscaras: con la única solución en una máscara de 1 ... "
-                "2^8 - 1, buscar no la encontró en 128; revise que los rangos juntos contengan todas las "
+                "máscara 0x80: sus rangos pierden máscaras: con la única solución en una máscara de 0x1 a "
+                "0xff, buscar no la encontró en 0x80; revise que los rangos juntos contengan todas las "
                 "máscaras de 1 a 2^n - 1.")
         cases = [  # text, its first sentence
             (lost, lost),

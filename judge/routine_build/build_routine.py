@@ -230,6 +230,10 @@ SENTENCES: dict[str, dict[str, str]] = {
         "en": "The routine does not compile: {error}",
         "es": "La rutina no compila: {error}",
     },
+    "compiler_output": {
+        "en": "All that the compiler printed is in {log}.",
+        "es": "Todo lo que escribió el compilador está en {log}.",
+    },
     "compile_memory": {
         "en": "The routine does not compile: the compiler needed more than "
               "{megabytes} MB of memory.",
@@ -508,6 +512,40 @@ def first_error(output: str, tiers: Sequence[str]) -> str:
             if rx.search(line):
                 return line
     return next((line for line in lines if line), "")
+
+
+# The most lines of a compile error that the sentence quotes: its own, and
+# the source line with its caret that the compiler shows under it.
+DIAGNOSTIC_LINES = 10
+
+
+def first_diagnostic(output: str, tiers: Sequence[str]) -> str:
+    """The error that first_error picks, as the compiler shows it: its line,
+    then the indented lines after it (its source line, its caret, a fix),
+    DIAGNOSTIC_LINES lines at most."""
+    first = first_error(output, tiers)
+    lines = output.splitlines()
+    at = next((i for i, line in enumerate(lines) if line.strip() == first), None)
+    if not first or at is None:
+        return first
+    shown = [first]
+    for line in lines[at + 1:at + DIAGNOSTIC_LINES]:
+        if not line.startswith(" ") or not line.strip():
+            break
+        shown.append(line.rstrip())
+    return "\n".join(shown)
+
+
+def no_compile(tools: "Tools", output: str, lang: str) -> "Outcome":
+    """The verdict on a compiler that failed with output: its first error
+    as it shows it, and where all that it printed is."""
+    error = first_error(output, COMPILE_ERROR_TIERS)
+    log = os.path.join(tools.workdir, "build.log")
+    sentence = (text_of("no_compile", lang,
+                        error=first_diagnostic(output, COMPILE_ERROR_TIERS))
+                + "\n" + text_of("compiler_output", lang,
+                                 log=routine_files.shown(log)))
+    return Outcome(EXIT_NO_COMPILE, False, None, sentence, error)
 
 
 # A warning about a variable named "error" must not pass for the error.
@@ -958,9 +996,7 @@ def compile_all(tools: Tools, source: Source, includes: list[str],
                                    megabytes=MEMORY_BYTES // (1024 * 1024)),
                            first_error(result.output, (OUT_OF_MEMORY.pattern,)))
         if result.returncode != 0:
-            error = first_error(result.output, COMPILE_ERROR_TIERS)
-            return Outcome(EXIT_NO_COMPILE, False, None,
-                           text_of("no_compile", lang, error=error), error)
+            return no_compile(tools, result.output, lang)
     return None
 
 
@@ -1113,9 +1149,7 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
         result = tools.run(argv, cwd=source.folder,
                            rewrite=lambda text: as_written(text, source))
         if result.returncode != 0:
-            error = first_error(result.output, COMPILE_ERROR_TIERS)
-            return Outcome(EXIT_NO_COMPILE, False, None,
-                           text_of("no_compile", lang, error=error), error)
+            return no_compile(tools, result.output, lang)
         with open(out, "rb") as f:
             found = read_preprocessed(decode(f.read()), source.folder)
         os.remove(out)

@@ -493,10 +493,38 @@ class FailuresTest(unittest.TestCase):
         error = b.report["first_error"]
         self.assertIn("syntax_error.cpp:12:", error)
         self.assertIn(": error:", error)
-        self.assertEqual(b.report["sentence"],
-                         "The routine does not compile: " + error)
+        # As the compiler shows it: the error, its source line and its
+        # caret, then where all that the compiler printed is.
+        first, *shown, where = b.report["sentence"].splitlines()
+        self.assertEqual(first, "The routine does not compile: " + error)
+        self.assertLessEqual(len(shown) + 1, build_routine.DIAGNOSTIC_LINES)
+        self.assertTrue(any("return a != nullptr" in x for x in shown), shown)
+        self.assertTrue(any(x.strip().strip("|").strip().startswith("^")
+                            for x in shown), shown)
+        self.assertEqual(where, "All that the compiler printed is in "
+                         + os.path.join(workdir, "build.log") + ".")
+        with open(os.path.join(workdir, "build.log"), encoding="utf-8") as f:
+            self.assertIn(error, f.read())
         self.assertEqual((b.report["compiles"], b.report["names_ok"]),
                          (False, None))
+
+    def test_a_diagnostic_keeps_its_indented_lines_and_no_more(self) -> None:
+        tiers = build_routine.COMPILE_ERROR_TIERS
+        gcc = ("r.cpp: In function 'int f()':\n"
+               "r.cpp:3:7: warning: unused variable 'error'\n"
+               "r.cpp:4:3: error: expected ';' before 'for'\n"
+               "    4 |   for (;;) {}\n"
+               "      |   ^~~\n"
+               "r.cpp:9:1: error: second\n")
+        self.assertEqual(build_routine.first_diagnostic(gcc, tiers),
+                         "r.cpp:4:3: error: expected ';' before 'for'\n"
+                         "    4 |   for (;;) {}\n"
+                         "      |   ^~~")
+        long = "r.cpp:1:1: error: many\n" + "".join(f"  line {i}\n" for i in range(30))
+        self.assertEqual(len(build_routine.first_diagnostic(long, tiers).splitlines()),
+                         build_routine.DIAGNOSTIC_LINES)
+        self.assertEqual(build_routine.first_diagnostic("", tiers), "")
+        self.assertEqual(build_routine.first_diagnostic("ld: nothing\n", tiers), "ld: nothing")
 
     def write(self, name: str, data: bytes) -> str:
         assert KIT is not None

@@ -16,7 +16,7 @@ import sys
 import tempfile
 import textwrap
 import unittest
-from typing import Optional
+from typing import Optional, Sequence
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 JUDGE_DIR = os.path.dirname(HERE)
@@ -85,13 +85,14 @@ class Check(unittest.TestCase):
         os.chmod(path, 0o755)
         return path
 
-    def start(self, status: int, lang: str = "en_US.UTF-8") -> subprocess.Popen[str]:
+    def start(self, status: int, lang: str = "en_US.UTF-8",
+              more: Sequence[str] = ()) -> subprocess.Popen[str]:
         env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES")}
         env.update(LANG=lang, FAKE_BUILD_STATUS=str(status))
         return subprocess.Popen(
             [sys.executable, CHECK, "--build-script", self.build, "--kit", "kit.json",
              "--routine", "x.cpp", "--judged", os.path.join(self.tmp, "judged"),
-             "--judge", self.judge, "--report-dir", self.rdir],
+             "--judge", self.judge, "--report-dir", self.rdir, *more],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 
     def read(self, name: str) -> Optional[str]:
@@ -127,6 +128,21 @@ class Check(unittest.TestCase):
         self.assertEqual(self.pending.decode() + out, "", err)
         self.assertEqual(proc.returncode, 3)
         self.assertIsNone(self.read("report.json"))
+
+    def test_with_a_status_file_the_check_succeeds_and_leaves_its_status_there(self) -> None:
+        status_file = os.path.join(self.tmp, "status")
+        open(os.path.join(self.tmp, "GO"), "w").close()
+        # The judge's status, 3; 1 for a routine that did not build.
+        for build, want, last in ((0, "3\n", "last line"), (3, "1\n", "This report is in ")):
+            with self.subTest(build=build):
+                with open(status_file, "w") as f:
+                    f.write("0\n")  # an earlier check's
+                proc = self.start(build, more=["--status-to", status_file])
+                out, err = proc.communicate(timeout=60)
+                self.assertEqual(proc.returncode, 0, err)
+                with open(status_file) as f:
+                    self.assertEqual(f.read(), want)
+                self.assertTrue(out.endswith("\n") and out.splitlines()[-1].startswith(last), out)
 
     def test_a_stop_sent_to_the_check_alone_reaches_the_judge(self) -> None:
         proc = self.start(0)
@@ -181,6 +197,41 @@ class Configure(unittest.TestCase):
             self.assertIn("there is no such file", " ".join(done.stderr.split()))
             self.assertEqual([n for n in ("report.txt", "report.json") if os.path.exists(os.path.join(tree, n))],
                              [])
+
+    def test_the_workflow_fails_in_silence_after_the_report(self) -> None:
+        """The check workflow's last step is the quiet test of the status
+        that the check left: it fails exactly when the check did not pass,
+        and prints nothing, so that no build tool's lines follow the
+        report."""
+        with open(os.path.join(ROOT, "CMakePresets.json"), encoding="utf-8") as f:
+            presets = json.load(f)
+        workflow = next(w for w in presets["workflowPresets"] if w["name"] == "check")
+        last = workflow["steps"][-1]
+        self.assertEqual(last["type"], "test")
+        test = next(t for t in presets["testPresets"] if t["name"] == last["name"])
+        self.assertTrue(test["output"]["quiet"])
+        self.assertEqual(test["filter"]["include"]["name"], r"^check\.status$")
+        with tempfile.TemporaryDirectory(prefix="check_status_") as tree:
+            done = subprocess.run(
+                ["cmake", "-S", ROOT, "-B", tree, "-DBUSCAR_CHECK=ON", "-DBUSCAR_BUILD_TESTS=OFF",
+                 "-DBUSCAR_BUILD_BENCH=OFF", "-DBUSCAR_RUNNER_SANITIZERS=OFF"],
+                capture_output=True, text=True, timeout=240)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(tree, "check.sh"), encoding="utf-8") as f:
+                self.assertIn("'--status-to' '" + os.path.join(tree, "status") + "'", f.read())
+            for status, passes in (("0", True), ("1", False), ("3", False), (None, False)):
+                with self.subTest(status=status):
+                    path = os.path.join(tree, "status")
+                    if status is None:
+                        os.unlink(path)
+                    else:
+                        with open(path, "w") as f:
+                            f.write(status + "\n")
+                    ran = subprocess.run(
+                        ["ctest", "--test-dir", tree, "-Q", "-R", test["filter"]["include"]["name"],
+                         "--no-tests=error"], capture_output=True, text=True, timeout=60)
+                    self.assertEqual(ran.returncode == 0, passes, ran.stdout + ran.stderr)
+                    self.assertEqual(ran.stdout + ran.stderr, "")
 
 
 if __name__ == "__main__":

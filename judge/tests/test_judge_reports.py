@@ -220,9 +220,34 @@ class TimedReport(Reports):
     # the program's record.
     def test_a_routine_on_one_processor(self) -> None:
         cpu = min(os.sched_getaffinity(0))
-        report = self.check("own", "timed", 3, cpu=cpu)
+        report = self.check("own", "timed", 3, "--lang", "en", cpu=cpu)
         self.assertEqual({c["status"] for c in report["criteria"]}, {"not_judged"})
         self.assertEqual(report["program"]["status"], "not_judged")
+        by = {c["id"]: c for c in report["criteria"]}
+        self.assertEqual(by["parallelism"]["sentence"],
+                         "This machine gives the judge one processor; the timed part needs two or more.")
+        self.assertEqual(by["program"]["sentence"], 'not judged, as told under "parallelism".')
+
+    # The timed part run apart, as the grader runs it, after an untimed part
+    # that found buscar printing: its printing is no new fault there.
+    def test_printing_told_by_the_untimed_part_leaves_the_timed_not_checked(self) -> None:
+        if len(os.sched_getaffinity(0)) < 2:
+            self.skipTest("on one processor the timed part is not judged")
+        report = self.check("debug_print", "timed", 1, "--lang", "en",
+                            "--printed-under", "writes_nothing")
+        by = {c["id"]: c for c in report["criteria"]}
+        for cid in ("parallelism", "program"):
+            self.assertEqual(by[cid]["status"], "not_checked", by[cid])
+            self.assertEqual(by[cid]["sentence"], 'not checked: buscar printed, as told under "writes nothing".')
+            self.assertEqual(by[cid]["log"], "")
+
+    def test_printed_under_takes_an_untimed_criterion_only(self) -> None:
+        for value in ("parallelism", "nothing"):
+            with self.subTest(value=value):
+                done = run_judge("--dir", os.path.join(JUDGED, "own"), "--part", "timed",
+                                 "--printed-under", value)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn("--printed-under takes the id of an untimed criterion", done.stderr)
 
 
 if __name__ == "__main__":

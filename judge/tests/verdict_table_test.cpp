@@ -79,6 +79,8 @@ struct Row {
                                       // on; nullptr: it goes on
   std::vector<Sentence> absent = {};  // found in neither id's sentence nor
                                       // its log
+  bool printedBefore = false;         // the untimed part found buscar
+                                      // printing, under writes_nothing
 };
 
 // A row as the test's report names it.
@@ -278,6 +280,9 @@ judge::Session judgeRow(const Row& row, Lang lang, bool sideBySide = false) {
   s.report.seed = 7;
   s.report.part = row.part == Part::kUntimed ? "untimed" : "timed";
   s.plain = judge::makeRunner({}, s.dir + "/runner", {});
+  if (row.printedBefore) {
+    s.firstMet[judge::kPrintedSlot] = Criterion::kWritesNothing;
+  }
   Script script{&row};
   const judge::Caller caller{&script,          scriptedBuscar, scriptedProgram,
                              scriptedCapacity, scriptedScanMs, sideBySide};
@@ -352,6 +357,13 @@ void refused(Call& c) {
 }
 
 void printedOut(Call& c) { c.out = "worker 3 done\n"; }
+void printedLines(Call& c) { c.out = "n = 5\nq = 3\nr = 2\n"; }
+// A printf in the worker loop: more lines than a report quotes.
+void printedMany(Call& c) {
+  for (int i = 0; i < 25; ++i) {
+    c.out += "mask " + std::to_string(i) + "\n";
+  }
+}
 void printedErr(Call& c) { c.err = "worker 3 done\n"; }
 
 // The first two calls of the judging: the first answer case, then the
@@ -897,6 +909,21 @@ void warmWrong(const Asked& a, Call& call) {
 
 // Twists of the course program's run.
 void timedOut(ProgramRun& r) { r.timedOut = true; }
+// The program's output with a line that buscar printed in test 1.
+void routinePrinted(ProgramRun& r) {
+  r.out.insert(r.out.find('\n') + 1, "n = 5\n");
+}
+// A line that buscar printed on standard error, the program's passing.
+void routinePrintedOnStderr(ProgramRun& r) { r.err = "worker 3 done\n"; }
+// ... and test 3 found its answer wrong besides.
+void routinePrintedWrong(ProgramRun& r) {
+  routinePrinted(r);
+  const std::string from = "Calculando en paralelo\n";
+  const std::size_t at = r.out.rfind(from) + from.size();
+  r.out = r.out.substr(0, at) + "Solucion incorrecta:\n122737 \nDebio ser:\n" +
+          expected::kSubset;
+  r.status = 1;
+}
 void killed(ProgramRun& r) {
   r.signal = SIGKILL;
   r.status = 128 + SIGKILL;
@@ -990,7 +1017,9 @@ const std::vector<Row>& rows() {
       {"reads past", kU, onFirst<readPast>, C::kAnswers, kFail, {S::kReadPast}},
       {"reads past, values only read", kU, onFirst<readPast>, C::kValuesReadOnly, kFail, {S::kSeeUnder, S::kWhyReadPast}},
       {"reads past 64", kU, onFirstWhere<aboveSixtyFour, readPast>, C::kAnswers, kFail, {S::kReadPast64}},
-      {"prints on stdout", kU, onFirst<printedOut>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}},
+      {"prints on stdout", kU, onFirst<printedOut>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}, {S::kPrintedAll, S::kOneLine}},
+      {"prints three lines", kU, onFirst<printedLines>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}, {S::kPrintedAll, S::kLines}},
+      {"prints more than a report quotes", kU, onFirst<printedMany>, C::kWritesNothing, kFail, {S::kPrinted}, {S::kPrintedFirst}, nullptr, 8, 8, false, nullptr, {S::kPrintedAll}},
       {"prints on stderr", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
       {"runs away", kU, onFirst<runaway>, C::kAnswers, kFail, {S::kOnCase, S::kTooManyStarts}},
@@ -1064,10 +1093,15 @@ const std::vector<Row>& rows() {
       {"timed sound", kT, nullptr, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismSpeeds}},
       {"program sound", kT, nullptr, C::kProgram, kPass, {}, {S::kProgramOk}},
       {"busy machine", kT, nullptr, C::kParallelism, kNotJudged, {S::kTimedNotJudged}, {}, nullptr, 0.5, 0.5},
-      {"busy machine, no program", kT, nullptr, C::kProgram, kNotJudged, {S::kTimedNotJudged}, {}, nullptr, 0.5, 0.5},
+      {"busy machine, no program", kT, nullptr, C::kProgram, kNotJudged, {S::kNotJudgedAsTold, S::kCriterionParallelism}, {}, nullptr, 0.5, 0.5, false, nullptr, {S::kTimedNotJudged}},
       {"timed answer wrong", kT, onThreaded<wrongAnswer>, C::kParallelism, kFail, {S::kParallelismWrong}},
       {"warm call wrong", kT, warmWrong, C::kParallelism, kFail, {S::kParallelismWrong, S::kWantNone}},
       {"timed call prints", kT, onTimed<printedOut>, C::kParallelism, kFail, {S::kPrinted}},
+      {"timed call prints, as told before", kT, onTimed<printedOut>, C::kParallelism, kNotChecked, {S::kNotCheckedPrinted, S::kCriterionWritesNothing}, {}, nullptr, 8, 8, false, nullptr, {S::kPrinted}, true},
+      {"program shows what buscar printed, as told before", kT, nullptr, C::kProgram, kNotChecked, {S::kNotCheckedPrinted, S::kCriterionWritesNothing}, {}, routinePrinted, 8, 8, false, nullptr, {S::kProgramOutput}, true},
+      {"program shows what buscar printed on stderr, as told before", kT, nullptr, C::kProgram, kNotChecked, {S::kNotCheckedPrinted}, {}, routinePrintedOnStderr, 8, 8, false, nullptr, {S::kProgramFailed}, true},
+      {"program shows what buscar printed, first", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, routinePrinted},
+      {"program shows what buscar printed, and a wrong answer", kT, nullptr, C::kProgram, kFail, {S::kProgramOutput}, {}, routinePrintedWrong, 8, 8, false, nullptr, {S::kNotCheckedPrinted}, true},
       {"timed call hangs", kT, onTimed<hung>, C::kParallelism, kFail, {S::kHung}},
       // The timed part's kinds of routine: scans that cost less per mask
       // than the plain loop pass, their speedups against their own scan;
@@ -1124,6 +1158,8 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kProbeSilent,
       S::kOneProcessor,
       S::kProcessors,
+      S::kOneLine,
+      S::kLines,
       S::kParallelismSeed,
       S::kNotRun,
       S::kCheckingUnder,
@@ -1372,6 +1408,41 @@ TEST(CallFault, AnEndingToldElsewhereOnlyLeavesCurrentNotChecked) {
   // Met first under the criterion being checked, it is told there again.
   seen.firstMet[static_cast<std::size_t>(Ended::kHung)] = Criterion::kThreads;
   EXPECT_FALSE(judge::classifyCall(seen, c, call).again);
+}
+
+// What a call printed is quoted in 20 lines at most, each cut as a
+// sentence quotes one, after a line that counts them all; printed where an
+// earlier criterion told it first, it only leaves the timed one not
+// checked, and the untimed ones nothing to file.
+TEST(CallFault, PrintingIsQuotedShortAndToldOnce) {
+  Call call = soundCall(CallRequest{});
+  for (int i = 0; i < 1000; ++i) {
+    call.out += std::string(300, 'x') + "\n";
+  }
+  const contract::Case c{{"a case", "un caso"}, {1, -1}};
+  judge::CallSeen seen{Lang::kEnglish, Criterion::kAnswers, 10000, true,
+                       "runner"};
+  const judge::CallFault f = judge::classifyCall(seen, c, call);
+  ASSERT_TRUE(f.printed.found);
+  EXPECT_FALSE(f.printedAgain);
+  EXPECT_EQ(f.printed.breaks, Criterion::kWritesNothing);
+  const std::string& log = f.printed.log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 21) << log;
+  EXPECT_LT(log.size(), 21U * 200U);
+  EXPECT_NE(log.find("of the 1000 lines"), std::string::npos) << log;
+  EXPECT_NE(log.find("(301000 bytes in all)"), std::string::npos) << log;
+  seen.firstMet[judge::kPrintedSlot] = Criterion::kWritesNothing;
+  seen.current = Criterion::kParallelism;
+  const judge::CallFault again = judge::classifyCall(seen, c, call);
+  EXPECT_TRUE(again.printedAgain);
+  EXPECT_EQ(again.printed.breaks, Criterion::kParallelism);
+  EXPECT_EQ(again.printed.log, "");
+  EXPECT_TRUE(
+      holds(Lang::kEnglish, again.printed.sentence,
+            {Sentence::kNotCheckedPrinted, Sentence::kCriterionWritesNothing}));
+  // Under the criterion that told it, it is told there again.
+  seen.current = Criterion::kWritesNothing;
+  EXPECT_FALSE(judge::classifyCall(seen, c, call).printedAgain);
 }
 
 // A read past the values of a call with n above 64 is told as a read of
@@ -1696,7 +1767,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Every sentence is either a verdict of the checks or a word or title, and
 // every verdict is reached by a row of the table.
 TEST(VerdictTableCoverage, EveryVerdictIsReachedByARow) {
-  std::set<Sentence> reached;
+  // What the timed part says on a judge's single processor: the rows run on
+  // the test's own processors, and judge.routine.own_one_processor_* reach
+  // it on one.
+  std::set<Sentence> reached = {Sentence::kOneProcessorOnly};
   for (const Row& row : rows()) {
     reached.insert(row.says.begin(), row.says.end());
     reached.insert(row.logs.begin(), row.logs.end());
