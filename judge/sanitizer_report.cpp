@@ -345,6 +345,12 @@ std::string asRoutineShows(Lang lang, const std::string& report,
       continue;
     }
     flushStack(lang, stack, sources, out, skipBlank, first);
+    // A runtime that could not name a global says nothing of it.
+    if (line.find("Location is global '<null>' at 0x000000000000") !=
+        std::string::npos) {
+      skipBlank = true;
+      continue;
+    }
     if (raw.rfind("SUMMARY: ", 0) == 0) {
       out.push_back(demangleWords(summaryLine(raw, first, sources)));
       out.back() = withoutOffsets(withoutBuildIds(out.back()));
