@@ -261,7 +261,11 @@ std::string summaryLine(const std::string& line, const std::string& first,
       while (!head.empty() && head.back() == ' ') {
         head.pop_back();
       }
-      return first.empty() ? head : head + " " + first;
+      if (!first.empty()) {
+        head += " ";
+        head += first;
+      }
+      return head;
     }
     from = end + 1;
   }
