@@ -107,6 +107,9 @@ TEST(Symbolize, NamesEachFrameAsTheRuntimesDo) {
 __attribute__((noinline)) int markedFunction(int x) { return x * 3 + 1; }
 
 TEST(Symbolize, ARealSymbolizerNamesThisTestsOwnFunction) {
+#if defined(SYMBOLIZE_TEST_EMULATED)
+  GTEST_SKIP() << "an emulated process is not the host's to read";
+#endif
   Dl_info info{};
   char self[PATH_MAX];
   auto* const address = reinterpret_cast<void*>(&markedFunction);
