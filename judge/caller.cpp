@@ -3,15 +3,21 @@
 #include "capacity.h"
 #include "clock.h"
 #include "harness.h"
+#include "symbolize.h"
 
 namespace judge {
 
 namespace {
 
 // The real runners, program, processors and reference search, none of which
-// needs a context.
+// needs a context. A sanitizer's report comes with every frame of the
+// runner's named, by the judge when the runtime could not.
 Call realBuscar(void* /*context*/, Runner& runner, const CallRequest& q) {
-  return callBuscar(runner, q);
+  Call call = callBuscar(runner, q);
+  if (!call.log.empty()) {
+    call.log = symbolized(call.log, runner.command.back());
+  }
+  return call;
 }
 
 ProgramRun realProgram(void* /*context*/,

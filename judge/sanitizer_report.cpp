@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
@@ -99,10 +100,16 @@ bool parseFrame(const std::string& line, Frame& f) {
   const std::string last =
       blank == std::string::npos ? rest : rest.substr(blank + 1);
   if (isPlace(last)) {
+    // clang names a header that a file includes as "./x.h" by FOLDER/./x.h.
     f.place = last;
+    for (std::size_t dot = f.place.find("/./"); dot != std::string::npos;
+         dot = f.place.find("/./", dot)) {
+      f.place.erase(dot, 2);
+    }
     rest = blank == std::string::npos ? "" : rest.substr(0, blank);
   }
-  f.function = rest;
+  // A runtime that could not name the frame says so: "<null> <null>".
+  f.function = rest == "<null>" || rest == "<null> <null>" ? "" : rest;
   return true;
 }
 
@@ -126,7 +133,16 @@ Owner ownerOf(const Frame& f, const std::string& sources) {
       f.place.find("/sanitizer_common/") != std::string::npos;
   const bool library =
       f.place.empty() && f.module.find(".so") != std::string::npos;
-  return sanitizerSource || library ? Owner::kRuntime : Owner::kRoutine;
+  // A runtime linked into the runner (as clang links them) has no sources
+  // to name, only its names; no routine may define such a name.
+  bool runtimeName = false;
+  for (const char* prefix : {"__tsan_", "__asan_", "__lsan_", "__ubsan_",
+                             "__sanitizer_", "__interceptor_"}) {
+    runtimeName = runtimeName || f.function.rfind(prefix, 0) == 0;
+  }
+  return sanitizerSource || library || (f.place.empty() && runtimeName)
+             ? Owner::kRuntime
+             : Owner::kRoutine;
 }
 
 // name demangled, without the build's suffix; name itself when it is no
@@ -175,6 +191,15 @@ std::string demangleWords(const std::string& line) {
   return out;
 }
 
+// A frame's function as the runtimes show it: demangled, and an
+// interceptor of a runtime's under the name that it intercepts, as the
+// runtimes name it when they name it themselves.
+std::string shownName(const std::string& function) {
+  const std::string prefix = "__interceptor_";
+  return function.rfind(prefix, 0) == 0 ? function.substr(prefix.size())
+                                        : demangleWords(function);
+}
+
 // line without " (MODULE+0xOFF)" offsets into a program or a library.
 std::string withoutOffsets(const std::string& line) {
   std::string out = line;
@@ -197,13 +222,65 @@ std::string moduleName(const std::string& module) {
   return file.substr(file.rfind('/') + 1);
 }
 
+// line without the " (BuildId: ...)" notes that clang's runtimes add to a
+// module.
+std::string withoutBuildIds(const std::string& line) {
+  std::string out = line;
+  for (std::size_t at = out.find(" (BuildId: "); at != std::string::npos;
+       at = out.find(" (BuildId: ", at)) {
+    const std::size_t close = out.find(')', at);
+    out.erase(at,
+              close == std::string::npos ? std::string::npos : close + 1 - at);
+  }
+  return out;
+}
+
+// A sanitizer's summary line, "SUMMARY: TOOL: WHAT [WHERE [in FUNCTION]]",
+// with WHERE and FUNCTION replaced by first (the routine's first frame of
+// the report, "FILE:LINE in FUNCTION"; empty: none) unless WHERE is a place
+// in the routine's code already. WHERE is a FILE:LINE, or a module and
+// offset in parentheses where the runtime could not name the frame. Any
+// other line is kept as it is.
+std::string summaryLine(const std::string& line, const std::string& first,
+                        const std::string& sources) {
+  const std::string key = "SUMMARY: ";
+  const std::size_t tool = line.find(": ", key.size());
+  if (line.rfind(key, 0) != 0 || tool == std::string::npos) {
+    return line;
+  }
+  std::size_t from = tool + 2;
+  while (from < line.size()) {
+    const std::size_t end = std::min(line.find(' ', from), line.size());
+    const std::string word = line.substr(from, end - from);
+    if (isPlace(word) || word.rfind('(', 0) == 0) {
+      Frame f{"", "", isPlace(word) ? word : "", ""};
+      if (!f.place.empty() && ownerOf(f, sources) == Owner::kRoutine) {
+        return line;
+      }
+      std::string head = line.substr(0, from);
+      while (!head.empty() && head.back() == ' ') {
+        head.pop_back();
+      }
+      if (!first.empty()) {
+        head += " ";
+        head += first;
+      }
+      return head;
+    }
+    from = end + 1;
+  }
+  return line;
+}
+
 // The routine's and the runtime's frames of one stack, numbered anew; the
 // judge's left out, or named as such when no other is left. Leaves out the
 // whole stack and its heading, the last line of out, when it is the note
-// of a sleep that only the judge's code took.
+// of a sleep that only the judge's code took. The first of the routine's
+// frames with a place, when first is still empty, becomes first, as
+// "FILE:LINE in FUNCTION".
 void flushStack(Lang lang, std::vector<Frame>& stack,
                 const std::string& sources, std::vector<std::string>& out,
-                bool& skipBlank) {
+                bool& skipBlank, std::string& first) {
   if (stack.empty()) {
     return;
   }
@@ -215,9 +292,12 @@ void flushStack(Lang lang, std::vector<Frame>& stack,
       continue;
     }
     routine = routine || owner == Owner::kRoutine;
+    if (owner == Owner::kRoutine && !f.place.empty() && first.empty()) {
+      first = f.place + " in " + demangleWords(f.function);
+    }
     std::string line =
         f.indent + "#" + std::to_string(kept.size()) + " " +
-        (f.function.empty() ? moduleName(f.module) : demangleWords(f.function));
+        (f.function.empty() ? moduleName(f.module) : shownName(f.function));
     if (owner == Owner::kRoutine && !f.place.empty()) {
       line += " " + f.place;
     }
@@ -258,15 +338,30 @@ std::string asRoutineShows(Lang lang, const std::string& report,
   std::vector<std::string> out;
   std::vector<Frame> stack;
   bool skipBlank = false;
+  std::string first;  // the routine's first frame since the last summary
   std::istringstream in(report);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string raw;
+  while (std::getline(in, raw)) {
     Frame f;
+    const std::string line = withoutBuildIds(raw);
     if (parseFrame(line, f)) {
       stack.push_back(f);
       continue;
     }
-    flushStack(lang, stack, sources, out, skipBlank);
+    flushStack(lang, stack, sources, out, skipBlank, first);
+    // A runtime that could not name a global says nothing of it.
+    if (line.find("Location is global '<null>' at 0x000000000000") !=
+        std::string::npos) {
+      skipBlank = true;
+      continue;
+    }
+    if (raw.rfind("SUMMARY: ", 0) == 0) {
+      out.push_back(demangleWords(summaryLine(raw, first, sources)));
+      out.back() = withoutOffsets(withoutBuildIds(out.back()));
+      first.clear();
+      skipBlank = false;
+      continue;
+    }
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
     if (skipBlank && blank) {
       skipBlank = false;
@@ -275,7 +370,7 @@ std::string asRoutineShows(Lang lang, const std::string& report,
     skipBlank = false;
     out.push_back(demangleWords(withoutOffsets(line)));
   }
-  flushStack(lang, stack, sources, out, skipBlank);
+  flushStack(lang, stack, sources, out, skipBlank, first);
   std::string text;
   for (const std::string& l : out) {
     text += l + "\n";

@@ -1584,6 +1584,66 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
             "  at '_Zzz.routine'\n");
 }
 
+// The summary line names the routine's first frame, never the judge's: a
+// race whose one stack ThreadSanitizer lost, met in the seam; a runtime that
+// named no frame (clang's, whose frames the judge named afterwards); a
+// summary in the routine's code, or with no place at all, stays.
+TEST(SanitizerReport, SummaryNamesTheRoutinesFrameOrNone) {
+  const std::string lost =
+      "WARNING: ThreadSanitizer: data race (pid=7)\n"
+      "  Write of size 4 at 0x7ffe by main thread:\n"
+      "    #0 claim /src/judge/runner/thread_seam.cpp:223 (runner_tsan+0x1)\n"
+      "    #1 main /src/judge/runner/runner.cpp:189 (runner_tsan+0x2)\n"
+      "\n"
+      "  Previous write of size 8 at 0x7ffe by thread T9:\n"
+      "    [failed to restore the stack]\n"
+      "\n"
+      "SUMMARY: ThreadSanitizer: data race "
+      "/src/judge/runner/thread_seam.cpp:223 in claim\n";
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, lost, "/src/judge"),
+            "WARNING: ThreadSanitizer: data race (pid=7)\n"
+            "  Write of size 4 at 0x7ffe by main thread:\n"
+            "    #0 (the judge's own code)\n"
+            "\n"
+            "  Previous write of size 8 at 0x7ffe by thread T9:\n"
+            "    [failed to restore the stack]\n"
+            "\n"
+            "SUMMARY: ThreadSanitizer: data race\n");
+  const std::string named =
+      "  Read of size 8 at 0x5555 by thread T78:\n"
+      "    #0 _ZN12_GLOBAL__N_14workEPv.routine /home/ana/./parts.h:15 "
+      "(runner_tsan+0xde726)\n"
+      "    #1 _ZN12_GLOBAL__N_110trampolineEPv "
+      "/src/judge/runner/./thread_seam.cpp:176 (runner_tsan+0xdfa2d)\n"
+      "    #2 __tsan_thread_start_func (runner_tsan+0x543d8)\n"
+      "\n"
+      "  Location is global '<null>' at 0x000000000000\n"
+      "\n"
+      "  Thread T78 (tid=30345, running) created by main thread at:\n"
+      "    #0 __interceptor_pthread_create (runner_tsan+0x5446d)\n"
+      "    #1 <null> <null> (libc.so.6+0x27249) (BuildId: 93ac)\n"
+      "\n"
+      "SUMMARY: ThreadSanitizer: data race (BuildId: 118b)\n";
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, named, "/src/judge"),
+            "  Read of size 8 at 0x5555 by thread T78:\n"
+            "    #0 (anonymous namespace)::work(void*) /home/ana/parts.h:15\n"
+            "    #1 __tsan_thread_start_func\n"
+            "\n"
+            "  Thread T78 (tid=30345, running) created by main thread at:\n"
+            "    #0 pthread_create\n"
+            "    #1 libc.so.6\n"
+            "\n"
+            "SUMMARY: ThreadSanitizer: data race /home/ana/parts.h:15 in "
+            "(anonymous namespace)::work(void*)\n");
+  for (const std::string kept :
+       {"SUMMARY: AddressSanitizer: heap-buffer-overflow /home/ana/b.cpp:7:3 "
+        "in work",
+        "SUMMARY: AddressSanitizer: 40 byte(s) leaked in 1 allocation(s)."}) {
+    EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, kept + "\n", "/src/judge"),
+              kept + "\n");
+  }
+}
+
 // A sound routine passes every criterion of each part.
 TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
   for (const Part part : {kU, kT}) {

@@ -12,9 +12,13 @@ namespace {
 
 // The first mask in lo .. hi whose values sum to 0; 0 when none does.
 // below[t] is the sum of the values under bit t, which m + 1 clears when t
-// is its lowest bit set.
-std::uint64_t carried(const std::int32_t* a, int n, std::uint64_t lo,
-                      std::uint64_t hi) {
+// is its lowest bit set. Never inlined, so that the workers and the calling
+// thread run the same code: clang++ inlines the calling thread's scan into
+// buscar as a loop twice as slow per mask, whose speedups then pass what
+// eight workers can reach.
+__attribute__((noinline)) std::uint64_t carried(const std::int32_t* a, int n,
+                                                std::uint64_t lo,
+                                                std::uint64_t hi) {
   if (lo == 0 || hi < lo) return 0;
   std::int64_t below[65] = {};
   for (int k = 0; k < n; ++k) below[k + 1] = below[k] + a[k];
