@@ -143,7 +143,8 @@ def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
         return t(lang, "student_summary_pass", score=fmt_points(got), max_score=fmt_points(total))
     if not v.get("complete") and not any(c["status"] == "fail" for c in v["criteria"]):
         return t(lang, "student_summary_incomplete", reason=first_failure(v))
-    n_ok = sum(1 for c in v["criteria"] if c["status"] not in states.FAILS)
+    # Passed: what earned its points; a criterion not applicable was not met.
+    n_ok = sum(1 for c in v["criteria"] if earns(c["status"]))
     return t(lang, "student_summary_fail", passed=n_ok, total=len(v["criteria"]),
              score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
 

@@ -22,8 +22,8 @@ from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summa
 NO_KIT = real_kit_missing()
 FIXTURES = Path(__file__).resolve().parent / "class_fixtures"
 CLASS = {"Ana.cpp": ROOT / "search" / "buscar.cpp", "Elena.cpp": FIXTURES / "hang_when_found.cpp",
-         "Dora.cpp": FIXTURES / "debug_printf.cpp", "Sergio.cpp": FIXTURES.parent / "gradescope_fixtures" / "serial.cpp",
-         "Vacio.cpp": FIXTURES / "empty.cpp"}
+         "Dora.cpp": FIXTURES / "debug_printf.cpp", "Vacio.cpp": FIXTURES / "empty.cpp",
+         "Sergio.cpp": FIXTURES.parent / "gradescope_fixtures" / "serial.cpp"}
 BUILD = ("compiles", "no_system_names")
 UNTIMED = ("answers", "threads", "failed_starts", "values_read_only", "writes_nothing", "no_hang",
            "no_race", "no_memory_error")
