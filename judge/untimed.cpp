@@ -521,26 +521,27 @@ std::string rangeFault(Session& s, const Caller& caller) {
   return bindingFault(s.report.lang, losing);
 }
 
-// Whether buscar, whose call of c started no thread, starts none on values
-// either: the first of the threads' cases that has values, held, starts
-// none. false once a fault has been filed on threads.
+// Whether buscar, whose call of c started no thread, starts none in any
+// of the threads' cases that have values either, held: a routine that
+// skips its threads only for small cases is not serial. false once a fault
+// has been filed on threads, with settled false.
 bool serialRoutine(Session& s, const Caller& caller, const Case& c,
                    const Call& call, bool& settled) {
   settled = true;
   if (call.reply.starts != 0) {
     return false;
   }
-  if (contract::count(c) > 0) {
-    return true;
-  }
   for (const Case& other : contract::threadCases()) {
-    if (contract::count(other) > 0) {
-      const Call more = run(s, caller, s.plain, other, -1, false, kHeld, true);
-      settled = settleOnCriteria(s, Criterion::kThreads, other, more);
-      return settled && more.reply.starts == 0;
+    if (contract::count(other) <= 0 || &other == &c) {
+      continue;
+    }
+    const Call more = run(s, caller, s.plain, other, -1, false, kHeld, true);
+    settled = settleOnCriteria(s, Criterion::kThreads, other, more);
+    if (!settled || more.reply.starts != 0) {
+      return false;
     }
   }
-  return false;
+  return true;
 }
 
 // Eight threads per call, all running before the first join, each joined,

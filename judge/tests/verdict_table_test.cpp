@@ -425,6 +425,14 @@ void serial(const Asked& /*a*/, Call& call) {
   call.reply.firstJoined = -1;
 }
 
+// Threads only from six values on: no serial routine, whatever its small
+// cases show.
+void serialWhenSmall(const Asked& a, Call& call) {
+  if (nOf(a.q) <= 5) {
+    serial(a, call);
+  }
+}
+
 bool aboveSixtyFour(const CallRequest& q, const Call& /*sound*/) {
   return nOf(q) > 64;
 }
@@ -1042,6 +1050,7 @@ const std::vector<Row>& rows() {
       {"serial, failed starts", kU, serial, C::kFailedStarts, kNotApplicable, {S::kNotApplicable}},
       {"serial, no race", kU, serial, C::kNoRace, kNotApplicable, {S::kNotApplicable}},
       {"serial, answers", kU, serial, C::kAnswers, kPass},
+      {"serial when small", kU, serialWhenSmall, C::kThreads, kFail, {S::kOnCase, S::kStartCountNoValues}, {}, nullptr, 8, 8, false, nullptr, {S::kSerial}},
       {"no thread without values", kU, returnsAtOnceWithoutValues, C::kThreads, kFail, {S::kOnCase, S::kStartCountNoValues}, {}, nullptr, 8, 8, false, nullptr, {S::kStartCount}},
       {"a hundred starts", kU, inThreadCalls<hundredStarts>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
       {"joins early", kU, inThreadCalls<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
