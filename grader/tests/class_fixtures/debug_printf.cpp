@@ -1,12 +1,11 @@
 // The project's own routine with a debugging line left in: right, but it
 // writes on every call.
-#include "buscar.h"
-
 #include <pthread.h>
 
 #include <cstdint>
 #include <cstdio>
 
+#include "buscar.h"
 #include "buscar_args.h"
 
 namespace {

@@ -53,7 +53,8 @@ std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
   best = 0;
   std::uint64_t lo = 1;
   for (int i = 0; i < 8; ++i) {
-    const std::uint64_t size = total / 8 + (static_cast<std::uint64_t>(i) < total % 8 ? 1 : 0);
+    const std::uint64_t size =
+        total / 8 + (static_cast<std::uint64_t>(i) < total % 8 ? 1 : 0);
     work[i] = Work{a, count, lo, lo + size - 1};
     lo += size;
     pthread_create(&handle[i], nullptr, worker, &work[i]);
