@@ -214,10 +214,11 @@ class StudentResults(unittest.TestCase):
 
     def test_criteria_not_judged_earn_nothing_and_are_named_in_the_summary(self) -> None:
         points = fake_table().defaults()
+        timed = points["parallelism"] + points["program"]
         cases = [({"parallelism": "not_judged", "program": "not_judged"}, None,
-                  "passes every criterion judged: 90 of 100"),
+                  f"passes every criterion judged: {100 - timed:g} of 100"),
                  ({"threads": "fail", "parallelism": "not_judged", "program": "not_judged"}, 1.2,
-                  "passes 9 of the 10 criteria judged: 80 of 100")]
+                  f"passes 9 of the 10 criteria judged: {100 - timed - points['threads']:g} of 100")]
         for statuses, capacity, head in cases:
             with self.subTest(statuses=statuses):
                 data = platform.student_results(self.verdict(statuses), points, "en", fake_table(), capacity)
