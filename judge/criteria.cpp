@@ -65,7 +65,7 @@ const std::vector<CriterionRow> kTable = {
      3,
      S::kCount,
      {},
-     {"empty", "names", "thread_starters", "raw_syscall", "instruction_in",
+     {"names", "thread_starters", "raw_syscall", "instruction_in",
       "syscall_function", "and_more", "sanitizer_controls"}},
     {"answers",
      Part::kUntimed,
