@@ -17,17 +17,19 @@ from typing import Any, Sequence
 from grader import results
 from grader.changes import CHANGED, NEW, Change, shown_time
 from grader.messages import t
+from judge import states
 
 SPEEDUP_LIMIT = 1.5
 BINS = 10
 
 _CSP = ("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
         "img-src data:; form-action 'none'; base-uri 'none'")
+# A colour for each state of judge/states.json, and for each routine's.
 _COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged": "#ef6c00",
-          "not_checked": "#757575",
+          "not_checked": "#757575", "not_applicable": "#757575",
           "incomplete": "#ef6c00",
           "pending": "#9e9e9e"}
-_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·", "": ""}
+_MARK = {**states.MARK, "": ""}
 
 _STYLE = """
 body{font-family:system-ui,sans-serif;margin:1.5em;color:#222;max-width:80em}
@@ -51,7 +53,7 @@ th{background:#f3f3f3}
 ol.key{columns:3 16em;font-size:.85em;padding-left:2.2em}
 ul.legend{list-style:none;padding:0;display:flex;gap:1.2em;flex-wrap:wrap;font-size:.9em}
 .dot{display:inline-block;width:.7em;height:.7em;border-radius:50%;margin-right:.35em}
-td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}td.not_checked{color:#757575}
+td.pass{color:#2e7d32}td.fail{color:#c62828;font-weight:bold}td.skip{color:#757575}td.not_judged{color:#ef6c00}td.not_checked{color:#757575}td.not_applicable{color:#757575}
 td.num{text-align:right}
 tr.pending td{color:#888;font-style:italic}
 pre{white-space:pre-wrap;background:#f6f6f6;padding:.5em;font-size:.85em;max-height:30em;overflow:auto}
@@ -305,9 +307,14 @@ def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
     out += ['<ul class="legend" id="speedup-legend">',
             *(f'<li data-state="{st}"><span class="dot" style="background:{_COLOR[st]}"></span>'
               f'{_e(t(lang, "state_" + st))}</li>' for st in shown), '</ul>']
-    missing = len(_graded(verdicts)) - len(pts)
-    if missing:
-        out.append(f'<p class="note" id="no-speedups">{_e(t(lang, "html_speedups_missing", count=missing))}</p>')
+    # Those whose timed part never ran, apart from those whose timed part
+    # ran and measured no two speedups (a hang, a wrong answer there).
+    left = [v for v in _graded(verdicts) if v.get("speedup_own") is None or v.get("speedup_ref") is None]
+    untimed = sum(1 for v in left if not results.timed(v))
+    notes = ([t(lang, "html_speedups_missing", count=untimed)] if untimed else []) + \
+        ([t(lang, "html_speedups_unmeasured", count=len(left) - untimed)] if len(left) > untimed else [])
+    if notes:
+        out.append(f'<p class="note" id="no-speedups">{_e(" ".join(notes))}</p>')
     return head + out
 
 

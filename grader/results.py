@@ -8,7 +8,7 @@
 # A verdict record is a JSON-ready dict:
 #   routine, student (the entry's name without its suffix), safe, sha256 (or
 #   None), mtime (of the entry, or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: pass|fail|skip|not_judged|not_checked, sentence: str|None, log: str (optional,
+#   criteria: [{id, status: one of judge/states.json's, sentence: str|None, log: str (optional,
 #              the supporting text its student may see)}] in the judge's order,
 #   speedup_own, speedup_ref, program_speedup (float or None),
 #   execution_time (seconds, float),
@@ -23,6 +23,9 @@
 # then (a busy lane, a runtime that could not start), and a later run will.
 # A criterion not checked (not_checked) scores nothing: a fault of the
 # routine's, told under another criterion, kept the judge from checking it.
+# A criterion not applicable (not_applicable) scores nothing and fails
+# nothing: only a routine with threads can meet it, and this one started none.
+# What each state earns and fails is judge/states.json's.
 from __future__ import annotations
 
 import csv
@@ -33,6 +36,7 @@ import xml.etree.ElementTree as ET
 from typing import Any, Iterable
 
 from grader.messages import MESSAGES, t
+from judge import states
 
 Verdict = dict[str, Any]
 
@@ -94,8 +98,7 @@ def is_pending(v: Verdict) -> bool:
 def passed(v: Verdict) -> bool:
     """Whether V passes: graded to the end, no criterion failed and none left
     not checked."""
-    return bool(v.get("complete")) and all(c["status"] not in ("fail", "not_checked")
-                                           for c in v["criteria"])
+    return bool(v.get("complete")) and all(c["status"] not in states.FAILS for c in v["criteria"])
 
 
 def state(v: Verdict) -> str:
@@ -110,9 +113,9 @@ def state(v: Verdict) -> str:
 def earns(status: str) -> bool:
     """Whether a criterion of STATUS earns its points and counts as passed:
     a pass, or a skip (this judge cannot check it, no fault of the
-    student's); not a fail, nor a criterion not judged, whose routine is
-    graded again."""
-    return status in ("pass", "skip")
+    student's); not a fail, nor a criterion not judged, not checked or not
+    applicable (judge/states.json's earns)."""
+    return status in states.EARNS
 
 
 def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
@@ -148,7 +151,8 @@ def student_output(v: Verdict, points: dict[str, float], lang: str) -> str:
         return t(lang, "student_summary_pass", score=fmt_points(got), max_score=fmt_points(total))
     if not v.get("complete") and not any(c["status"] == "fail" for c in v["criteria"]):
         return t(lang, "student_summary_incomplete", reason=first_failure(v))
-    n_ok = sum(1 for c in v["criteria"] if c["status"] not in ("fail", "not_checked"))
+    # Passed: what earned its points; a criterion not applicable was not met.
+    n_ok = sum(1 for c in v["criteria"] if earns(c["status"]))
     return t(lang, "student_summary_fail", passed=n_ok, total=len(v["criteria"]),
              score=fmt_points(got), max_score=fmt_points(total), first=first_failure(v))
 
@@ -245,7 +249,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
     """V as JUnit XML: one testsuite, one testcase per criterion; a failure
     carries the sentence as its message, a skip is <skipped/>."""
     fails = sum(1 for c in v["criteria"] if c["status"] == "fail")
-    skips = sum(1 for c in v["criteria"] if c["status"] in ("skip", "not_judged", "not_checked"))
+    skips = sum(1 for c in v["criteria"] if c["status"] not in ("pass", "fail"))
     suites = ET.Element("testsuites")
     suite = ET.SubElement(suites, "testsuite", {
         "name": clean(v["routine"]), "tests": str(len(v["criteria"])),
@@ -256,7 +260,7 @@ def junit(v: Verdict, points: dict[str, float], lang: str) -> bytes:
         sentence = clean(test_output(c, lang, v))
         if c["status"] == "fail":
             ET.SubElement(case, "failure", {"message": sentence}).text = sentence
-        elif c["status"] in ("skip", "not_judged", "not_checked"):
+        elif c["status"] != "pass":
             ET.SubElement(case, "skipped", {"message": sentence})
     ET.indent(suites)
     return ET.tostring(suites, encoding="utf-8", xml_declaration=True) + b"\n"
@@ -315,7 +319,8 @@ def summary_columns(points: dict[str, float]) -> list[str]:
 def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list[str]]:
     """One row per routine, in summary_columns()' order. A pending routine's
     row says 'pending' where the others say yes or no, and holds nothing
-    else."""
+    else; one that could not be graded to the end says 'error', with no
+    score, so that no gradebook takes a part of its points for a grade."""
     rows = []
     for v in verdicts:
         if is_pending(v):
@@ -323,7 +328,9 @@ def summary_rows(verdicts: list[Verdict], points: dict[str, float]) -> list[list
             continue
         st = statuses(v)
         got, _ = score(v, points)
-        rows.append([v["routine"], "yes" if passed(v) else "no", fmt_points(got)]
+        finished = bool(v.get("complete"))
+        rows.append([v["routine"], ("yes" if passed(v) else "no") if finished else "error",
+                     fmt_points(got) if finished else ""]
                     + [st.get(c, "fail") for c in points]
                     + [fmt_speedup(v.get("speedup_own")), fmt_speedup(v.get("speedup_ref")),
                        fmt_speedup(v.get("program_speedup")), first_failure(v), student(v)])
@@ -334,7 +341,7 @@ def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
     """The summary as CSV, opening with a byte order mark: spreadsheet
     programs then read it as UTF-8 whatever their own code page; Python's csv
     reads it with encoding 'utf-8-sig'. The columns and their values are ids
-    (yes/no, pass/fail/skip/not_judged/not_checked), the same in every language, for scripts."""
+    (yes/no/error/pending, judge/states.json's states), the same in every language, for scripts."""
     buf = io.StringIO()
     buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")
@@ -368,7 +375,8 @@ def _md_row(v: Verdict, row: list[str], points: dict[str, float], lang: str) -> 
         return [row[0], t(lang, "table_pending")] + row[2:]
     n = len(points)
     results_ = [t(lang, "result_" + x) if x else "" for x in row[3:3 + n]]
-    return [row[0], t(lang, "table_yes" if row[1] == "yes" else "table_no"), row[2]] + results_ + row[3 + n:]
+    word = {"yes": "table_yes", "no": "table_no"}.get(row[1], "table_error")
+    return [row[0], t(lang, word), row[2]] + results_ + row[3 + n:]
 
 
 def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
@@ -395,7 +403,7 @@ def summary_md(verdicts: list[Verdict], points: dict[str, float], lang: str = "e
 
 # A criterion's result in the terminal table: one mark, the same in every
 # language, as the line of each graded routine shows them.
-_MARK = {"pass": "✔", "fail": "✘", "skip": "–", "not_judged": "?", "not_checked": "·"}
+_MARK = states.MARK
 MARKS = _MARK   # for the legend under the table (grader/terminal.py)
 TERMINAL_WIDTH = 100
 _NAME_WIDTH = 20
@@ -417,7 +425,7 @@ def _legend(points: dict[str, float], lang: str) -> list[str]:
 def terminal_table(verdicts: list[Verdict], points: dict[str, float], lang: str = "en") -> str:
     """A plain aligned table for the terminal, within TERMINAL_WIDTH columns,
     every word in LANG: routine, passed, score, each criterion by its number
-    (a mark: ✔ passed, ✘ failed, – skipped, ? not judged, · not checked), the speedups; then
+    (a mark: ✔ passed, ✘ failed, – skipped, ? not judged, · not checked, ○ not applicable), the speedups; then
     the criteria's names by number."""
     n = len(points)
     head = ([t(lang, "table_routine"), t(lang, "table_passed"), t(lang, "table_score")]

@@ -12,9 +12,10 @@ from grader import results
 from grader.judge_table import BUILD_PART, JUDGE_PARTS, Table
 from grader.messages import t
 from grader.submissions import Routine
+from judge import states
 from judge.routine_build import routine_files
 
-JUDGE_STATUSES = ("pass", "fail", "skip", "not_judged", "not_checked")
+JUDGE_STATUSES = states.IDS
 
 
 @dataclass
@@ -112,7 +113,11 @@ def _no_compile(r: Routine, b: dict[str, Any], lang: str) -> _Found:
     first = str(b.get("first_error") or "").strip()
     if r.source is not None:
         first = _own_name(first, r.source)
-    sentence = t(lang, "does_not_compile", error=first) if first else t(lang, "does_not_compile_no_error")
+    # The build's own sentence where no compiler spoke: an empty file, a
+    # file without buscar, which does not link.
+    own = str(b.get("sentence") or "").strip()
+    sentence = (t(lang, "does_not_compile", error=first) if first
+                else own if own else t(lang, "does_not_compile_no_error"))
     return _Found({"compiles": _criterion("compiles", "fail", sentence)}, t(lang, "not_run_no_compile"))
 
 
@@ -138,7 +143,7 @@ def _judged(r: Routine, st: State, lang: str, table: Table) -> _Found:
     found.error = st.error
     if any(c not in found.crit for c in judged):
         found.complete, found.error = False, found.error or t(lang, "no_verdict")
-    if any(c["status"] == "not_judged" for c in found.crit.values()):
+    if any(c["status"] not in states.FINISHED for c in found.crit.values()):
         found.complete, found.error = False, found.error or t(lang, "not_finished")
     found.rest = t(lang, "not_run_error", reason=found.error or "")
     return found

@@ -62,6 +62,9 @@ const std::vector<Wording> kSentences = {
     {Sentence::kNotCheckedEarly, "not_checked_early",
      "not checked: {0}, as told under \"{1}\".",
      "no se revisó: {0}, como se explica en \"{1}\"."},
+    {Sentence::kNotApplicable, "not_applicable",
+     "not applicable: buscar started no thread.",
+     "no aplica: buscar no creó ningún thread."},
     {Sentence::kSeeUnderEarly, "see_under_early", "{0}; see \"{1}\".",
      "{0}; vea \"{1}\"."},
     {Sentence::kWhyHung, "why_hung", "buscar did not return in time",
@@ -354,6 +357,15 @@ const std::vector<Wording> kSentences = {
      "{0} threads de buscar seguían corriendo después de que retornó, "
      "creados de otra forma que con pthread_create; cree los ocho threads "
      "con pthread_create y haga join de cada uno antes de retornar."},
+    {Sentence::kSerial, "serial",
+     "buscar is serial: it started no thread (pthread_create) in any call, "
+     "and scanned the masks in the calling thread alone; start eight POSIX "
+     "threads with pthread_create on every call, one per range, and join "
+     "each before you return.",
+     "buscar es serial: no creó ningún thread (pthread_create) en ninguna "
+     "llamada, y recorrió las máscaras solo en el thread que llama; cree "
+     "ocho threads POSIX con pthread_create en cada llamada, uno por rango, "
+     "y haga join de cada uno antes de retornar."},
     {Sentence::kRangeOwnOnlyHeld, "range_own_only_held",
      "with the only solution {1} in the range of worker {0}, buscar lost it "
      "when the body of start {0} was never run and the judge held the "
@@ -606,6 +618,15 @@ const std::vector<Wording> kSentences = {
      "threads no se repartieron el recorrido; dé a cada uno de los ocho "
      "threads su propio rango, y deje al thread que llama solo crear, hacer "
      "join y combinar."},
+    {Sentence::kSerialWorked, "serial_worked",
+     "buscar is serial: in every call with its threads, the calling thread "
+     "alone did the work of buscar's process, as the processor times show, "
+     "so it cannot be faster than its own scan; start eight workers with "
+     "pthread_create, each on a range of its own.",
+     "buscar es serial: en cada llamada con sus threads, solo el thread que "
+     "llama hizo el trabajo del proceso de buscar, según los tiempos de "
+     "procesador, así que no puede ser más rápida que su propio recorrido; "
+     "cree ocho threads con pthread_create, cada uno con un rango propio."},
     {Sentence::kImpossibleSpeedup, "impossible_speedup",
      "with its threads buscar was {0} times as fast as its own scan, where "
      "eight workers on {1} reach at most {2}: the two did not do "
@@ -775,6 +796,8 @@ const std::vector<Wording> kSentences = {
     {Sentence::kNotJudged, "not_judged", "NOT JUDGED", "SIN JUZGAR"},
     {Sentence::kNotCheckedWord, "not_checked_word", "NOT CHECKED",
      "SIN REVISAR"},
+    {Sentence::kNotApplicableWord, "not_applicable_word", "NOT APPLICABLE",
+     "NO APLICA"},
     {Sentence::kJudgeFrames, "judge_frames", "(the judge's own code)",
      "(código propio del juez)"},
     {Sentence::kCriterionAnswers, "criterion_answers", "answers", "respuestas"},

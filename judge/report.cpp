@@ -22,6 +22,8 @@ std::string number(double x) {
   return text;
 }
 
+}  // namespace
+
 const char* statusName(Status s) {
   switch (s) {
     case Status::kPass:
@@ -34,11 +36,15 @@ const char* statusName(Status s) {
       return "not_judged";
     case Status::kNotChecked:
       return "not_checked";
+    case Status::kNotApplicable:
+      return "not_applicable";
     case Status::kNotRun:
       break;
   }
   return "not_run";
 }
+
+namespace {
 
 Sentence statusWord(Status s) {
   switch (s) {
@@ -50,6 +56,8 @@ Sentence statusWord(Status s) {
       return Sentence::kNotJudged;
     case Status::kNotChecked:
       return Sentence::kNotCheckedWord;
+    case Status::kNotApplicable:
+      return Sentence::kNotApplicableWord;
     default:
       return Sentence::kSkip;
   }
@@ -165,6 +173,14 @@ void leaveNotChecked(Report& r, Criterion id, const std::string& sentence) {
   Finding& c = at(r, id);
   if (c.status == Status::kNotRun) {
     c.status = Status::kNotChecked;
+    c.sentence = sentence;
+  }
+}
+
+void leaveNotApplicable(Report& r, Criterion id, const std::string& sentence) {
+  Finding& c = at(r, id);
+  if (c.status == Status::kNotRun) {
+    c.status = Status::kNotApplicable;
     c.sentence = sentence;
   }
 }

@@ -18,8 +18,19 @@ namespace judge {
 // a runtime that cannot start), which is neither a pass nor a fault, and
 // another try may judge it; kNotChecked: a fault of the routine's, told
 // under another criterion, kept it from being checked, and it earns
-// nothing.
-enum class Status { kNotRun, kPass, kFail, kSkip, kNotJudged, kNotChecked };
+// nothing; kNotApplicable: only a routine with threads can meet it, and this
+// one started none, so it earns nothing and fails nothing of its own. After
+// kNotRun, the states of judge/states.json, in its order (the judge's tests
+// hold the two equal).
+enum class Status {
+  kNotRun,
+  kPass,
+  kFail,
+  kSkip,
+  kNotJudged,
+  kNotChecked,
+  kNotApplicable
+};
 
 struct Finding {
   Status status = Status::kNotRun;
@@ -44,6 +55,10 @@ struct Report {
 
 Finding& at(Report& r, Criterion id);
 
+// The state's id in reports (judge/states.json's): "pass", "not_checked",
+// ...; "not_run" for kNotRun, which no report holds.
+const char* statusName(Status s);
+
 // The criterion's id in results files ("answers", "no_race", ...).
 const char* idName(Criterion id);
 
@@ -63,6 +78,9 @@ void leaveUnjudged(Report& r, Criterion id, const std::string& sentence);
 // Marks id not checked because of a fault told elsewhere, unless it has a
 // status already.
 void leaveNotChecked(Report& r, Criterion id, const std::string& sentence);
+
+// Marks id not applicable, unless it has a status already.
+void leaveNotApplicable(Report& r, Criterion id, const std::string& sentence);
 
 // s as a terminal may show it: line breaks kept, every other control
 // character (C0, DEL, C1) and every byte that is not UTF-8 written out as

@@ -29,6 +29,8 @@ struct Session {
   Runner plain;                     // the runner built without sanitizers
   bool hung = false;                // a call has hung already
   bool held = false;                // the last call held its workers
+  bool serial = false;              // buscar started no thread, on no
+                                    // values and on values alike
   bool unholdable = false;          // buscar waits for its workers other
                                     // than by joins: none is held any more
   double untimedMs = 0;             // the untimed calls' time so far

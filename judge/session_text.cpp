@@ -144,7 +144,7 @@ bool readSessionText(const std::string& text, Session& s) {
   }
   for (Finding& f : got.findings) {
     long long status = 0;
-    if (!r.number(status, 0, static_cast<long long>(Status::kNotChecked)) ||
+    if (!r.number(status, 0, static_cast<long long>(Status::kNotApplicable)) ||
         !r.bytes(f.sentence) || !r.bytes(f.log)) {
       return false;
     }

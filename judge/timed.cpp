@@ -380,6 +380,11 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
       return say(lang, Sentence::kTooLittleWork,
                  {fine(f.leastCpuMs), n, seed, fine(ownMs(f.own))});
     case SpeedFault::kOneThread:
+      // One busy thread in every threaded call, as the kernel showed it:
+      // no worker ever scanned.
+      if (f.mostBusyTasks <= 1) {
+        return say(lang, Sentence::kSerialWorked);
+      }
       return say(lang, Sentence::kOneThreadWorked,
                  {figure(100 * f.worstShare, "%.0f")});
     case SpeedFault::kImpossible:

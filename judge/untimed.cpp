@@ -523,6 +523,29 @@ std::string rangeFault(Session& s, const Caller& caller) {
   return bindingFault(s.report.lang, losing);
 }
 
+// Whether buscar, whose call of c started no thread, starts none in any
+// of the threads' cases that have values either, held: a routine that
+// skips its threads only for small cases is not serial. false once a fault
+// has been filed on threads, with settled false.
+bool serialRoutine(Session& s, const Caller& caller, const Case& c,
+                   const Call& call, bool& settled) {
+  settled = true;
+  if (call.reply.starts != 0) {
+    return false;
+  }
+  for (const Case& other : contract::threadCases()) {
+    if (contract::count(other) <= 0 || &other == &c) {
+      continue;
+    }
+    const Call more = run(s, caller, s.plain, other, -1, false, kHeld, true);
+    settled = settleOnCriteria(s, Criterion::kThreads, other, more);
+    if (!settled || more.reply.starts != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Eight threads per call, all running before the first join, each joined,
 // each scanning its own range. The cases run held, then free as in a real
 // run: a routine that keeps the rules only when it notices its workers held
@@ -540,10 +563,20 @@ void checkThreads(Session& s, const Caller& caller) {
       }
       const std::string fault =
           threadFault(s.report.lang, contract::count(c), call.reply);
-      if (!fault.empty()) {
-        fail(s.report, Criterion::kThreads, onCase(s.report.lang, c) + fault);
+      if (fault.empty()) {
+        continue;
+      }
+      // A routine that never starts a thread is told that it is serial,
+      // not that its first case has no values.
+      bool settled = true;
+      s.serial = serialRoutine(s, caller, c, call, settled);
+      if (!settled) {
         return;
       }
+      fail(s.report, Criterion::kThreads,
+           s.serial ? say(s.report.lang, Sentence::kSerial)
+                    : onCase(s.report.lang, c) + fault);
+      return;
     }
   }
   const std::string fault = rangeFault(s, caller);
@@ -633,6 +666,11 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
 // every started worker has been joined. A call that ran right before the
 // failures runs the same way after them: nothing is kept between calls.
 void checkFailedStarts(Session& s, const Caller& caller) {
+  if (s.serial) {
+    leaveNotApplicable(s.report, Criterion::kFailedStarts,
+                       say(s.report.lang, Sentence::kNotApplicable));
+    return;
+  }
   for (const Case& c : contract::failedStartCases()) {
     if (spent(s, Criterion::kFailedStarts) ||
         !failedStartsRight(s, caller, c)) {
@@ -1001,12 +1039,23 @@ void judgeUntimed(Session& s, const Caller& caller) {
   // all begin at once: none has ended before another starts. The memory
   // checks hold them, as the plain runs do, and look for leaks after every
   // call whatever the routine's own settings say.
-  checkSanitizers(s, caller,
-                  {Criterion::kNoRace, "runner_tsan", "ThreadSanitizer",
-                   Sentence::kRace, protocol::kTogether, &kNoEnv},
-                  {Criterion::kNoMemoryError, "runner_asan",
-                   "AddressSanitizer + UndefinedBehaviorSanitizer",
-                   Sentence::kMemoryFault, kHeld, &kLeakCheck});
+  const Sanitized race = {Criterion::kNoRace,  "runner_tsan",
+                          "ThreadSanitizer",   Sentence::kRace,
+                          protocol::kTogether, &kNoEnv};
+  const Sanitized memory = {Criterion::kNoMemoryError,
+                            "runner_asan",
+                            "AddressSanitizer + UndefinedBehaviorSanitizer",
+                            Sentence::kMemoryFault,
+                            kHeld,
+                            &kLeakCheck};
+  // Without threads there is no race to look for.
+  if (s.serial) {
+    leaveNotApplicable(s.report, Criterion::kNoRace,
+                       say(s.report.lang, Sentence::kNotApplicable));
+    checkSanitized(s, caller, memory);
+  } else {
+    checkSanitizers(s, caller, race, memory);
+  }
   checkGrowth(s, caller);
   spent(s, Criterion::kNoHang);
   for (const Criterion id : {Criterion::kValuesReadOnly,

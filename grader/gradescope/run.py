@@ -207,7 +207,8 @@ def student_results(v: results.Verdict, points: dict[str, float], lang: str,
         judged = [c for c in v["criteria"] if c["status"] != "not_judged"]
         failed = sum(1 for c in judged if c["status"] == "fail")
         numbers = {"score": results.fmt_points(got), "max_score": results.fmt_points(total)}
-        head = w(lang, "summary_fail", passed=len(judged) - failed, judged=len(judged),
+        head = w(lang, "summary_fail", passed=sum(1 for c in judged if results.earns(c["status"])),
+                 judged=len(judged),
                  first=results.first_failure(v), **numbers) if failed \
             else w(lang, "summary_pass_judged", **numbers)
         head += "\n" + w(lang, "summary_not_judged", names=", ".join(missing))

@@ -60,7 +60,7 @@ class BadInput(TempCase):
             ("Diego", "yes", "100", ""),
             ("Fede.c", "no", "0", "Fede.c is not a C++ file."),
             ("broken", "no", "0", "does not compile; the compiler's first error: broken.cpp:3:1: error:"),
-            ("sneaky", "no", "5", "fake build sentence"),
+            ("sneaky", "no", "2", "fake build sentence"),
         ]
         self.assertEqual(sorted(rows), sorted(c[0] for c in cases))
         for name, ok, score, first in cases:
@@ -112,7 +112,7 @@ class BadInput(TempCase):
                          {"once.cpp": 2, "always.cpp": 3, "fine.cpp": 1})
         rows = summary(out)
         self.assertEqual((rows["once"]["passed"], rows["once"]["parallelism"]), ("yes", "pass"))
-        self.assertEqual(rows["always"]["passed"], "no")
+        self.assertEqual((rows["always"]["passed"], rows["always"]["score"]), ("error", ""))
         self.assertIn("could not be judged in 3 tries", rows["always"]["first_failure"])
         again = run_grade(subs, out, "--no-sandbox", "--lang", "en", log=log)
         self.assertEqual(again.returncode, 1, again.stderr)
@@ -208,7 +208,7 @@ class InternalError(TempCase):
         for name, reason in [("judge2", "the judge failed (status 2)"), ("omitted", "no verdict"),
                              ("build2", "building the routine failed (status 2)")]:
             with self.subTest(routine=name):
-                self.assertEqual(rows[name]["passed"], "no")
+                self.assertEqual((rows[name]["passed"], rows[name]["score"]), ("error", ""))
                 self.assertIn(reason, rows[name]["first_failure"])
                 self.assertIn(f"⚠ {name}:", done.stdout)
         self.assertTrue((out / ".work" / "judge2").is_dir())  # kept for a look
@@ -323,15 +323,15 @@ class Resume(TempCase):
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": "// fake: fail=answers\n"})
         out = self.tmp / "out"
         self.assertEqual(run_grade(subs, out, "--no-sandbox", log=self.tmp / "l1").returncode, 0)
-        self.assertEqual(summary(out)["b"]["score"], "75")
+        self.assertEqual(summary(out)["b"]["score"], "85")
         pts = self.tmp / "p.ini"
-        pts.write_text("[points]\nanswers = 0\nthreads = 20\n")
+        pts.write_text("[points]\nanswers = 0\nthreads = 30\n")
         done = run_grade(subs, out, "--no-sandbox", "--points", str(pts), log=self.tmp / "l2")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(graded(self.tmp / "l2"), set())
-        self.assertEqual((summary(out)["a"]["score"], summary(out)["b"]["score"]), ("85", "85"))
+        self.assertEqual((summary(out)["a"]["score"], summary(out)["b"]["score"]), ("95", "95"))
         g = json.loads((out / "b" / "results.json").read_text())
-        self.assertEqual(g["tests"][CRITERIA.index("threads")]["max_score"], 20)
+        self.assertEqual(g["tests"][CRITERIA.index("threads")]["max_score"], 30)
         self.assertEqual(run_grade(subs, out, "--no-sandbox", "--again", log=self.tmp / "l3").returncode, 0)
         self.assertEqual(graded(self.tmp / "l3"), {"a.cpp", "b.cpp"})
         # A routine taken out leaves the summary, and the grader says so.
@@ -407,13 +407,13 @@ class OnlyAndPoints(TempCase):
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD, "b.cpp": "// fake: fail=answers\n"})
         out = self.tmp / "out"
         pts = self.tmp / "p.ini"
-        pts.write_text("[points]\nanswers = 0\nthreads = 20\n")
+        pts.write_text("[points]\nanswers = 0\nthreads = 30\n")
         cases = [  # extra options, b's score, says the points were kept
-            (["--points", str(pts)], "85", False),
+            (["--points", str(pts)], "95", False),
+            ([], "95", True),
+            (["--only", "b"], "95", True),
+            (["--points", "default"], "85", False),
             ([], "85", True),
-            (["--only", "b"], "85", True),
-            (["--points", "default"], "75", False),
-            ([], "75", True),
         ]
         for i, (extra, score, kept) in enumerate(cases):
             with self.subTest(run=i, extra=extra):
@@ -507,7 +507,7 @@ class Slurm(TempCase):
         self.assertTrue({"--exclusive", "--partition=p", f"--cpus-per-task={slurm_run.SLURM_CPUS}"} <= set(sbatch))
         self.assertIn(["sinfo", "-h", "-o", "%c", "-p", "p"], calls)
         rows = summary(out)
-        self.assertEqual([rows[n]["passed"] for n in ("a b", "c", "d", "e")], ["yes", "no", "no", "no"])
+        self.assertEqual([rows[n]["passed"] for n in ("a b", "c", "d", "e")], ["yes", "no", "error", "no"])
         self.assertIn("Slurm", rows["d"]["first_failure"])
         # The next run submits only the routine that was lost.
         done, calls = self.grade(argv, self.tmp / "log2")

@@ -3,8 +3,9 @@
 # and the package at work: unpacked into a folder laid out as the platform
 # lays out /autograder, its setup.sh run (no apt-get: the tools are here),
 # then its run_autograder on a right routine, a serial one and one that does
-# not compile, on two processors and on one, each results.json checked, and
-# on an archive the platform left packed and on a wrong upload. As
+# not compile, on two processors and on one, and on one that hangs when it
+# finds an answer, each results.json checked, and on an archive the platform
+# left packed and on a wrong upload. As
 # root, one more run where the container refuses namespaces (no user
 # namespaces, no CAP_SYS_ADMIN): the package grades on the judge's own
 # confinement. The runs on two processors are timed: they hold TIMED_LOCK, so
@@ -216,10 +217,11 @@ class StudentResults(unittest.TestCase):
 
     def test_criteria_not_judged_earn_nothing_and_are_named_in_the_summary(self) -> None:
         points = fake_table().defaults()
+        timed = points["parallelism"] + points["program"]
         cases = [({"parallelism": "not_judged", "program": "not_judged"}, None,
-                  "passes every criterion judged: 90 of 100"),
+                  f"passes every criterion judged: {100 - timed:g} of 100"),
                  ({"threads": "fail", "parallelism": "not_judged", "program": "not_judged"}, 1.2,
-                  "passes 9 of the 10 criteria judged: 80 of 100")]
+                  f"passes 9 of the 10 criteria judged: {100 - timed - points['threads']:g} of 100")]
         for statuses, capacity, head in cases:
             with self.subTest(statuses=statuses):
                 data = platform.student_results(self.verdict(statuses), points, "en", fake_table(), capacity)
@@ -284,7 +286,8 @@ class OnThePlatform(unittest.TestCase):
         assert setup.returncode == 0, setup.stdout[-3000:] + setup.stderr[-3000:]
         cpus = sorted(os.sched_getaffinity(0))
         cls.two, cls.one = cpus[-2:], cpus[-1:]
-        cls.total = sum(fake_table().defaults().values()) + 15 - 5   # answers 40, program 0
+        cls.points = dict(fake_table().defaults(), answers=40, program=0)
+        cls.total = sum(cls.points.values())
 
     @classmethod
     def tearDownClass(cls) -> None:
@@ -328,18 +331,32 @@ class OnThePlatform(unittest.TestCase):
             self.assertEqual(data["score"], self.total)
             self.assertGreater(data["leaderboard"][0]["value"], 1.5)
 
+        # What only a routine with threads can meet is not applicable, and earns nothing.
         data, tests, _ = self.grade({"serial.cpp": (FIXTURES / "serial.cpp").read_text()}, self.two)
+        lost = ("threads", "failed_starts", "no_race", "parallelism", "program")
         self.assertEqual([c for c, t in tests.items() if t["status"] == "failed" and not self.busy(t)],
-                         [c for c in ("threads", "parallelism", "program") if not self.busy(tests[c])])
-        self.assertEqual(data["score"], self.total - 10 - 5)
+                         [c for c in lost if not self.busy(tests[c])])
+        self.assertEqual(tests["no_race"]["output"], "not applicable: buscar started no thread.")
+        self.assertEqual(data["score"], self.total - sum(self.points[c] for c in lost))
 
         data, tests, _ = self.grade({"rota.cxx": BROKEN}, self.two)
         self.assertEqual(data["score"], 0)
         self.assertIn("rota.cxx:2", tests["compiles"]["output"])
 
+    def test_a_routine_that_hangs_gets_a_finished_result(self) -> None:
+        """Its caller holds a lock while it joins, and a worker that finds an
+        answer waits on it: the hang is the routine's, told in its result."""
+        hang = (Path(__file__).resolve().parent / "class_fixtures" / "hang_when_found.cpp").read_text()
+        data, tests, stdout = self.grade({"hang.cpp": hang}, self.two)
+        self.assertNotIn("judge failed", stdout + json.dumps(data, ensure_ascii=False))
+        self.assertEqual(tests["answers"]["status"], "failed")
+        self.assertIn("did not return within", tests["answers"]["output"])
+        self.assertTrue(any(t["output"].startswith("not checked") for t in tests.values()), data)
+
     def test_on_one_processor_the_timed_criteria_are_not_judged(self) -> None:
         for name, text, failed in [("buscar.cpp", own_routine(), []),
-                                   ("serial.cpp", (FIXTURES / "serial.cpp").read_text(), ["threads"])]:
+                                   ("serial.cpp", (FIXTURES / "serial.cpp").read_text(),
+                                    ["threads", "failed_starts", "no_race"])]:
             with self.subTest(routine=name):
                 data, tests, stdout = self.grade({name: text}, self.one)
                 self.assertIn("the timed part is not run", stdout)
@@ -349,7 +366,8 @@ class OnThePlatform(unittest.TestCase):
                                                                     "routine gave it fewer than two processors (1)"))
                 self.assertEqual([c for c, t in tests.items() if t["status"] == "failed" and c not in
                                   ("parallelism", "program")], failed)
-                self.assertEqual(data["score"], self.total - 5 - (10 if failed else 0))
+                self.assertEqual(data["score"],
+                                 self.total - self.points["parallelism"] - sum(self.points[c] for c in failed))
                 self.assertIn("Not judged on this machine, and so without points: Parallelism", data["output"])
         data, tests, _ = self.grade({"rota.cxx": BROKEN}, self.one)
         self.assertEqual((data["score"], tests["compiles"]["status"]), (0, "failed"))

@@ -110,7 +110,8 @@ class BadReports(TempCase):
         self.assertEqual(rows["fine"]["passed"], "yes")
         for k in kinds:
             with self.subTest(corrupt=k):
-                self.assertEqual(rows[k]["passed"], "no")
+                # Not graded to the end: no score a gradebook could take.
+                self.assertEqual((rows[k]["passed"], rows[k]["score"]), ("error", ""))
                 self.assertIn("the judge failed (status ", rows[k]["first_failure"])
                 self.assertIn(f"⚠ {k}:", done.stdout)
                 # Why, for the instructor only.

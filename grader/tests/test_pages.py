@@ -225,7 +225,7 @@ class InTheBrowser(unittest.TestCase):
         self.assertEqual(counts, {"routines": 12, "passed": 6, "failed": 5, "incomplete": 1, "pending": 0})
         bars = dom.find("g", **{"class": "bar"})
         self.assertEqual(len(bars), 10)
-        self.assertEqual([int(b.attrs["data-count"]) for b in bars], [1, 0, 0, 0, 0, 0, 0, 1, 0, 10])
+        self.assertEqual([int(b.attrs["data-count"]) for b in bars], [1, 0, 0, 0, 0, 0, 0, 0, 4, 7])
         points = dom.find("g", **{"class": "point"})
         graded = [name for name in self.names() if name != "broken"]   # broken has no speedups
         self.assertEqual(sorted(p.attrs["data-routine"] for p in points), sorted(graded))
@@ -251,7 +251,7 @@ class InTheBrowser(unittest.TestCase):
         rows = [e for e in dom.find("tr") if "data-i" in e.attrs]
         names = [self.row_name(dom, r) for r in rows]
         self.assertEqual(names, [*(n for n in self.names() if n not in STATE and n != "broken"),
-                                 "Lento también", "Ocupada", "Slow", "Zoë Østergård-Ærø", "Muñoz Pérez, José",
+                                 "Zoë Østergård-Ærø", "Muñoz Pérez, José", "Lento también", "Ocupada", "Slow",
                                  "broken"])
         # Each routine links to its own page, which its results.json matches.
         links = {a.text: a.attrs["href"] for a in dom.find("a")}

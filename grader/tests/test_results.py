@@ -46,7 +46,7 @@ class Summary(unittest.TestCase):
         self.assertEqual(list(rows[0]), results.summary_columns(self.points))
         self.assertEqual([r["passed"] for r in rows], ["yes", "no", "no"])
         self.assertEqual(rows[0]["score"], "100")
-        self.assertEqual(rows[1]["score"], str(100 - 10 - 5))      # skip keeps its points
+        self.assertEqual(rows[1]["score"], str(100 - 5 - 10))      # skip keeps its points
         self.assertEqual((rows[1]["no_race"], rows[1]["parallelism"]), ("fail", "skip"))
         self.assertEqual(rows[1]["first_failure"], "A data race between two threads.")
         self.assertEqual((rows[0]["speedup_own"], rows[0]["speedup_ref"]), ("3.14", ""))
@@ -54,10 +54,10 @@ class Summary(unittest.TestCase):
     def test_markdown(self) -> None:
         md = results.summary_md(CLASS, self.points)
         self.assertIn("- Passed: 1", md)
-        self.assertIn("| No data race | 10 | 1 |", md)
+        self.assertIn("| No data race | 5 | 1 |", md)
         es = results.summary_md(CLASS + [results.pending("x", "x")], self.points, "es")
         for line in ("# Resultados", "- Pasan: 1", "- No pasan: 2", "- Pendientes (aún sin corregir): 1",
-                     "| x | pendiente |", "| Sin carreras de datos | 10 | 1 |",
+                     "| x | pendiente |", "| Sin carreras de datos | 5 | 1 |",
                      "| rutina | pasa | puntaje | Compila | Sin nombres del sistema | Respuestas | Hilos |"):
             self.assertIn(line, es)
         row = next(l for l in es.splitlines() if l.startswith("| racy"))
@@ -147,8 +147,8 @@ class PerRoutine(TempCase):
         self.assertIn("test 2's speedup is 2.00", p["program"]["output"])
         self.assertEqual(results.gradescope(CLASS[0], self.points, "en")["leaderboard"][0]["value"], 0)
         self.assertEqual((by["no_race"]["status"], by["no_race"]["score"], by["no_race"]["max_score"]),
-                         ("failed", 0, 10))
-        self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("passed", 5))
+                         ("failed", 0, 5))
+        self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("passed", 20))
         self.assertTrue(by["parallelism"]["output"].startswith("Skipped"))
         json.dumps(g)
 
@@ -158,7 +158,7 @@ class PerRoutine(TempCase):
                          if c["id"] in ("parallelism", "program") else c for c in v["criteria"]]
         v["error"] = "the timed part could not be judged in 3 tries"
         g = results.gradescope(v, self.points, "en")
-        self.assertEqual(g["score"], 90)
+        self.assertEqual(g["score"], 70)
         by = {t["tags"][0]: t for t in g["tests"]}
         self.assertEqual((by["parallelism"]["status"], by["parallelism"]["score"]), ("failed", 0))
         self.assertTrue(by["parallelism"]["output"].startswith("Not judged: the lane was busy."))

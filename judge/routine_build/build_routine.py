@@ -1215,8 +1215,10 @@ def check_names(tools: Tools, lang: str) -> Optional[Outcome]:
         if not any(n == BUSCAR and k not in UNDEFINED_KINDS
                    for n, k in symbols):
             buscar_everywhere = False
+    # Without buscar nothing links: the routine does not build.
     if not buscar_everywhere:
-        return Outcome(EXIT_NAMES, True, False, text_of("no_buscar", lang))
+        return Outcome(EXIT_NO_COMPILE, False, None,
+                       text_of("no_buscar", lang))
     if starters:
         names = sorted({"std::thread" if n.startswith("_ZNSt6thread") else d
                         for n, d in zip(starters, tools.demangle(starters))})
@@ -1314,8 +1316,6 @@ def build(tools: Tools, routine: str, lang: str) -> Outcome:
     if found.source is None:
         return Outcome(EXIT_NO_COMPILE, False, None, found.sentence(lang))
     reason = routine_is_text(found.source)
-    if reason == "empty":
-        return Outcome(EXIT_NAMES, True, False, text_of(reason, lang))
     if reason is not None:
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of(reason, lang, limit=MAX_ROUTINE_BYTES))

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,7 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
                                     Sentence::kSkip,
                                     Sentence::kNotJudged,
                                     Sentence::kNotCheckedWord,
+                                    Sentence::kNotApplicableWord,
                                     Sentence::kJudgeFrames};
   for (int i = 0; i < static_cast<int>(Sentence::kCount); ++i) {
     const auto s = static_cast<Sentence>(i);
@@ -190,6 +193,33 @@ TEST(Criteria, EachPartReportsTheTablesCriteriaOfThatPartInOrder) {
   EXPECT_TRUE(judge::timed(Criterion::kParallelism));
   EXPECT_TRUE(judge::timed(Criterion::kProgram));
   EXPECT_FALSE(judge::timed(Criterion::kNoMemoryError));
+}
+
+// The ids of judge/states.json, in its order: the one list of the states
+// that a criterion can have, which the grader and the schema read too.
+std::vector<std::string> listedStates() {
+  std::ifstream in(BUSCAR_STATES_JSON);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string j = text.str();
+  std::vector<std::string> ids;
+  const std::string key = "{\"id\": \"";
+  for (std::size_t at = j.find(key); at != std::string::npos;
+       at = j.find(key, at + 1)) {
+    const std::size_t from = at + key.size();
+    ids.push_back(j.substr(from, j.find('"', from) - from));
+  }
+  return ids;
+}
+
+TEST(States, TheJudgesStatusesAreTheListsInItsOrder) {
+  std::vector<std::string> own;
+  for (int i = static_cast<int>(judge::Status::kPass);
+       i <= static_cast<int>(judge::Status::kNotApplicable); ++i) {
+    own.emplace_back(judge::statusName(static_cast<judge::Status>(i)));
+  }
+  EXPECT_EQ(own, listedStates());
+  EXPECT_STREQ(judge::statusName(judge::Status::kNotRun), "not_run");
 }
 
 }  // namespace

@@ -370,10 +370,11 @@ class NamesTest(unittest.TestCase):
     def test_buscar_with_another_signature(self) -> None:
         assert KIT is not None
         b = Build(fixture("no_buscar.cpp"), KIT.plain)
-        self.assertEqual(b.status, 4)
+        # Without buscar nothing links: the routine does not build.
+        self.assertEqual(b.status, 3)
         assert b.report is not None
         self.assertEqual((b.report["compiles"], b.report["names_ok"],
-                          b.report["names"]), (True, False, []))
+                          b.report["names"]), (False, None, []))
         self.assertIn("search/buscar.h", b.report["sentence"])
         self.assertIn(build_routine.BUSCAR_DECLARATION, b.report["sentence"])
 
@@ -547,8 +548,10 @@ class FailuresTest(unittest.TestCase):
         for label, data in {"empty": b"", "blanks": b"  \n\t\n"}.items():
             with self.subTest(case=label):
                 b = Build(self.write(label + ".cpp", data), KIT.plain)
-                self.assertEqual(b.status, 4)
+                self.assertEqual(b.status, 3)
                 assert b.report is not None
+                self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                                 (False, None))
                 self.assertEqual(b.report["sentence"],
                                  build_routine.text_of("empty", "en"))
                 self.assertNotIn(" -c ", b.report["log"])

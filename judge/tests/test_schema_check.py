@@ -18,6 +18,7 @@ sys.path.insert(0, JUDGE)
 import schema_check  # noqa: E402
 
 REPORT_SCHEMA = os.path.join(JUDGE, "report.schema.json")
+STATES = os.path.join(JUDGE, "states.json")
 
 
 def report() -> dict[str, Any]:
@@ -134,6 +135,19 @@ class ReportSchema(unittest.TestCase):
                 r = copy.deepcopy(report())
                 change(r)
                 self.assertNotEqual(schema_check.errors(self.schema, r), [])
+
+    def test_every_state_of_the_list_holds_in_a_criterion_and_in_the_program(self) -> None:
+        with open(STATES, encoding="utf-8") as f:
+            ids = [s["id"] for s in json.load(f)["states"]]
+        props = self.schema["properties"]
+        self.assertEqual(props["criteria"]["items"]["properties"]["status"]["enum"], ids)
+        self.assertEqual(props["program"]["properties"]["status"]["enum"], ids)
+        for state in ids:
+            with self.subTest(state):
+                r = report()
+                r["criteria"][0]["status"] = state
+                r["program"]["status"] = state
+                self.assertEqual(schema_check.errors(self.schema, r), [])
 
 
 if __name__ == "__main__":

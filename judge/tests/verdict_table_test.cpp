@@ -427,6 +427,24 @@ void returnsAtOnceWithoutValues(const Asked& a, Call& call) {
   }
 }
 
+// A serial routine: no call starts a thread, on any runner; it scans in the
+// calling thread, so its answers stay right.
+void serial(const Asked& /*a*/, Call& call) {
+  call.reply.starts = 0;
+  call.reply.started = 0;
+  call.reply.joins = 0;
+  call.reply.startsBeforeFirstJoin = 0;
+  call.reply.firstJoined = -1;
+}
+
+// Threads only from six values on: no serial routine, whatever its small
+// cases show.
+void serialWhenSmall(const Asked& a, Call& call) {
+  if (nOf(a.q) <= 5) {
+    serial(a, call);
+  }
+}
+
 bool aboveSixtyFour(const CallRequest& q, const Call& /*sound*/) {
   return nOf(q) > 64;
 }
@@ -843,6 +861,10 @@ void ownOnThreads(Call& c) {
 }
 void manyThreads(Call& c) { c.observed.busyTasks = 12; }
 void oneThread(Call& c) { c.observed.busiestMs = 0.9 * c.observed.cpuMs; }
+void callerAlone(Call& c) {
+  c.observed.busyTasks = 1;
+  c.observed.busiestMs = c.observed.cpuMs;
+}
 void tooFast(Call& c) { c.ms /= 100; }
 void otherProcesses(Call& c) { c.observed.othersMs = 1e9; }
 void wrongAnswer(Call& c) { c.reply.answer ^= 1; }
@@ -981,6 +1003,7 @@ constexpr Status kSkip = Status::kSkip;
 constexpr Status kNotJudged = Status::kNotJudged;
 constexpr Status kNotChecked = Status::kNotChecked;
 constexpr Status kNotRun = Status::kNotRun;
+constexpr Status kNotApplicable = Status::kNotApplicable;
 
 const std::vector<Row>& rows() {
   using C = Criterion;
@@ -1052,6 +1075,11 @@ const std::vector<Row>& rows() {
       {"unexplained", kU, unexplained, C::kAnswers, kFail, {S::kWrongAnswer, S::kUnexplained}},
       // Threads.
       {"four starts", kU, inThreadCallsWithValues<fourStarts>, C::kThreads, kFail, {S::kOnCase, S::kStartCount}},
+      {"serial", kU, serial, C::kThreads, kFail, {S::kSerial}, {}, nullptr, 8, 8, false, nullptr, {S::kOnCase, S::kStartCountNoValues}},
+      {"serial, failed starts", kU, serial, C::kFailedStarts, kNotApplicable, {S::kNotApplicable}},
+      {"serial, no race", kU, serial, C::kNoRace, kNotApplicable, {S::kNotApplicable}},
+      {"serial, answers", kU, serial, C::kAnswers, kPass},
+      {"serial when small", kU, serialWhenSmall, C::kThreads, kFail, {S::kOnCase, S::kStartCountNoValues}, {}, nullptr, 8, 8, false, nullptr, {S::kSerial}},
       {"no thread without values", kU, returnsAtOnceWithoutValues, C::kThreads, kFail, {S::kOnCase, S::kStartCountNoValues}, {}, nullptr, 8, 8, false, nullptr, {S::kStartCount}},
       {"a hundred starts", kU, inThreadCalls<hundredStarts>, C::kThreads, kFail, {S::kOnCase, S::kTooManyStarts}},
       {"joins early", kU, inThreadCalls<joinedEarly>, C::kThreads, kFail, {S::kOnCase, S::kJoinedEarly}},
@@ -1123,6 +1151,7 @@ const std::vector<Row>& rows() {
       {"threads do no work", kT, onThreaded<noWork>, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
       {"too little work", kT, onThreaded<lessWork>, C::kParallelism, kFail, {S::kTooLittleWork}},
       {"one thread works", kT, onThreaded<oneThread>, C::kParallelism, kFail, {S::kOneThreadWorked}},
+      {"the caller alone works", kT, onThreaded<callerAlone>, C::kParallelism, kFail, {S::kSerialWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kOneThreadWorked}},
       {"impossible speedup", kT, onThreaded<tooFast>, C::kParallelism, kFail, {S::kImpossibleSpeedup}},
       {"other processes", kT, onThreaded<otherProcesses>, C::kParallelism, kFail, {S::kOtherProcesses}},
       {"no overlap", kT, onThreaded<noOverlap>, C::kParallelism, kFail, {S::kParallelismSlow}},
@@ -1179,6 +1208,7 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kSkip,
       S::kNotJudged,
       S::kNotCheckedWord,
+      S::kNotApplicableWord,
       S::kJudgeFrames,
       S::kCriterionAnswers,
       S::kCriterionThreads,
