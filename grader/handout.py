@@ -36,6 +36,7 @@ SKIPPED = ("tests", "__pycache__", "build")
 PRESETS = {
     "configurePresets": ("base", "check", "program"),
     "buildPresets": ("check", "check-run", "program", "program-run"),
+    "testPresets": ("check-status",),
     "workflowPresets": ("check", "program"),
 }
 ROUTINE = "search/buscar.cpp"
@@ -72,7 +73,6 @@ def presets(root: Path = ROOT) -> str:
     for p in raw["configurePresets"]:
         if "BUSCAR_ROUTINE" in p.get("cacheVariables", {}):
             p["cacheVariables"]["BUSCAR_HANDOUT"] = "ON"
-    raw.pop("testPresets", None)
     return json.dumps(raw, indent=2, ensure_ascii=False) + "\n"
 
 

@@ -13,15 +13,16 @@ import shutil
 import subprocess
 import sys
 import unittest
+import zipfile
 from pathlib import Path
 
 from grader import sandbox
 from grader.tests import ordinary_user
-from grader.tests.gradelib import GRADE, ROOT, TempCase, real_kit_missing, summary
+from grader.tests.gradelib import GRADE, ROOT, TempCase, own_routine, real_kit_missing, summary
 
 NO_KIT = real_kit_missing()
 FIXTURES = Path(__file__).resolve().parent / "class_fixtures"
-CLASS = {"Ana.cpp": ROOT / "search" / "buscar.cpp", "Elena.cpp": FIXTURES / "hang_when_found.cpp",
+CLASS = {"Elena.cpp": FIXTURES / "hang_when_found.cpp",
          "Dora.cpp": FIXTURES / "debug_printf.cpp", "Vacio.cpp": FIXTURES / "empty.cpp",
          "Sergio.cpp": FIXTURES.parent / "gradescope_fixtures" / "serial.cpp"}
 BUILD = ("compiles", "no_system_names")
@@ -44,6 +45,10 @@ class ClassFinished(TempCase):
         subs.mkdir()
         for name, source in CLASS.items():
             shutil.copy(source, subs / name)
+        # A right routine, handed in as one file and as an archive of it.
+        (subs / "Ana.cpp").write_text(own_routine(), encoding="utf-8")
+        with zipfile.ZipFile(subs / "Zoe.zip", "w") as z:
+            z.writestr("Zoe/buscar.cpp", own_routine())
         if prefix:
             os.chmod(self.tmp, 0o755)
             ordinary_user.give(ordinary_user.ensure(), self.tmp)  # type: ignore[arg-type]
@@ -62,8 +67,11 @@ class ClassFinished(TempCase):
                 self.assertNotEqual(row["score"], "")
                 feedback = (out / name / "results.json").read_text(encoding="utf-8")
                 self.assertNotIn("judge failed", feedback)
-        ana, elena, dora, sergio, vacio = (rows[n] for n in ("Ana", "Elena", "Dora", "Sergio", "Vacio"))
-        self.assertEqual([ana[c] for c in BUILD + UNTIMED], ["pass"] * 10, (out / "Ana" / "report.txt").read_text())
+        ana, elena, dora, sergio, vacio, zoe = (rows[n] for n in ("Ana", "Elena", "Dora", "Sergio", "Vacio", "Zoe"))
+        for right, row in (("Ana", ana), ("Zoe", zoe)):
+            self.assertEqual([row[c] for c in BUILD + UNTIMED], ["pass"] * 10,
+                             (out / right / "report.txt").read_text())
+        self.assertEqual(zoe["student"], "Zoe")
         # The hang is told once and stops what it kept from being checked;
         # its timed part is finished as the judge reports it.
         self.assertIn("did not return within", elena["first_failure"])
@@ -82,7 +90,7 @@ class ClassFinished(TempCase):
         # The same command again grades nothing: every row is final.
         again = self.grade(prefix, python, subs, out)
         self.assertEqual(again.returncode, 0, again.stdout[-4000:] + again.stderr[-4000:])
-        self.assertIn("5 routines were graded already and did not change", again.stdout)
+        self.assertIn("6 routines were graded already and did not change", again.stdout)
         self.assertNotIn("running:", again.stdout)
         kept = {n: json.loads((out / n / "results.json").read_text())["extra_data"]["verdict"] for n in rows}
         self.assertEqual(kept, verdicts)

@@ -373,7 +373,7 @@ class OnThePlatform(unittest.TestCase):
         self.assertEqual((data["score"], tests["compiles"]["status"]), (0, "failed"))
 
     def test_an_archive_left_packed_is_graded_and_a_wrong_upload_said_once(self) -> None:
-        right = (ROOT / "search" / "buscar.cpp").read_bytes()
+        right = own_routine().encode()
         submit(self.root, {})
         with tarfile.open(self.root / "submission" / "entrega.tar.gz", "w:gz") as tf:
             info = tarfile.TarInfo("entrega/buscar.cpp")

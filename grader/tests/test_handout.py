@@ -81,7 +81,7 @@ class Contents(TempCase):
                                  ["search/buscar.cpp", "search/buscar.h"])
                 presets = json.loads(files["CMakePresets.json"])
                 self.assertEqual({p["name"] for p in presets["workflowPresets"]}, {"check", "program"})
-                self.assertNotIn("testPresets", presets)
+                self.assertEqual([p["name"] for p in presets["testPresets"]], ["check-status"])
                 self.assertEqual(definitions(list(files.items())), ["search/buscar.cpp"])
 
     def test_the_package_carries_the_skeleton_and_no_working_routine(self) -> None:
@@ -130,7 +130,7 @@ class AtWork(TempCase):
         self.assertNotEqual(status, 0, out)
         verdicts = {c["id"]: c for c in report["criteria"]}
         self.assertEqual(verdicts["threads"]["status"], "fail", out)
-        self.assertIn("buscar started 0 POSIX threads (pthread_create) where it must start eight",
+        self.assertIn("buscar is serial: it started no thread (pthread_create) in any call",
                       verdicts["threads"]["sentence"])
         self.assertIn("The routine fails", out)
 
