@@ -33,15 +33,20 @@
 # Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
 # must not (or does not define buscar, or is empty, or starts threads or
 # processes behind the seam, or makes system calls of its own, or names the
-# sanitizers' attributes or interfaces, or includes a file that is not its
-# own), 2 usage or internal error (then no
-# build.json, one line on standard error).
+# sanitizers' attributes or interfaces, or tests for them, or holds inline
+# assembly, or includes a file that is not its own), 2 usage or internal
+# error (then no build.json, one line on standard error).
 #
 # The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
-# __tsan_*, __asan_*, __lsan_*, __msan_*) are refused in the routine's own
-# code as the preprocessor gives it, macros expanded, in every variant: an
-# attribute leaves no symbol in the object, and a call may stand behind
-# #ifdef __SANITIZE_THREAD__. The same pass refuses an include of what is
+# with any underscores, #pragma clang attribute, __tsan_*, __asan_*,
+# __lsan_*, __msan_*), tests of whether a sanitizer builds the routine
+# (__SANITIZE_THREAD__, __SANITIZE_ADDRESS__, __has_feature), and inline
+# assembly, which no sanitizer instruments, are refused in the routine's own
+# code both as the preprocessor gives it, macros expanded, in every variant
+# (an attribute leaves no symbol in the object, and a call may stand behind
+# #ifdef __SANITIZE_THREAD__), and as written, comments gone, where the
+# directives that the preprocessor consumes still stand. Inline assembly is
+# told only once the objects pass, so that a raw system call is told as one. The same pass refuses an include of what is
 # not a regular file (/dev/zero), which clang would read as empty; of a
 # working routine that the kit names (this project's, its tests'), by any
 # path or as a copy, which would pass in the routine's place; and of any
