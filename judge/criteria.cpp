@@ -67,7 +67,7 @@ const std::vector<CriterionRow> kTable = {
      {},
      {"empty", "names", "thread_starters", "raw_syscall", "instruction_in",
       "syscall_function", "and_more", "include_refused", "include_outside",
-      "sanitizer_controls", "no_buscar"}},
+      "sanitizer_controls", "sanitizer_tests", "inline_assembly", "no_buscar"}},
     {"answers",
      Part::kUntimed,
      Criterion::kAnswers,
