@@ -67,7 +67,7 @@ const std::vector<CriterionRow> kTable = {
      {},
      {"names", "thread_starters", "raw_syscall", "instruction_in",
       "syscall_function", "and_more", "include_refused", "include_outside",
-      "sanitizer_controls"}},
+      "sanitizer_controls", "sanitizer_tests", "inline_assembly"}},
     {"answers",
      Part::kUntimed,
      Criterion::kAnswers,

@@ -33,15 +33,20 @@
 # Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
 # must not (or does not define buscar, or is empty, or starts threads or
 # processes behind the seam, or makes system calls of its own, or names the
-# sanitizers' attributes or interfaces, or includes a file that is not its
-# own), 2 usage or internal error (then no
-# build.json, one line on standard error).
+# sanitizers' attributes or interfaces, or tests for them, or holds inline
+# assembly, or includes a file that is not its own), 2 usage or internal
+# error (then no build.json, one line on standard error).
 #
 # The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
-# __tsan_*, __asan_*, __lsan_*, __msan_*) are refused in the routine's own
-# code as the preprocessor gives it, macros expanded, in every variant: an
-# attribute leaves no symbol in the object, and a call may stand behind
-# #ifdef __SANITIZE_THREAD__. The same pass refuses an include of what is
+# with any underscores, #pragma clang attribute, __tsan_*, __asan_*,
+# __lsan_*, __msan_*), tests of whether a sanitizer builds the routine
+# (__SANITIZE_THREAD__, __SANITIZE_ADDRESS__, __has_feature), and inline
+# assembly, which no sanitizer instruments, are refused in the routine's own
+# code both as the preprocessor gives it, macros expanded, in every variant
+# (an attribute leaves no symbol in the object, and a call may stand behind
+# #ifdef __SANITIZE_THREAD__), and as written, comments gone, where the
+# directives that the preprocessor consumes still stand. Inline assembly is
+# told only once the objects pass, so that a raw system call is told as one. The same pass refuses an include of what is
 # not a regular file (/dev/zero), which clang would read as empty; of a
 # working routine that the kit names (this project's, its tests'), by any
 # path or as a copy, which would pass in the routine's place; and of any
@@ -319,16 +324,46 @@ SENTENCES: dict[str, dict[str, str]] = {
     },
     "sanitizer_controls": {
         "en": "The routine turns off or steers the sanitizers that check it: "
-              "{names}. The sanitizers' attributes (no_sanitize and its kin) "
-              "and interfaces (__tsan_*, __asan_*, __lsan_*, __msan_*) are "
-              "refused, since the race and memory checks must see all of the "
-              "routine's code as the compiler builds it.",
+              "{names}. The sanitizers' attributes (no_sanitize and its kin, "
+              "in any spelling, and #pragma clang attribute) and interfaces "
+              "(__tsan_*, __asan_*, __lsan_*, __msan_*) are refused, since "
+              "the race and memory checks must see all of the routine's code "
+              "as the compiler builds it: remove them, and guard what the "
+              "threads share with a mutex or std::atomic.",
         "es": "La rutina apaga o dirige a los sanitizadores que la revisan: "
               "{names}. Se rechazan los atributos de los sanitizadores "
-              "(no_sanitize y sus parientes) y sus interfaces (__tsan_*, "
+              "(no_sanitize y sus parientes, escritos de cualquier forma, y "
+              "#pragma clang attribute) y sus interfaces (__tsan_*, "
               "__asan_*, __lsan_*, __msan_*), porque las revisiones de "
               "carreras y de memoria deben ver todo el código de la rutina "
-              "tal como lo compila el compilador.",
+              "tal como lo compila el compilador: quítelos, y proteja lo "
+              "que los hilos comparten con un mutex o std::atomic.",
+    },
+    "sanitizer_tests": {
+        "en": "The routine asks whether a sanitizer builds it: {names}. "
+              "Every build must run the same code, since the race and memory "
+              "checks judge the others by it: remove the tests of "
+              "__SANITIZE_THREAD__, __SANITIZE_ADDRESS__ and __has_feature, "
+              "and write one buscar, with a mutex or std::atomic for what "
+              "the threads share and no memory left unfreed.",
+        "es": "La rutina pregunta si la compila un sanitizador: {names}. "
+              "Toda compilación debe ejecutar el mismo código, porque las "
+              "revisiones de carreras y de memoria juzgan a las demás por "
+              "ella: quite las pruebas de __SANITIZE_THREAD__, "
+              "__SANITIZE_ADDRESS__ y __has_feature, y escriba un solo "
+              "buscar, con un mutex o std::atomic para lo que los hilos "
+              "comparten y sin memoria sin liberar.",
+    },
+    "inline_assembly": {
+        "en": "The routine holds inline assembly: {names}. No sanitizer "
+              "sees what assembly does, so the race and memory checks could "
+              "not check it: write buscar in C++ alone, with a mutex or "
+              "std::atomic for what the threads share.",
+        "es": "La rutina contiene ensamblador en línea: {names}. Ningún "
+              "sanitizador ve lo que hace el ensamblador, así que las "
+              "revisiones de carreras y de memoria no podrían revisarlo: "
+              "escriba buscar solo en C++, con un mutex o std::atomic para "
+              "lo que los hilos comparten.",
     },
     "no_buscar": {
         "en": "The routine does not define buscar as search/buscar.h declares "
@@ -1005,14 +1040,85 @@ def compile_all(tools: Tools, source: Source, includes: list[str],
 LINE_MARKER = re.compile(r'^# \d+ "((?:[^"\\]|\\.)*)"((?: \d)*)\s*$')
 MARKER_ESCAPE = re.compile(r"\\([0-7]{1,3}|.)")
 # The sanitizers' attributes and interfaces, as they stand in the routine's
-# code once its macros are expanded: no_sanitize and its kin turn a check
-# off for a function, __tsan_ignore_* and the like hide what a function
-# does, and an option string in a pragma or attribute ("-fno-sanitize=...")
-# undoes the flags.
-SANITIZER_CONTROLS = re.compile(
-    r"\b(?:no_sanitize\w*|no_address_safety_analysis"
-    r"|disable_sanitizer_instrumentation"
-    r"|__(?:tsan|asan|lsan|msan|ubsan|sanitizer)_\w+)|no-sanitize[\w=,-]*")
+# code: no_sanitize and its kin turn a check off for a function, whatever
+# underscores wrap them and whichever of __attribute__, [[gnu::...]] or
+# [[clang::...]] carries them; __tsan_ignore_* and the like hide what a
+# function does. Matched against whole identifiers, outside string literals
+# and comments, so that a word in a string is no attribute.
+CONTROL_NAME = re.compile(
+    r"_*(?:no_sanitize\w*|no_address_safety_analysis\w*"
+    r"|disable_sanitizer_instrumentation\w*)"
+    r"|__(?:tsan|asan|lsan|msan|ubsan|sanitizer)_\w+")
+# An option string in a pragma or attribute ("-fno-sanitize=...") undoes the
+# flags: looked for in the whole line, strings too.
+OPTION_CONTROL = re.compile(r"no-sanitize[\w=,-]*")
+# A pragma that lays attributes on every function that follows.
+PRAGMA_CONTROL = re.compile(r"^\s*#\s*pragma\s+clang\s+attribute\b")
+# What tells a routine that a sanitizer builds it: g++'s macros, clang's
+# features (thread_sanitizer, address_sanitizer, ...), and __has_feature
+# itself, so that no build may differ from the others in what it does.
+TEST_NAME = re.compile(r"__has_feature|__has_extension|\w*SANITIZE\w*"
+                       r"|\w+_sanitizer")
+# Inline assembly, which no sanitizer instruments.
+ASSEMBLY_NAME = re.compile(r"asm|__asm|__asm__")
+# The tokens of C++ as far as telling an identifier from a literal or a
+# comment goes: a pp-number (1'000'000) is one token, so that its digit
+# separators open no character literal.
+TOKEN = re.compile(r"""
+    (?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))
+  | (?:u8|[uUL])?R"(?P<delim>[^ ()\\\t\n]{0,16})\(.*?\)(?P=delim)"
+  | (?:u8|[uUL])?"(?:[^"\\\n]|\\.)*"?
+  | (?:u8|[uUL])?'(?:[^'\\\n]|\\.)*'?
+  | \.?[0-9](?:[eEpP][+-]|'(?=\w)|[\w.])*
+  | (?P<name>[A-Za-z_$][\w$]*)
+  | .""", re.S | re.X)
+LINE_SPLICE = re.compile(r"\\[ \t]*\r?\n")
+
+
+@dataclasses.dataclass
+class Unseen:
+    """What of a routine's code the sanitizers cannot see or would be told
+    of, each name once, in order."""
+    controls: list[str] = dataclasses.field(default_factory=list)
+    tests: list[str] = dataclasses.field(default_factory=list)
+    assembly: list[str] = dataclasses.field(default_factory=list)
+
+    def add(self, other: "Unseen") -> None:
+        for mine, theirs in ((self.controls, other.controls),
+                             (self.tests, other.tests),
+                             (self.assembly, other.assembly)):
+            mine += [n for n in theirs if n not in mine]
+
+
+def identifiers(code: str) -> list[str]:
+    """The identifiers of code, in order, its comments and literals
+    skipped, its line splices joined first."""
+    code = LINE_SPLICE.sub("", code)
+    return [m.group("name") for m in TOKEN.finditer(code)
+            if m.group("name") is not None]
+
+
+def unseen_in(code: str) -> Unseen:
+    """Sorts the identifiers, options and pragmas of code (a source as
+    written, or the routine's own lines of the preprocessor's output)."""
+    found = Unseen()
+    for name in identifiers(code):
+        if CONTROL_NAME.fullmatch(name):
+            group = found.controls
+        elif TEST_NAME.fullmatch(name):
+            group = found.tests
+        elif ASSEMBLY_NAME.fullmatch(name):
+            group = found.assembly
+        else:
+            continue
+        if name not in group:
+            group.append(name)
+    for line in LINE_SPLICE.sub("", code).splitlines():
+        names = OPTION_CONTROL.findall(line)
+        if PRAGMA_CONTROL.match(line):
+            names.append("#pragma clang attribute")
+        found.controls += [n for n in names if n not in found.controls]
+    return found
 
 
 def marker_path(text: str) -> str:
@@ -1031,11 +1137,12 @@ def marker_path(text: str) -> str:
 class Preprocessed:
     """What the preprocessor's output shows: the files that were included
     (as the markers name them), those of them that the compiler found as
-    system headers, and the sanitizer controls in the routine's own lines,
-    each once, in order."""
+    system headers, those whose lines are the routine's own, and what the
+    sanitizers cannot see in the routine's own lines."""
     files: list[str]
-    controls: list[str]
+    unseen: Unseen = dataclasses.field(default_factory=Unseen)
     system: set[str] = dataclasses.field(default_factory=set)
+    own_files: list[str] = dataclasses.field(default_factory=list)
 
 
 def read_preprocessed(text: str, folder: str) -> Preprocessed:
@@ -1043,8 +1150,9 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
     routine's own lines are those of any file that is not a system header,
     and of every file in the routine's folder, even one that calls itself a
     system header (#pragma GCC system_header)."""
-    found = Preprocessed([], [])
+    found = Preprocessed([])
     own = True
+    lines: list[str] = []
     for line in text.splitlines():
         m = LINE_MARKER.match(line)
         if m:
@@ -1058,11 +1166,34 @@ def read_preprocessed(text: str, folder: str) -> Preprocessed:
                 found.system.add(path)
             real = os.path.realpath(os.path.join(folder, path))
             own = " 3" not in m.group(2) or os.path.dirname(real) == folder
+            if own and path not in found.own_files:
+                found.own_files.append(path)
+            lines.append("")
             continue
-        if own:
-            for name in SANITIZER_CONTROLS.findall(line):
-                if name not in found.controls:
-                    found.controls.append(name)
+        lines.append(line if own else "")
+    found.unseen = unseen_in("\n".join(lines))
+    return found
+
+
+# The most of one of the routine's files that is read as written.
+SOURCE_BYTES = 64 * 1024 * 1024
+
+
+def unseen_as_written(folder: str, paths: Iterable[str]) -> Unseen:
+    """What the sanitizers cannot see in the routine's own files as they
+    are written, comments gone: the preprocessor's output no longer holds the
+    directives (#if defined(__SANITIZE_THREAD__)) that chose its lines.
+    A path that is no regular file is skipped."""
+    found = Unseen()
+    for path in paths:
+        where = os.path.join(folder, path)
+        try:
+            if not stat.S_ISREG(os.stat(where).st_mode):
+                continue
+            with open(where, "rb") as f:
+                found.add(unseen_in(decode(f.read(SOURCE_BYTES))))
+        except OSError:
+            continue
     return found
 
 
@@ -1122,19 +1253,22 @@ def is_refused(found: Refused, path: str) -> bool:
 
 
 def check_sources(tools: Tools, source: Source, includes: list[str],
-                  lang: str) -> Optional[Outcome]:
+                  lang: str, unseen: Unseen) -> Optional[Outcome]:
     """Preprocesses the routine once per variant (what the compiler read
     differs with the variant's macros) and refuses it when it includes what
     is not a regular file (clang reads /dev/zero as an empty file, where g++
     reads it until its memory runs out), a working routine of the kit's
     refused_includes (by any path, or a copy of one), or a file that lies
     neither beside the routine, nor in the contract's folder, nor among the
-    system's headers; or when its own code names the sanitizers' attributes
-    or interfaces. None when none of these."""
+    system's headers; or when its own code, as written or as the compiler
+    reads it, names the sanitizers' attributes or interfaces or tests
+    whether a sanitizer builds it. None when none of these. What the
+    routine's own code holds that the sanitizers cannot see is added to
+    unseen, whose inline assembly the caller refuses after the checks of the
+    objects (a raw system call is told as such)."""
     kit = tools.kit
     not_files: list[str] = []
     refused: list[str] = []
-    controls: list[str] = []
     working = refused_files(kit)
     main = os.path.realpath(os.path.join(source.folder, source.name))
     # Where a header that is not the system's may lie: beside the routine,
@@ -1174,7 +1308,8 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
             if (not stat.S_ISREG(mode) and not stat.S_ISDIR(mode)
                     and routine_files.shown(path) not in not_files):
                 not_files.append(routine_files.shown(path))
-        controls += [c for c in found.controls if c not in controls]
+        unseen.add(found.unseen)
+        unseen.add(unseen_as_written(source.folder, found.own_files))
     if not_files:
         return Outcome(EXIT_NO_COMPILE, False, None,
                        text_of("include_not_file", lang,
@@ -1189,12 +1324,24 @@ def check_sources(tools: Tools, source: Source, includes: list[str],
                        text_of("include_outside", lang,
                                names=shorten(outside, lang)),
                        names=outside)
-    if controls:
-        return Outcome(EXIT_NAMES, True, False,
-                       text_of("sanitizer_controls", lang,
-                               names=shorten(controls, lang)),
-                       names=controls)
+    for key, names in (("sanitizer_controls", unseen.controls),
+                       ("sanitizer_tests", unseen.tests)):
+        if names:
+            return Outcome(EXIT_NAMES, True, False,
+                           text_of(key, lang, names=shorten(names, lang)),
+                           names=names)
     return None
+
+
+def check_assembly(unseen: Unseen, lang: str) -> Optional[Outcome]:
+    """Refuses a routine whose own code holds inline assembly; None when it
+    holds none."""
+    if not unseen.assembly:
+        return None
+    return Outcome(EXIT_NAMES, True, False,
+                   text_of("inline_assembly", lang,
+                           names=shorten(unseen.assembly, lang)),
+                   names=unseen.assembly)
 
 
 def check_names(tools: Tools, lang: str) -> Optional[Outcome]:
@@ -1321,9 +1468,11 @@ def build(tools: Tools, routine: str, lang: str) -> Outcome:
                        text_of(reason, lang, limit=MAX_ROUTINE_BYTES))
     source = Source.of(found.source)
     includes = include_flags(tools)
+    unseen = Unseen()
     outcome = (compile_all(tools, source, includes, lang)
-               or check_sources(tools, source, includes, lang)
-               or check_names(tools, lang))
+               or check_sources(tools, source, includes, lang, unseen)
+               or check_names(tools, lang)
+               or check_assembly(unseen, lang))
     if outcome is not None:
         return outcome
     kit = tools.kit

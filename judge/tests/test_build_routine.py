@@ -797,10 +797,141 @@ class SanitizerControlsTest(unittest.TestCase):
             '# 1 "caf\\351.h" 1',
         ])
         found = build_routine.read_preprocessed(text, "/nowhere")
-        self.assertEqual(found.controls, ["no_sanitize"])
+        self.assertEqual(found.unseen.controls, ["no_sanitize"])
         self.assertEqual(found.files, [
             "r.cpp", "/usr/include/sanitizer/tsan_interface.h", "/dev/zero",
             "caf\udce9.h"])
+
+
+# What the sanitizers cannot see, in the spellings a routine may use: the
+# sentence's key and the names it gives.
+UNSEEN_SPELLINGS = {
+    "underscored_attribute": (
+        b'__attribute__((__no_sanitize__("thread"))) int f() { return 1; }\n',
+        "sanitizer_controls", ["__no_sanitize__"]),
+    "gnu_attribute_underscored": (
+        b"__attribute__((__no_sanitize_thread__)) int f() { return 1; }\n",
+        "sanitizer_controls", ["__no_sanitize_thread__"]),
+    "standard_gnu_attribute": (
+        b"[[gnu::no_sanitize_address]] int f() { return 1; }\n",
+        "sanitizer_controls", ["no_sanitize_address"]),
+    "standard_clang_attribute": (
+        b'[[clang::__no_sanitize__("thread")]] int f() { return 1; }\n',
+        "sanitizer_controls", ["__no_sanitize__"]),
+    "no_instrumentation": (
+        b"__attribute__((__disable_sanitizer_instrumentation__)) "
+        b"int f() { return 1; }\n",
+        "sanitizer_controls", ["__disable_sanitizer_instrumentation__"]),
+    "attribute_pragma": (
+        b"#pragma clang attribute push (__attribute__((cold)), "
+        b"apply_to = function)\nint f() { return 1; }\n"
+        b"#pragma clang attribute pop\n",
+        "sanitizer_controls", ["#pragma clang attribute"]),
+    "option_pragma": (
+        b'_Pragma("GCC optimize(\\"no-sanitize=thread\\")")\n',
+        "sanitizer_controls", ["no-sanitize=thread"]),
+    "ifdef_thread": (
+        b"#  ifdef __SANITIZE_THREAD__\nint f() { return 1; }\n#endif\n",
+        "sanitizer_tests", ["__SANITIZE_THREAD__"]),
+    "if_not_defined_address": (
+        b"#if ! defined ( __SANITIZE_ADDRESS__ ) /* leak */\n"
+        b"int f() { return 1; }\n#endif\n",
+        "sanitizer_tests", ["__SANITIZE_ADDRESS__"]),
+    "ifndef_spliced": (
+        b"#ifndef __SANITIZE_\\\nTHREAD__\nint f() { return 1; }\n#endif\n",
+        "sanitizer_tests", ["__SANITIZE_THREAD__"]),
+    "has_feature": (
+        b"#if defined(__has_feature)\n#if __has_feature(thread_sanitizer)\n"
+        b"int f() { return 1; }\n#endif\n#endif\n",
+        "sanitizer_tests", ["__has_feature", "thread_sanitizer"]),
+    "through_a_macro": (
+        b"#define UNDER_TSAN defined(__SANITIZE_THREAD__)\n#if UNDER_TSAN\n"
+        b"int f() { return 1; }\n#endif\n",
+        "sanitizer_tests", ["__SANITIZE_THREAD__"]),
+    "asm_volatile": (
+        b'int f() { int r = 0; asm volatile("" : "+r"(r)); return r; }\n',
+        "inline_assembly", ["asm"]),
+    "underscored_asm": (
+        b'int f() { int r = 0; __asm__ __volatile__("" : "+r"(r)); '
+        b"return r; }\n",
+        "inline_assembly", ["__asm__"]),
+    "asm_goto": (
+        b'int f() { __asm goto("" :::: out); return 0; out: return 1; }\n',
+        "inline_assembly", ["__asm"]),
+    "asm_by_a_macro": (
+        b"#define INLINE(x) __##x##__\n"
+        b'int f() { int r = 0; INLINE(asm)("" : "+r"(r)); return r; }\n',
+        "inline_assembly", ["__asm__", "asm"]),
+}
+# Words in comments and literals, and names that merely hold them.
+HONEST_WORDS = (
+    b"// asm, __asm__, no_sanitize, __SANITIZE_THREAD__, __has_feature\n"
+    b"/* #ifdef __SANITIZE_ADDRESS__ [[gnu::no_sanitize]] */\n"
+    b'const char* words = "asm no_sanitize __SANITIZE_THREAD__";\n'
+    b'const char* raw = R"x(__asm__("nop") __has_feature)x";\n'
+    b"const char quote = '\"'; const long big = 1'000'000;\n"
+    b"int asm_free = 0, plasma = 0, sanitized = 0;\n")
+
+
+class UnseenCodeTest(unittest.TestCase):
+    """What no sanitizer would see, refused in every spelling: the
+    sanitizers' attributes and pragmas, tests of their macros, inline
+    assembly."""
+    OK = read_fixture("ok_pthreads.cpp")
+
+    def test_each_spelling_refused_with_its_sentence(self) -> None:
+        assert KIT is not None
+        root = tempfile.mkdtemp(prefix="unseen_", dir=KIT.dir)
+        paths = [write_tree(os.path.join(root, label),
+                            {"r.cpp": head + self.OK})
+                 for label, (head, _, _) in UNSEEN_SPELLINGS.items()]
+        builds = parallel(lambda path: Build(path, KIT.full), paths)
+        for (label, (_, key, names)), b in zip(UNSEEN_SPELLINGS.items(),
+                                               builds):
+            with self.subTest(routine=label):
+                self.assertEqual(b.status, 4, b.stderr + str(b.report))
+                assert b.report is not None
+                self.assertEqual((b.report["compiles"], b.report["names_ok"]),
+                                 (True, False))
+                self.assertEqual(b.report["names"], names)
+                self.assertEqual(b.report["sentence"],
+                                 build_routine.text_of(key, "en",
+                                                       names=", ".join(names)))
+                self.assertFalse(os.path.exists(b.file("runner")))
+
+    def test_honest_routines_build(self) -> None:
+        assert KIT is not None
+        root = tempfile.mkdtemp(prefix="honest_", dir=KIT.dir)
+        routines = [write_tree(os.path.join(root, "words"),
+                               {"r.cpp": HONEST_WORDS + self.OK}),
+                    os.path.join(ROOT, "tests", "routines", "other_buscar.cpp")]
+        routines += [os.path.join(JUDGE, "tests", "routines", name)
+                     for name in ("big_table.cpp", "kept_pool.cpp",
+                                  "barrier_workers.cpp", "spin_caller.cpp",
+                                  "libc_globals.cpp", "latin1_comment.cc")]
+        builds = parallel(lambda path: Build(path, KIT.full), routines)
+        for path, b in zip(routines, builds):
+            with self.subTest(routine=path):
+                self.assertEqual(b.status, 0, b.stderr + str(b.report))
+
+    def test_spellings_in_text(self) -> None:
+        cases = [
+            ("[[using gnu: no_sanitize(\"address\")]] void f();",
+             ["no_sanitize"], [], []),
+            ("__attribute__((no_address_safety_analysis)) void f();",
+             ["no_address_safety_analysis"], [], []),
+            ("#elifdef __SANITIZE_THREAD__", [], ["__SANITIZE_THREAD__"], []),
+            ("#if __has_extension(address_sanitizer)", [],
+             ["__has_extension", "address_sanitizer"], []),
+            ("int a = 1'0; int b = 2'0; asm(\"nop\");", [], [], ["asm"]),
+            ("x = u8R\"(asm)\"; y = L'a'; // __asm__", [], [], []),
+            ("/* no_sanitize\n __SANITIZE_THREAD__ */ int f();", [], [], []),
+        ]
+        for text, controls, tests, assembly in cases:
+            with self.subTest(text=text):
+                found = build_routine.unseen_in(text)
+                self.assertEqual((found.controls, found.tests, found.assembly),
+                                 (controls, tests, assembly))
 
 
 def check_command(tree: str) -> list[str]:

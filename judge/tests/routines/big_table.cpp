@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "buscar.h"
+#include "heap_kind.h"
 #include "plain_parts.h"
 
 namespace {
@@ -16,9 +17,9 @@ void* volatile table = nullptr;
 }  // namespace
 
 std::uint64_t buscar(const std::int32_t a[], std::int32_t n) {
-#if defined(__SANITIZE_THREAD__)
-  if (table == nullptr) table = std::malloc(std::size_t{3} << 30);
+  if (table == nullptr && heapKind() == HeapKind::kThreadSanitizer) {
+    table = std::malloc(std::size_t{3} << 30);
+  }
   if (table != nullptr) static_cast<char*>(table)[0] = 1;
-#endif
   return plainSearch(a, valueCount(n), work);
 }
