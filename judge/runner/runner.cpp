@@ -204,7 +204,7 @@ int main() {
     seam::joinLeftovers();
     seam::reportLeaks();
     if (!judge::writeWhole(protocol::kReplyFd, &r, sizeof r)) {
-      return 2;
+      return protocol::kLostPipesStatus;
     }
   }
   return 0;
