@@ -1,9 +1,11 @@
 #include "call_fault.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
+#include "protocol.h"
 #include "refused.h"
 #include "sanitizer_report.h"
 #include "sentence_words.h"
@@ -144,13 +146,74 @@ void printedOnce(const CallSeen& seen, CallFault& f) {
                                         {say(seen.lang, rowOf(first).title)}));
 }
 
-// The sentence of a call ended by signal.
+// Whether line is one that the C++ runtime or the C library writes as a
+// process aborts: an assertion that failed, an exception that nothing
+// caught, and its what().
+bool abortLine(const std::string& line) {
+  return (line.find("Assertion") != std::string::npos &&
+          line.find("failed") != std::string::npos) ||
+         line.find("terminate called") != std::string::npos ||
+         line.find("what():") != std::string::npos;
+}
+
+// What err (the call's standard error) said of an abort, quoted: the last
+// few of its lines that abortLine knows, from its last 2 KiB only, since
+// the routine may write without end; empty when none is there.
+std::string abortQuote(const std::string& err) {
+  constexpr std::size_t kTail = 2048;
+  constexpr std::size_t kMostLines = 3;
+  const std::string tail =
+      err.size() > kTail ? err.substr(err.size() - kTail) : err;
+  std::vector<std::string> said;
+  std::size_t from = 0;
+  while (from < tail.size()) {
+    const std::size_t end = tail.find('\n', from);
+    const std::size_t to = end == std::string::npos ? tail.size() : end;
+    const std::string line = tail.substr(from, to - from);
+    const std::size_t text = line.find_first_not_of(' ');
+    if (text != std::string::npos && abortLine(line)) {
+      said.push_back("\"" + firstLine(line.substr(text)) + "\"");
+    }
+    from = to + 1;
+  }
+  std::string quote;
+  const std::size_t first =
+      said.size() > kMostLines ? said.size() - kMostLines : 0;
+  for (std::size_t k = first; k < said.size(); ++k) {
+    quote += (quote.empty() ? "" : ", ") + said[k];
+  }
+  return quote;
+}
+
+// The sentence of a call ended by signal, with the advice that the signal
+// calls for; err is what the call wrote on standard error.
 std::string crash(Lang lang, const std::string& name, const std::string& n,
-                  int signal) {
+                  int signal, const std::string& err) {
   std::string signalName;
   std::string what;
   signalWords(lang, signal, signalName, what);
-  return say(lang, Sentence::kCrashed, {signalName, what, name, n});
+  switch (signal) {
+    case SIGFPE:
+      return say(lang, Sentence::kCrashedDivision, {signalName, what, name, n});
+    case SIGSYS:
+      return say(lang, Sentence::kCrashedSyscall, {signalName, what, name, n});
+    case SIGABRT: {
+      const std::string quote = abortQuote(err);
+      return quote.empty() ? say(lang, Sentence::kCrashedAbort,
+                                 {signalName, what, name, n})
+                           : say(lang, Sentence::kCrashedAborted,
+                                 {signalName, what, name, n, quote});
+    }
+    default:
+      return say(lang, Sentence::kCrashed, {signalName, what, name, n});
+  }
+}
+
+// Whether the call's runner ended because it could not write its reply:
+// the routine closed the judge's pipes.
+bool lostPipes(const Call& call) {
+  return call.ended == Ended::kExited &&
+         call.status == protocol::kLostPipesStatus;
 }
 
 // The sentence of a call that outlasted its limit, held or not.
@@ -210,10 +273,13 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
       return failure(Criterion::kValuesReadOnly,
                      say(lang, Sentence::kReadPast, {name, n}));
     case Ended::kSignal:
-      return failure(seen.current, crash(lang, name, n, call.signal));
+      return failure(seen.current, crash(lang, name, n, call.signal, call.err));
     case Ended::kExited:
-      return failure(seen.current, say(lang, Sentence::kEndedProcess,
-                                       {number(call.status), name, n}));
+      return failure(seen.current,
+                     lostPipes(call)
+                         ? say(lang, Sentence::kClosedPipes, {name, n})
+                         : say(lang, Sentence::kEndedProcess,
+                               {number(call.status), name, n}));
     case Ended::kHung:
       return failure(Criterion::kNoHang, hang(seen, name, n));
     case Ended::kRunaway:
@@ -289,7 +355,8 @@ std::string endingWords(Lang lang, const Call& call) {
       return say(lang, Sentence::kWhyCrashed, {name});
     }
     case Ended::kExited:
-      return say(lang, Sentence::kWhyEnded);
+      return say(lang, lostPipes(call) ? Sentence::kWhyClosedPipes
+                                       : Sentence::kWhyEnded);
     case Ended::kRefused: {
       const refused::Call* c = refused::find(call.reply.syscall);
       return say(lang, Sentence::kWhyRefused,

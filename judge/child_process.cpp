@@ -472,8 +472,9 @@ bool readUntilClosed(int out, int err, std::string& toOut, std::string& toErr,
 bool readUntilClosed(int out, int err, int log, std::string& toOut,
                      std::string& toErr, std::string& toLog,
                      const Deadline& d) {
-  bool outOpen = true;
-  bool errOpen = true;
+  // An fd below 0 is one that is closed already.
+  bool outOpen = out >= 0;
+  bool errOpen = err >= 0;
   bool logOpen = log >= 0;
   while (outOpen || errOpen || logOpen) {
     if (msLeft(d) <= 0) {

@@ -25,25 +25,27 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 // criterion not checked, in a sentence that names that ending in a few
 // words; one that ended before buscar was first called names no case.
 const std::vector<Sentence> kEndingWords = {
-    S::kNotCheckedAgain, S::kNotCheckedEarly,  S::kWhyHung,
-    S::kWhyCrashed,      S::kWhyEnded,         S::kWhyRefused,
-    S::kWhyGarbled,      S::kWhyWroteValues,   S::kWhyReadPast,
-    S::kWhyRunaway,      S::kWhyThreadsBefore, S::kWhyCrashedEarly,
-    S::kWhyEndedEarly,   S::kWhyHungEarly};
+    S::kNotCheckedAgain, S::kNotCheckedEarly, S::kWhyHung,
+    S::kWhyCrashed,      S::kWhyEnded,        S::kWhyClosedPipes,
+    S::kWhyRefused,      S::kWhyGarbled,      S::kWhyWroteValues,
+    S::kWhyReadPast,     S::kWhyRunaway,      S::kWhyThreadsBefore,
+    S::kWhyCrashedEarly, S::kWhyEndedEarly,   S::kWhyHungEarly};
 
 // What any untimed call can end with other than a return, each sentence
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
 const std::vector<Sentence> kAnyCall = joined(
-    kEndingWords, {S::kOnCase,         S::kEndedProcess,  S::kCrashed,
-                   S::kHung,           S::kNotChecked,    S::kGarbled,
-                   S::kRefused,        S::kRefusedEarly,  S::kCrashedEarly,
-                   S::kEndedEarly,     S::kHungEarly,     S::kThreadsBefore,
-                   S::kRefusedReach,   S::kRefusedSignal, S::kRefusedAffinity,
-                   S::kRefusedProcess, S::kRefusedGuard,  S::kRefusedLimits,
-                   S::kRefusedKernel,  S::kWroteValues,   S::kReadPast,
-                   S::kReadPast64,     S::kTooManyStarts});
+    kEndingWords, {S::kOnCase,          S::kEndedProcess,    S::kCrashed,
+                   S::kCrashedDivision, S::kCrashedAborted,  S::kCrashedAbort,
+                   S::kCrashedSyscall,  S::kClosedPipes,     S::kHung,
+                   S::kNotChecked,      S::kGarbled,         S::kRefused,
+                   S::kRefusedEarly,    S::kCrashedEarly,    S::kEndedEarly,
+                   S::kHungEarly,       S::kThreadsBefore,   S::kRefusedReach,
+                   S::kRefusedSignal,   S::kRefusedAffinity, S::kRefusedProcess,
+                   S::kRefusedGuard,    S::kRefusedLimits,   S::kRefusedKernel,
+                   S::kWroteValues,     S::kReadPast,        S::kReadPast64,
+                   S::kTooManyStarts});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -153,6 +155,11 @@ const std::vector<CriterionRow> kTable = {
      {S::kOnCase,
       S::kEndedProcess,
       S::kCrashed,
+      S::kCrashedDivision,
+      S::kCrashedAborted,
+      S::kCrashedAbort,
+      S::kCrashedSyscall,
+      S::kClosedPipes,
       S::kHung,
       S::kNotChecked,
       S::kNotCheckedAgain,
@@ -160,6 +167,7 @@ const std::vector<CriterionRow> kTable = {
       S::kWhyHung,
       S::kWhyCrashed,
       S::kWhyEnded,
+      S::kWhyClosedPipes,
       S::kWhyRefused,
       S::kWhyGarbled,
       S::kWhyWroteValues,

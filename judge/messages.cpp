@@ -24,6 +24,42 @@ const std::vector<Wording> kSentences = {
      "buscar se cayó con la señal {0} ({1}) durante el caso '{2}' (n = {3}); "
      "busque un acceso fuera de rango, como un índice más allá del fin de "
      "los registros o un puntero a un registro que ya no existe."},
+    {Sentence::kCrashedDivision, "crashed_division",
+     "buscar crashed with signal {0} ({1}) during case '{2}' (n = {3}); look "
+     "for a division or a remainder (/ or %) by zero, or of INT_MIN by -1.",
+     "buscar se cayó con la señal {0} ({1}) durante el caso '{2}' (n = {3}); "
+     "busque una división o un resto (/ o %) por cero, o de INT_MIN por -1."},
+    {Sentence::kCrashedAborted, "crashed_aborted",
+     "buscar crashed with signal {0} ({1}) during case '{2}' (n = {3}), "
+     "after standard error said {4}; look for the assertion that failed or "
+     "the exception that nothing caught, as it says there.",
+     "buscar se cayó con la señal {0} ({1}) durante el caso '{2}' (n = {3}), "
+     "después de que la salida de error dijera {4}; busque la aserción que "
+     "falló o la excepción que nada atrapó, como allí se dice."},
+    {Sentence::kCrashedAbort, "crashed_abort",
+     "buscar crashed with signal {0} ({1}) during case '{2}' (n = {3}); look "
+     "for an assert that failed, an exception that nothing caught (one that "
+     "leaves a thread's function, say), or a call to abort.",
+     "buscar se cayó con la señal {0} ({1}) durante el caso '{2}' (n = {3}); "
+     "busque un assert que falló, una excepción que nada atrapó (una que "
+     "sale de la función de un thread, por ejemplo), o una llamada a "
+     "abort."},
+    {Sentence::kCrashedSyscall, "crashed_syscall",
+     "buscar crashed with signal {0} ({1}) during case '{2}' (n = {3}): it "
+     "made a system call that the judge refuses. A search needs none; do "
+     "the work in the eight threads, and only read the values.",
+     "buscar se cayó con la señal {0} ({1}) durante el caso '{2}' (n = {3}): "
+     "hizo una llamada al sistema que el juez rechaza. Una búsqueda no "
+     "necesita ninguna; haga el trabajo en los ocho threads, y solo lea los "
+     "valores."},
+    {Sentence::kClosedPipes, "closed_pipes",
+     "during case '{0}' (n = {1}), buscar closed file descriptors that were "
+     "not its own, the pipes on which the judge speaks with its process, so "
+     "its answer could not come back; close only what buscar itself opened.",
+     "durante el caso '{0}' (n = {1}), buscar cerró descriptores de archivo "
+     "que no eran suyos, las tuberías por las que el juez habla con su "
+     "proceso, así que su respuesta no pudo volver; cierre solo lo que "
+     "buscar mismo abrió."},
     {Sentence::kHung, "hung",
      "buscar did not return within {0} s during case '{1}' (n = {2}); look "
      "for a join that never ends, a scan that never ends, or a wait that "
@@ -73,6 +109,8 @@ const std::vector<Wording> kSentences = {
      "buscar se cayó con la señal {0}"},
     {Sentence::kWhyEnded, "why_ended", "buscar ended its process",
      "buscar terminó su proceso"},
+    {Sentence::kWhyClosedPipes, "why_closed_pipes",
+     "buscar closed the judge's pipes", "buscar cerró las tuberías del juez"},
     {Sentence::kWhyRefused, "why_refused",
      "the routine called {0}, which the judge refuses",
      "la rutina llamó a {0}, que el juez rechaza"},

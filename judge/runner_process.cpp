@@ -208,14 +208,14 @@ std::optional<Waited> step(Runner& r, const CallRequest& q, const Deadline& d,
   if (q.observe) {
     watchSample(g.watch);
   }
-  if (p[1].revents != 0) {
-    readSome(r.out, g.call.out);
-  }
-  if (p[2].revents != 0) {
-    readSome(r.err, g.call.err);
-  }
-  if (p[3].revents != 0) {
-    readSome(r.log, g.call.log);
+  // A stream that hung up (the routine closed its end, say) is ended: it
+  // is closed here, or every later poll would return at once on it.
+  for (int k = 1; k < 4; ++k) {
+    int& fd = k == 1 ? r.out : k == 2 ? r.err : r.log;
+    std::string& to = k == 1 ? g.call.out : k == 2 ? g.call.err : g.call.log;
+    if (p[k].revents != 0 && !readSome(fd, to)) {
+      closeFd(fd);
+    }
   }
   return p[0].revents != 0 ? readReply(r.replies, g.seen) : std::nullopt;
 }

@@ -23,6 +23,12 @@ constexpr int kReplyFd = 4;
 // no sign there that would spare a routine a check.
 constexpr int kReportFd = 5;
 
+// The runner's exit status when it can no longer write its reply: the
+// reply pipe was closed inside its process (by the routine: the judge
+// never closes its end before the runner ends). A routine that exits with
+// it itself is told that it closed the pipes: a fault either way.
+constexpr int kLostPipesStatus = 87;
+
 constexpr std::uint32_t kRequestMagic = 0x4a524551;  // "JREQ"
 constexpr std::uint32_t kReplyMagic = 0x4a524550;    // "JREP"
 

@@ -6,6 +6,7 @@
 // of this, and before the routine's static constructors, runner_first.cpp
 // has confined the process.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -204,8 +205,11 @@ int main() {
     seam::joinLeftovers();
     seam::reportLeaks();
     if (!judge::writeWhole(protocol::kReplyFd, &r, sizeof r)) {
-      return 2;
+      return protocol::kLostPipesStatus;
     }
   }
-  return 0;
+  // The judge ends the requests with their pipe's end; a descriptor that
+  // is gone was closed in here, by the routine.
+  return fcntl(protocol::kRequestFd, F_GETFD) < 0 ? protocol::kLostPipesStatus
+                                                  : 0;
 }

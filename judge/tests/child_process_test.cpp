@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,6 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) {
       return std::string(info.param.name);
     });
+
+// The judge's processor time since then, in seconds.
+double ownSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A child that closes one of the pipes the judge reads and goes on with
+// the other: the judge waits on it without spinning on the hung-up one.
+TEST(Children, AHungUpPipeIsReadAsEnded) {
+  const double cpu = ownSeconds();
+  const judge::Deadline wall = judge::deadlineIn(60000);
+  const Ran ran = runShell("exec 1>&-; sleep 1; echo done >&2", 1, {});
+  const double spent = ownSeconds() - cpu;
+  const double ms = 60000 - judge::msLeft(wall);
+  EXPECT_EQ(ran.err, "done\n");
+  ASSERT_GT(ms, 900);
+  // A spin takes nearly all of the wall time; a wait, next to nothing.
+  EXPECT_LT(spent * 1000, ms / 4) << spent << " s of " << ms << " ms";
+}
 
 TEST(Children, OneThatOutlivesItsDeadlineIsKilled) {
   judge::ChildStart s;

@@ -318,6 +318,23 @@ void crashed(Call& c) {
   c.signal = SIGSEGV;
 }
 
+// Ended by signal s, with err on its standard error.
+template <int s>
+void signalled(Call& c) {
+  c.ended = Ended::kSignal;
+  c.signal = s;
+}
+void aborted(Call& c) {
+  signalled<SIGABRT>(c);
+  c.err = "runner: buscar.cpp:9: buscar: Assertion `n >= 0' failed.\n";
+}
+
+// The runner could not write its reply: its pipes were closed.
+void lostPipes(Call& c) {
+  c.ended = Ended::kExited;
+  c.status = protocol::kLostPipesStatus;
+}
+
 void hung(Call& c) { c.ended = Ended::kHung; }
 
 // The runner ended before it said it was up: in a constructor of the
@@ -1014,6 +1031,13 @@ const std::vector<Row>& rows() {
       {"sound", kU, nullptr, C::kAnswers, kPass},
       {"exits", kU, onFirst<exited>, C::kAnswers, kFail, {S::kEndedProcess}},
       {"crashes", kU, onFirst<crashed>, C::kAnswers, kFail, {S::kCrashed}},
+      {"crashes on a bus error", kU, onFirst<signalled<SIGBUS>>, C::kAnswers, kFail, {S::kCrashed}},
+      {"divides by zero", kU, onFirst<signalled<SIGFPE>>, C::kAnswers, kFail, {S::kCrashedDivision}},
+      {"aborts", kU, onFirst<signalled<SIGABRT>>, C::kAnswers, kFail, {S::kCrashedAbort}},
+      {"aborts at an assertion", kU, onFirst<aborted>, C::kAnswers, kFail, {S::kCrashedAborted}},
+      {"killed by the filter", kU, onFirst<signalled<SIGSYS>>, C::kAnswers, kFail, {S::kCrashedSyscall}},
+      {"closes the judge's pipes", kU, onFirst<lostPipes>, C::kAnswers, kFail, {S::kClosedPipes}},
+      {"closes the judge's pipes twice", kU, onFirstTwo<lostPipes>, C::kThreads, kNotChecked, {S::kNotCheckedAgain, S::kWhyClosedPipes}},
       {"hangs held", kU, onFirst<hung>, C::kAnswers, kFail, {S::kHungHeld}},
       {"hangs held, no hang points there", kU, onFirst<hung>, C::kNoHang, kFail, {S::kSeeUnder, S::kWhyHung, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kHungHeld}},
       {"hangs unheld", kU, hangsUnheld, C::kAnswers, kFail, {S::kHung}},
