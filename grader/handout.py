@@ -14,7 +14,6 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import shutil
 import stat
 import tempfile
 import zipfile
@@ -22,9 +21,8 @@ from pathlib import Path
 from typing import Callable, Iterator
 
 from grader import results
-from grader.kit import ROOT, describe, ensure_kit, find_kit
+from grader.kit import ROOT, course_points
 from grader.messages import t
-from grader.points import PointsError, load
 from grader.usage import UsageError
 
 HERE = Path(__file__).resolve().parent / "handout"
@@ -114,15 +112,7 @@ def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:
     handout is written. 0 written; UsageError on bad points or a path that
     cannot be written."""
     lang = opts.lang
-    scratch = Path(tempfile.mkdtemp(prefix="buscar-handout-"))
-    kit = find_kit(lang)
-    ensure_kit(kit, scratch / "kit-build.log", lang, say)
-    table = describe(kit, scratch, lang)
-    shutil.rmtree(scratch, ignore_errors=True)
-    try:
-        points = load(table, opts.points, lang)
-    except PointsError as e:
-        raise UsageError(t(lang, "usage_points", path=opts.points, reason=e)) from None
+    points = course_points(lang, opts.points, say)
     try:
         write_handout(opts.handout, lang, points)
     except OSError as e:

@@ -14,6 +14,8 @@ import fcntl
 import hashlib
 import json
 import os
+import shutil
+import tempfile
 from dataclasses import dataclass
 from pathlib import Path
 from typing import Any, Callable
@@ -21,6 +23,7 @@ from typing import Any, Callable
 from grader import procs
 from grader.judge_table import Table, TableError, parse_table
 from grader.messages import t
+from grader.points import PointsError, load
 from grader.usage import UsageError
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -164,3 +167,21 @@ def report_schema(kit: Kit, lang: str) -> dict[str, Any]:
     except (OSError, ValueError) as e:
         raise UsageError(t(lang, "usage_kit_schema", path=kit.report_schema, reason=e)) from None
     return schema
+
+
+def course_points(lang: str, path: Path | None, say: Callable[[str], None]) -> dict[str, float]:
+    """The course's points, from PATH (None: the defaults), held to the
+    judge's table, its kit built first when missing, for what the grader
+    writes for a course without grading (the handout, the platform's
+    package). UsageError on points the table refuses; the scratch folder is
+    kept when the kit cannot be built or described, since the message names
+    its log."""
+    scratch = Path(tempfile.mkdtemp(prefix="buscar-course-"))
+    kit = find_kit(lang)
+    ensure_kit(kit, scratch / "kit-build.log", lang, say)
+    table = describe(kit, scratch, lang)
+    shutil.rmtree(scratch, ignore_errors=True)
+    try:
+        return load(table, path, lang)
+    except PointsError as e:
+        raise UsageError(t(lang, "usage_points", path=path, reason=e)) from None

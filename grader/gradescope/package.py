@@ -12,7 +12,6 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import shutil
 import stat
 import tempfile
 import zipfile
@@ -22,9 +21,8 @@ from typing import Callable, Iterator
 from grader.gradescope.run import POINTS, SETTINGS
 from grader.gradescope.words import w
 from grader.handout import ROUTINE, skeleton
-from grader.kit import ROOT, describe, ensure_kit, find_kit
-from grader.points import PointsError, dump, load
-from grader.messages import t
+from grader.kit import ROOT, course_points
+from grader.points import dump
 from grader.usage import UsageError
 
 HERE = Path(__file__).resolve().parent
@@ -95,16 +93,7 @@ def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:
     the package is written. 0 written; UsageError on bad points or a path
     that cannot be written."""
     lang = opts.lang
-    # Kept when the kit cannot be built or described: the message names its log.
-    scratch = Path(tempfile.mkdtemp(prefix="buscar-package-"))
-    kit = find_kit(lang)
-    ensure_kit(kit, scratch / "kit-build.log", lang, say)
-    table = describe(kit, scratch, lang)
-    shutil.rmtree(scratch, ignore_errors=True)
-    try:
-        points = load(table, opts.points, lang)
-    except PointsError as e:
-        raise UsageError(t(lang, "usage_points", path=opts.points, reason=e)) from None
+    points = course_points(lang, opts.points, say)
     try:
         write_package(opts.gradescope, lang, points)
     except OSError as e:
