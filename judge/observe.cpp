@@ -263,6 +263,7 @@ Observed watchEnd(Watch& w) {
     nanosMs += timed ? used : 0;
     if (used > o.busiestMs) {
       o.busiestMs = used;
+      o.busiestMain = t.tid == static_cast<long>(w.runner);
     }
     // A tenth of an eighth of the call's time: a worker of an even split
     // uses about ten times that.

@@ -71,6 +71,8 @@ struct Observed {
   double slackMs;    // how far cpuMs may be off either way: two ticks
   long anonKiB;      // the runner's resident anonymous memory (RssAnon)
                      // once the call had returned; -1 when unread
+  bool busiestMain;  // the busiest task is the runner's first thread, the
+                     // one that calls buscar
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

@@ -40,6 +40,8 @@ struct SpeedFacts {
   double othersMs = 0;     // the most time of any call spent in processes
                            // of the runner's tree other than the runner
   int mostBusyTasks = 0;   // the most threads that worked in a threaded call
+  bool byCaller = true;    // in every threaded call, the calling thread used
+                           // the most processor time
 };
 
 enum class SpeedFault {

@@ -232,6 +232,7 @@ void addThreaded(SpeedFacts& f, const CallFacts& call, bool solution) {
   f.leastHighMs = std::min(f.leastHighMs, call.seen.cpuMs + call.seen.slackMs);
   f.othersMs = std::max(f.othersMs, call.seen.othersMs);
   f.mostBusyTasks = std::max(f.mostBusyTasks, call.seen.busyTasks);
+  f.byCaller = f.byCaller && call.seen.busiestMain;
   if (!solution && (f.best.ms <= 0 || call.ms < f.best.ms)) {
     f.best = call;
   }
@@ -380,9 +381,10 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
       return say(lang, Sentence::kTooLittleWork,
                  {fine(f.leastCpuMs), n, seed, fine(ownMs(f.own))});
     case SpeedFault::kOneThread:
-      // One busy thread in every threaded call, as the kernel showed it:
-      // no worker ever scanned.
-      if (f.mostBusyTasks <= 1) {
+      // One busy thread in every threaded call, and that one the caller, as
+      // the kernel showed it: no worker ever scanned. A lone busy worker is
+      // one thread doing the work of all.
+      if (f.mostBusyTasks <= 1 && f.byCaller) {
         return say(lang, Sentence::kSerialWorked);
       }
       return say(lang, Sentence::kOneThreadWorked,

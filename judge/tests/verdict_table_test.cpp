@@ -142,9 +142,10 @@ double plainScanMs(const CallRequest& q) {
 }
 
 // What the kernel shows of a call that used cpu ms of processor time, the
-// busiest of tasks threads busiest of it, known to the nanosecond.
-judge::Observed seenAs(double cpu, double busiest, int tasks) {
-  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0, 4096};
+// busiest of tasks threads busiest of it, known to the nanosecond; main
+// when the busiest is the thread that calls buscar.
+judge::Observed seenAs(double cpu, double busiest, int tasks, bool main) {
+  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0, 4096, main};
 }
 
 // What the kernel shows of a sound routine's timed call: the own scan on
@@ -152,7 +153,7 @@ judge::Observed seenAs(double cpu, double busiest, int tasks) {
 // with the processor time of a plain scan.
 judge::Observed soundSeen(const CallRequest& q) {
   const double cpu = plainScanMs(q);
-  return q.failAll ? seenAs(cpu, cpu, 1) : seenAs(cpu, cpu / 8, 8);
+  return q.failAll ? seenAs(cpu, cpu, 1, true) : seenAs(cpu, cpu / 8, 8, false);
 }
 
 // The call of a sound routine: the right answer, eight workers started and
@@ -881,6 +882,11 @@ void oneThread(Call& c) { c.observed.busiestMs = 0.9 * c.observed.cpuMs; }
 void callerAlone(Call& c) {
   c.observed.busyTasks = 1;
   c.observed.busiestMs = c.observed.cpuMs;
+  c.observed.busiestMain = true;
+}
+void loneWorker(Call& c) {
+  c.observed.busyTasks = 1;
+  c.observed.busiestMs = c.observed.cpuMs;
 }
 void tooFast(Call& c) { c.ms /= 100; }
 void otherProcesses(Call& c) { c.observed.othersMs = 1e9; }
@@ -1176,6 +1182,7 @@ const std::vector<Row>& rows() {
       {"too little work", kT, onThreaded<lessWork>, C::kParallelism, kFail, {S::kTooLittleWork}},
       {"one thread works", kT, onThreaded<oneThread>, C::kParallelism, kFail, {S::kOneThreadWorked}},
       {"the caller alone works", kT, onThreaded<callerAlone>, C::kParallelism, kFail, {S::kSerialWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kOneThreadWorked}},
+      {"one worker alone works", kT, onThreaded<loneWorker>, C::kParallelism, kFail, {S::kOneThreadWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kSerialWorked}},
       {"impossible speedup", kT, onThreaded<tooFast>, C::kParallelism, kFail, {S::kImpossibleSpeedup}},
       {"other processes", kT, onThreaded<otherProcesses>, C::kParallelism, kFail, {S::kOtherProcesses}},
       {"no overlap", kT, onThreaded<noOverlap>, C::kParallelism, kFail, {S::kParallelismSlow}},
