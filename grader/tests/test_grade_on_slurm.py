@@ -93,7 +93,7 @@ class OnSlurm(unittest.TestCase):
         self.assertIn("Submitted to Slurm", done.stdout)
         rows = summary(out)
         self.assertEqual({n: r["passed"] for n, r in rows.items()},
-                         {"Muñoz Pérez, José": "yes", "racy": "no", "err": "no", "two": "no"})
+                         {"Muñoz Pérez, José": "yes", "racy": "no", "err": "error", "two": "no"})
         self.assertEqual(rows["racy"]["no_race"], "fail")
         self.assertIn("the judge failed", rows["err"]["first_failure"])
         self.assertEqual(graded(tmp / "log1"), {"Muñoz Pérez, José.cpp", "racy.cpp", "err.cpp"})
@@ -139,7 +139,7 @@ class OnSlurm(unittest.TestCase):
         self.assertNotIn("HOME-SECRET-7", done.stdout + done.stderr)
         rows = summary(out)
         self.assertEqual({n: r["passed"] for n, r in rows.items()},
-                         {"Muñoz": "yes", "reads": "no", "racy": "no", "err": "no"})
+                         {"Muñoz": "yes", "reads": "no", "racy": "no", "err": "error"})
         self.assertEqual(rows["reads"]["answers"], "fail")
         self.assertIn("the judge failed", rows["err"]["first_failure"])
         for folder, _, files in os.walk(out):
