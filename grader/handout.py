@@ -18,7 +18,7 @@ import stat
 import tempfile
 import zipfile
 from pathlib import Path
-from typing import Callable, Iterator
+from typing import Callable, Iterable, Iterator
 
 from grader import results
 from grader.kit import ROOT, course_points
@@ -82,28 +82,43 @@ def guide(lang: str, points: dict[str, float]) -> str:
     return text.replace("{points}", "\n".join(rows))
 
 
-def _add(z: zipfile.ZipFile, name: str, data: bytes, executable: bool) -> None:
+def add_file(z: zipfile.ZipFile, name: str, data: bytes, executable: bool) -> None:
+    """DATA into Z as NAME, with a fixed date and a plain file's mode, so that
+    the same files make the same zip."""
     info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
     info.compress_type = zipfile.ZIP_DEFLATED
     info.external_attr = (stat.S_IFREG | (0o755 if executable else 0o644)) << 16
     z.writestr(info, data)
 
 
-def write_handout(path: Path, lang: str, points: dict[str, float]) -> None:
-    """Write the handout into PATH whole (a file beside it, then renamed)."""
+def add_tree(z: zipfile.ZipFile, files: Iterable[tuple[Path, str]]) -> None:
+    """Each (file, name) of FILES into Z, executable where the file is."""
+    for p, name in files:
+        add_file(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
+
+
+def write_zip(path: Path, prefix: str, fill: Callable[[zipfile.ZipFile], None]) -> None:
+    """The zip that FILL writes, into PATH whole: a file beside it (named
+    PREFIX...), renamed over PATH once complete, removed when anything fails."""
     path.parent.mkdir(parents=True, exist_ok=True)
-    fd, scratch = tempfile.mkstemp(prefix=".handout-", suffix=".zip", dir=path.parent)
+    fd, scratch = tempfile.mkstemp(prefix=prefix, suffix=".zip", dir=path.parent)
     try:
         with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as z:
-            _add(z, GUIDE, guide(lang, points).encode(), False)
-            _add(z, "CMakePresets.json", presets().encode(), False)
-            _add(z, ROUTINE, skeleton(lang).read_bytes(), False)
-            for p, name in handout_files():
-                _add(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
+            fill(z)
         os.replace(scratch, path)
     except BaseException:
         Path(scratch).unlink(missing_ok=True)
         raise
+
+
+def write_handout(path: Path, lang: str, points: dict[str, float]) -> None:
+    """Write the handout into PATH whole (a file beside it, then renamed)."""
+    def fill(z: zipfile.ZipFile) -> None:
+        add_file(z, GUIDE, guide(lang, points).encode(), False)
+        add_file(z, "CMakePresets.json", presets().encode(), False)
+        add_file(z, ROUTINE, skeleton(lang).read_bytes(), False)
+        add_tree(z, handout_files())
+    write_zip(path, ".handout-", fill)
 
 
 def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:

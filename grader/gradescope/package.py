@@ -12,15 +12,13 @@ from __future__ import annotations
 import argparse
 import json
 import os
-import stat
-import tempfile
 import zipfile
 from pathlib import Path
 from typing import Callable, Iterator
 
 from grader.gradescope.run import POINTS, SETTINGS
 from grader.gradescope.words import w
-from grader.handout import ROUTINE, skeleton
+from grader.handout import ROUTINE, add_file, add_tree, skeleton, write_zip
 from grader.kit import ROOT, course_points
 from grader.points import dump
 from grader.usage import UsageError
@@ -62,29 +60,15 @@ def package_files(lang: str, root: Path = ROOT) -> Iterator[tuple[Path, str]]:
         yield p, name
 
 
-def _add(z: zipfile.ZipFile, name: str, data: bytes, executable: bool) -> None:
-    info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
-    info.compress_type = zipfile.ZIP_DEFLATED
-    info.external_attr = (stat.S_IFREG | (0o755 if executable else 0o644)) << 16
-    z.writestr(info, data)
-
-
 def write_package(path: Path, lang: str, points: dict[str, float]) -> None:
     """Write the package into PATH whole (a file beside it, then renamed)."""
-    path.parent.mkdir(parents=True, exist_ok=True)
-    fd, scratch = tempfile.mkstemp(prefix=".package-", suffix=".zip", dir=path.parent)
-    try:
-        with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as z:
-            for script in SCRIPTS:
-                _add(z, script, (HERE / script).read_bytes(), True)
-            _add(z, SETTINGS, (json.dumps({"lang": lang}) + "\n").encode(), False)
-            _add(z, POINTS, dump(points).encode(), False)
-            for p, name in package_files(lang):
-                _add(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
-        os.replace(scratch, path)
-    except BaseException:
-        Path(scratch).unlink(missing_ok=True)
-        raise
+    def fill(z: zipfile.ZipFile) -> None:
+        for script in SCRIPTS:
+            add_file(z, script, (HERE / script).read_bytes(), True)
+        add_file(z, SETTINGS, (json.dumps({"lang": lang}) + "\n").encode(), False)
+        add_file(z, POINTS, dump(points).encode(), False)
+        add_tree(z, package_files(lang))
+    write_zip(path, ".package-", fill)
 
 
 def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:
