@@ -283,101 +283,160 @@ void anyBit(Asm& a, std::uint32_t bits, bool trapWhenSet) {
   ret(a, trapWhenSet ? kAllow : kTrap);
 }
 
-// The tests of one conditional call, A holding anything; every path returns.
-void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
+// Ends a call's tests: trap and allow placed at returns of their own.
+void verdicts(Asm& a, int trap, int allow) {
+  place(a, trap);
+  ret(a, kTrap);
+  place(a, allow);
+  ret(a, kAllow);
+}
+
+// Allows the call when argument 0's low half is self (or 0), this process,
+// and argument 2, the new limit, is null, so that it only reads one; traps
+// it otherwise.
+void readOwnLimit(Asm& a, std::int32_t self) {
   const int trap = label(a);
   const int allow = label(a);
-  const std::int32_t self = b.self;
-  const Guarded g = b.values;
+  const int self0 = label(a);
+  load(a, argLow(0));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(self), self0);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, self0, trap);
+  place(a, self0);
+  load(a, argLow(2));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
+  load(a, argHigh(2));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+  verdicts(a, trap, allow);
+}
+
+// Traps the call when [argument 0, argument 0 + argument 1) meets the
+// guarded pages g; allows it otherwise.
+void awayFrom(Asm& a, Guarded g) {
+  const int trap = label(a);
+  const int allow = label(a);
+  range(a, g, 0, 1, trap, allow);
+  verdicts(a, trap, allow);
+}
+
+// Traps an mmap with MAP_FIXED (argument 3) whose range meets the guarded
+// pages g; allows any other.
+void fixedAwayFrom(Asm& a, Guarded g) {
+  const int trap = label(a);
+  const int allow = label(a);
+  const int fixed = label(a);
+  load(a, argLow(3));
+  emit(a, BPF_JMP | BPF_JSET | BPF_K, MAP_FIXED, fixed, allow);
+  place(a, fixed);
+  range(a, g, 0, 1, trap, allow);
+  verdicts(a, trap, allow);
+}
+
+// Traps an mremap whose old range (arguments 0, 1) meets the guarded pages
+// g, or whose new one does (arguments 4, 2, with MREMAP_FIXED in argument
+// 3); allows any other.
+void remapAwayFrom(Asm& a, Guarded g) {
+  const int trap = label(a);
+  const int allow = label(a);
+  const int from = label(a);
+  const int onto = label(a);
+  range(a, g, 0, 1, trap, from);
+  place(a, from);
+  load(a, argLow(3));
+  emit(a, BPF_JMP | BPF_JSET | BPF_K, MREMAP_FIXED, onto, allow);
+  place(a, onto);
+  range(a, g, 4, 2, trap, allow);
+  verdicts(a, trap, allow);
+}
+
+// Allows a personality call that only asks (argument 0's low half
+// 0xffffffff); traps one that would set it.
+void onlyQuery(Asm& a) {
+  const int trap = label(a);
+  const int allow = label(a);
+  load(a, argLow(0));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0xffffffffU, allow, trap);
+  verdicts(a, trap, allow);
+}
+
+// A fault's handler may be set only by the leak checker's tracer, for
+// itself: the runner's own, set before the filter, must see every fault on
+// the guarded pages. So: traps an rt_sigaction that sets a handler of
+// SIGSYS (argument 1 not null); sends one that sets a handler of SIGSEGV or
+// SIGBUS to fromTracer with tracer; allows any other.
+void keepHandlers(Asm& a, Guarded tracer) {
+  const int trap = label(a);
+  const int allow = label(a);
+  const int sys = label(a);
+  const int fault = label(a);
+  const int faultSet = label(a);
+  load(a, argLow(0));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, sys);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSEGV, fault);
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGBUS, fault, allow);
+  place(a, sys);
+  load(a, argLow(1));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
+  load(a, argHigh(1));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+  place(a, fault);
+  load(a, argLow(1));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, faultSet);
+  load(a, argHigh(1));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, faultSet);
+  place(a, faultSet);
+  fromTracer(a, tracer);
+  verdicts(a, trap, allow);
+}
+
+// Allows a setpriority of the calling thread alone (PRIO_PROCESS, 0);
+// traps any other.
+void ownThread(Asm& a) {
+  const int trap = label(a);
+  const int allow = label(a);
+  load(a, argLow(0));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, PRIO_PROCESS, kNext, trap);
+  load(a, argLow(1));
+  emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
+  verdicts(a, trap, allow);
+}
+
+// The tests of one conditional call, A holding anything; every path returns.
+void conditional(Asm& a, const refused::Call& c, const Bounds& b) {
   switch (c.when) {
     case refused::When::kTracer:
       fromTracer(a, b.tracer);
       return;
     case refused::When::kOtherProcess:
-      onlySelf(a, self, c.nr == SYS_kill);
+      onlySelf(a, b.self, c.nr == SYS_kill);
       return;
-    case refused::When::kSetLimit: {
-      // Of this process (its pid, or 0), and only to read a limit: no new
-      // one (argument 2 null).
-      const int self0 = label(a);
-      load(a, argLow(0));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(self),
-           self0);
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, self0, trap);
-      place(a, self0);
-      load(a, argLow(2));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
-      load(a, argHigh(2));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
-      break;
-    }
+    case refused::When::kSetLimit:
+      readOwnLimit(a, b.self);
+      return;
     case refused::When::kNewProcess:
       anyBit(a, CLONE_THREAD | CLONE_VM, false);
       return;
     case refused::When::kGuardRange:
-      range(a, g, 0, 1, trap, allow);
-      break;
-    case refused::When::kMapFixed: {
-      const int fixed = label(a);
-      load(a, argLow(3));
-      emit(a, BPF_JMP | BPF_JSET | BPF_K, MAP_FIXED, fixed, allow);
-      place(a, fixed);
-      range(a, g, 0, 1, trap, allow);
-      break;
-    }
-    case refused::When::kRemap: {
-      const int from = label(a);
-      const int onto = label(a);
-      range(a, g, 0, 1, trap, from);
-      place(a, from);
-      load(a, argLow(3));
-      emit(a, BPF_JMP | BPF_JSET | BPF_K, MREMAP_FIXED, onto, allow);
-      place(a, onto);
-      range(a, g, 4, 2, trap, allow);
-      break;
-    }
+      awayFrom(a, b.values);
+      return;
+    case refused::When::kMapFixed:
+      fixedAwayFrom(a, b.values);
+      return;
+    case refused::When::kRemap:
+      remapAwayFrom(a, b.values);
+      return;
     case refused::When::kSetDomain:
-      load(a, argLow(0));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0xffffffffU, allow, trap);
-      break;
-    case refused::When::kSysHandler: {
-      // A fault's handler may be set only by the leak checker's tracer,
-      // for itself: the runner's own, set before the filter, must see every
-      // fault on the guarded pages.
-      const int sys = label(a);
-      const int fault = label(a);
-      const int faultSet = label(a);
-      load(a, argLow(0));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSYS, sys);
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGSEGV, fault);
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, SIGBUS, fault, allow);
-      place(a, sys);
-      load(a, argLow(1));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, trap);
-      load(a, argHigh(1));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
-      place(a, fault);
-      load(a, argLow(1));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, kNext, faultSet);
-      load(a, argHigh(1));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, faultSet);
-      place(a, faultSet);
-      fromTracer(a, b.tracer);
-      break;
-    }
+      onlyQuery(a);
+      return;
+    case refused::When::kSysHandler:
+      keepHandlers(a, b.tracer);
+      return;
     case refused::When::kNotOwnThread:
-      load(a, argLow(0));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, PRIO_PROCESS, kNext, trap);
-      load(a, argLow(1));
-      emit(a, BPF_JMP | BPF_JEQ | BPF_K, 0, allow, trap);
-      break;
-    case refused::When::kAlways:
-      break;
+      ownThread(a);
+      return;
+    case refused::When::kAlways:  // which build() never hands here
+      ret(a, kTrap);
+      return;
   }
-  place(a, trap);
-  ret(a, kTrap);
-  place(a, allow);
-  ret(a, kAllow);
 }
 
 void header(Asm& a) {
