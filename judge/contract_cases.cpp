@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "draws.h"
 #include "harness.h"
 
 namespace contract {
@@ -191,8 +192,7 @@ std::vector<Case> coverageCases(std::uint64_t seed,
     const std::uint64_t from =
         k == 0 ? 1 : width * static_cast<std::uint64_t>(k);
     const std::uint64_t to = width * static_cast<std::uint64_t>(k + 1) - 1;
-    std::uniform_int_distribution<std::uint64_t> within(from, to);
-    mask[k] = within(random);
+    mask[k] = from + judge::below(random, to - from + 1);
     cases.push_back(
         {{"only mask " + hex(mask[k]) + ", drawn with the seed, " +
               std::to_string(kCoverageN) + " values",

@@ -12,6 +12,7 @@
 
 #include "call_fault.h"
 #include "capacity.h"
+#include "draws.h"
 #include "program_output.h"
 #include "sentence_words.h"
 #include "speed_facts.h"
@@ -123,13 +124,12 @@ TimedCase timedCase(std::mt19937_64& random, bool solution, int n = kN) {
     return t;
   }
   std::vector<std::int32_t>& v = t.c.values;
-  std::uniform_int_distribution<int> size(3, 9);
-  std::uniform_int_distribution<int> index(0, n - 2);
   for (;;) {
-    const int k = size(random);
+    const auto k = static_cast<int>(between(random, 3, 9));
     std::uint64_t subset = 0;
     while (__builtin_popcountll(subset) < k) {
-      subset |= std::uint64_t{1} << index(random);
+      subset |= std::uint64_t{1}
+                << below(random, static_cast<std::uint64_t>(n - 1));
     }
     std::int64_t sum = 0;
     for (int b = 0; b < n - 1; ++b) {
@@ -287,7 +287,7 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
     keepLeast(f.ownSmall, again);
   }
   f.othersMs = std::max(f.own.seen.othersMs, f.ownSmall.seen.othersMs);
-  const bool solutionFirst = std::bernoulli_distribution(0.5)(random);
+  const bool solutionFirst = chance(random, 0.5);
   for (int i = 0; i < 2; ++i) {
     const bool solution = (i == 0) == solutionFirst;
     CallFacts call{};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "draws.h"
+
 namespace judge {
 
 namespace {
@@ -48,12 +50,12 @@ bool hasZeroSubset(const std::vector<std::int32_t>& v) {
 
 std::vector<std::int32_t> drawFree(std::mt19937_64& random, int n,
                                    std::int32_t span) {
-  std::uniform_int_distribution<std::int32_t> value(-span, span);
   std::vector<std::int32_t> v;
   do {
     v.clear();
     while (static_cast<int>(v.size()) < n) {
-      const std::int32_t x = value(random);
+      const auto x =
+          static_cast<std::int32_t>(between(random, -std::int64_t{span}, span));
       if (x != 0) {
         v.push_back(x);
       }

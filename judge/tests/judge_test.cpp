@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "criteria.h"
+#include "draws.h"
 #include "expected_output.h"
 #include "messages.h"
 #include "program_output.h"
@@ -333,11 +334,10 @@ TEST(TimingValues, ZeroSubsetAgreesWithAFullScan) {
   int free = 0;
   for (int n = 0; n <= 14; ++n) {
     for (const std::int32_t span : {3, 40, 1000, 1 << 30}) {
-      std::uniform_int_distribution<std::int32_t> value(-span, span);
       for (int trial = 0; trial < 30; ++trial) {
         std::vector<std::int32_t> v(static_cast<std::size_t>(n));
         for (auto& x : v) {
-          x = value(random);
+          x = static_cast<std::int32_t>(judge::between(random, -span, span));
         }
         const bool zero = zeroByScan(v);
         ASSERT_EQ(judge::hasZeroSubset(v), zero) << "n = " << n;
