@@ -466,7 +466,7 @@ bool readSome(int fd, std::string& to) {
 void readAvailable(int fd, std::string& to) {
   // Read, not polled first: a terminal's master shows what was written on
   // its slave only once the kernel has passed it on, which a read waits
-  // for and a poll does not.
+  // for and a poll need not.
   for (int i = 0; i < 1024; ++i) {
     const ssize_t got = readOnce(fd, to);
     if (got <= 0 && !(got < 0 && errno == EINTR)) {
