@@ -2,7 +2,7 @@
 // made: a link seam fails the Nth pipe2 (or posix_openpt, for a runner on
 // terminals), and the judge's descriptors are counted before and after, so
 // that a pipe made before the one that failed is never left open.
-#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,17 +21,12 @@ int calls = 0;
 // Whether this call of the seam's is the one that fails.
 bool failsNow() { return failAt > 0 && ++calls == failAt; }
 
-// The descriptors open in this process now.
+// The descriptors below 4096 open in this process now.
 int openFds() {
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) {
-    return -1;
-  }
   int count = 0;
-  while (readdir(dir) != nullptr) {
-    ++count;
+  for (int fd = 0; fd < 4096; ++fd) {
+    count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
   }
-  closedir(dir);
   return count;
 }
 
@@ -43,22 +38,25 @@ void failCall(int n) {
 
 }  // namespace
 
-extern "C" int __real_pipe2(int fds[2], int flags);
-extern "C" int __wrap_pipe2(int fds[2], int flags) {
+extern "C" int realPipe2(int fds[2], int flags) __asm__("__real_pipe2");
+extern "C" int wrapPipe2(int fds[2], int flags) __asm__("__wrap_pipe2");
+extern "C" int realOpenpt(int flags) __asm__("__real_posix_openpt");
+extern "C" int wrapOpenpt(int flags) __asm__("__wrap_posix_openpt");
+
+extern "C" int wrapPipe2(int fds[2], int flags) {
   if (failsNow()) {
     errno = EMFILE;
     return -1;
   }
-  return __real_pipe2(fds, flags);
+  return realPipe2(fds, flags);
 }
 
-extern "C" int __real_posix_openpt(int flags);
-extern "C" int __wrap_posix_openpt(int flags) {
+extern "C" int wrapOpenpt(int flags) {
   if (failsNow()) {
     errno = EMFILE;
     return -1;
   }
-  return __real_posix_openpt(flags);
+  return realOpenpt(flags);
 }
 
 namespace {

@@ -46,13 +46,15 @@ bool noTerminal = false;
 
 }  // namespace
 
-extern "C" int __real_posix_openpt(int flags);
-extern "C" int __wrap_posix_openpt(int flags) {
+extern "C" int realOpenpt(int flags) __asm__("__real_posix_openpt");
+extern "C" int wrapOpenpt(int flags) __asm__("__wrap_posix_openpt");
+
+extern "C" int wrapOpenpt(int flags) {
   if (noTerminal) {
     errno = ENOENT;
     return -1;
   }
-  return __real_posix_openpt(flags);
+  return realOpenpt(flags);
 }
 
 namespace {
