@@ -51,6 +51,7 @@ struct Call {
   bool early = false;     // the runner ended before buscar was first
                           // called: it never said it was up, so the
                           // routine's code ran only in its constructors
+  bool terminal = false;  // out and err came from terminals, not pipes
 };
 
 // How the judge's wait for a reply ended.

@@ -117,18 +117,21 @@ std::string printedQuote(Lang lang, const std::string& text) {
   return out + "\n";
 }
 
-// What the call wrote, standard output first; no fault when it wrote
-// nothing.
+// What the call wrote, standard output first, said to have been a terminal
+// when it was one; no fault when it wrote nothing.
 Failure printedFault(Lang lang, const std::string& name, const std::string& n,
                      const Call& call) {
   if (call.out.empty() && call.err.empty()) {
     return {};
   }
   const bool onOut = !call.out.empty();
+  const Sentence where =
+      call.terminal
+          ? (onOut ? Sentence::kStdoutTerminal : Sentence::kStderrTerminal)
+          : (onOut ? Sentence::kStdout : Sentence::kStderr);
   const std::string sentence =
       say(lang, Sentence::kPrinted,
-          {say(lang, onOut ? Sentence::kStdout : Sentence::kStderr), name, n,
-           firstLine(onOut ? call.out : call.err)});
+          {say(lang, where), name, n, firstLine(onOut ? call.out : call.err)});
   return failure(Criterion::kWritesNothing, sentence,
                  printedQuote(lang, call.out + call.err));
 }

@@ -361,6 +361,24 @@ void catchStop(int sig) {
   sigaction(sig, &act, nullptr);
 }
 
+// One read of fd into to, kept up to kKeepOutput in all and the rest
+// dropped: the bytes read, 0 at end of file, -1 (errno set) when none were.
+// EIO, what a terminal's master gives once its slave is closed by all, is
+// an end of file.
+ssize_t readOnce(int fd, std::string& to) {
+  char buffer[4096];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  if (got < 0) {
+    return errno == EIO ? 0 : -1;
+  }
+  const std::size_t room =
+      to.size() < kKeepOutput ? kKeepOutput - to.size() : 0;
+  to.append(buffer, static_cast<std::size_t>(got) < room
+                        ? static_cast<std::size_t>(got)
+                        : room);
+  return got;
+}
+
 }  // namespace
 
 Deadline deadlineIn(double limitMs) { return {Clock::now(), limitMs}; }
@@ -438,26 +456,20 @@ pid_t forkJudge() {
 }
 
 bool readSome(int fd, std::string& to) {
-  char buffer[4096];
-  const ssize_t got = read(fd, buffer, sizeof buffer);
+  const ssize_t got = readOnce(fd, to);
   if (got < 0) {
     return errno == EINTR || errno == EAGAIN;
   }
-  if (got == 0) {
-    return false;
-  }
-  const std::size_t room =
-      to.size() < kKeepOutput ? kKeepOutput - to.size() : 0;
-  to.append(buffer, static_cast<std::size_t>(got) < room
-                        ? static_cast<std::size_t>(got)
-                        : room);
-  return true;
+  return got > 0;
 }
 
 void readAvailable(int fd, std::string& to) {
+  // Read, not polled first: a terminal's master shows what was written on
+  // its slave only once the kernel has passed it on, which a read waits
+  // for and a poll need not.
   for (int i = 0; i < 1024; ++i) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || !readSome(fd, to)) {
+    const ssize_t got = readOnce(fd, to);
+    if (got <= 0 && !(got < 0 && errno == EINTR)) {
       return;
     }
   }

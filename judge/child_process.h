@@ -78,7 +78,8 @@ Child startChild(const ChildStart& s);
 pid_t forkJudge();
 
 // Reads what non-blocking fd holds now (one read) into to, up to
-// kKeepOutput in all; false at end of file.
+// kKeepOutput in all; false at end of file (a terminal's master gives EIO
+// then).
 bool readSome(int fd, std::string& to);
 
 // Reads all that non-blocking fd holds right now into to.

@@ -257,6 +257,21 @@ const std::vector<Wording> kSentences = {
      "de depuración."},
     {Sentence::kStdout, "stdout", "standard output", "la salida estándar"},
     {Sentence::kStderr, "stderr", "standard error", "la salida de errores"},
+    {Sentence::kStdoutTerminal, "stdout_terminal",
+     "standard output, when it was a terminal,",
+     "la salida estándar, cuando era una terminal,"},
+    {Sentence::kStderrTerminal, "stderr_terminal",
+     "standard error, when it was a terminal,",
+     "la salida de errores, cuando era una terminal,"},
+    {Sentence::kNoTerminal, "no_terminal",
+     "the judge could not open a terminal on this machine, so it could not "
+     "see whether buscar prints when its standard output or error is one; "
+     "this says nothing about the routine: run the check again where "
+     "/dev/ptmx can be opened.",
+     "el juez no pudo abrir una terminal en esta máquina, así que no pudo "
+     "ver si buscar escribe cuando su salida estándar o de errores es una; "
+     "esto no dice nada de la rutina: corra la prueba de nuevo donde se "
+     "pueda abrir /dev/ptmx."},
     {Sentence::kPrintedAll, "printed_all",
      "all that buscar printed in that call, {0} of {1} bytes:",
      "todo lo que buscar escribió en esa llamada, {0} de {1} bytes:"},

@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "clock.h"
 #include "pipe_io.h"
+#include "terminal.h"
 
 namespace judge {
 
@@ -44,18 +45,40 @@ void closeFd(int& fd) {
   }
 }
 
+// Closes both ends of each of the first count of pairs.
+void closePairs(int (*pairs)[2], int count) {
+  for (int k = 0; k < count; ++k) {
+    close(pairs[k][0]);
+    close(pairs[k][1]);
+  }
+}
+
+// Opens the pairs of ends of a runner's five pipes, its standard output and
+// error (pairs[2] and [3]) on terminals when r says so; false, with none
+// left open, when one cannot be made.
+bool openPairs(const Runner& r, int (*pairs)[2]) {
+  for (int k = 0; k < 5; ++k) {
+    const bool terminal = r.terminal && (k == 2 || k == 3);
+    if (!(terminal ? openTerminal(pairs[k])
+                   : pipe2(pairs[k], O_CLOEXEC) == 0)) {
+      closePairs(pairs, k);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The ends of a runner's five pipes: ours in r, the child's in s.fds.
 bool pipes(Runner& r, ChildStart& s) {
-  int requests[2];
-  int replies[2];
-  int out[2];
-  int err[2];
-  int log[2];
-  if (pipe2(requests, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0 ||
-      pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
-      pipe2(log, O_CLOEXEC) != 0) {
+  int pairs[5][2];
+  if (!openPairs(r, pairs)) {
     return false;
   }
+  int* requests = pairs[0];
+  int* replies = pairs[1];
+  int* out = pairs[2];
+  int* err = pairs[3];
+  int* log = pairs[4];
   r.requests = requests[1];
   r.replies = replies[0];
   r.out = out[0];
@@ -338,11 +361,13 @@ Call callBuscar(Runner& r, const CallRequest& q) {
     return notStarted(r);
   }
   Gathered early;
+  early.call.terminal = r.terminal;
   if (fresh && !cameUp(r, q, early)) {
     return early.call;
   }
   const protocol::Request request = encode(q, ++r.seq);
   Gathered g;
+  g.call.terminal = r.terminal;
   g.call.out = early.call.out;
   g.call.err = early.call.err;
   g.call.log = early.call.log;
@@ -373,7 +398,12 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
   ProgramRun run{};
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    return run;
+  }
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
     return run;
   }
   ChildStart s;

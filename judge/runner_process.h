@@ -1,7 +1,8 @@
 // The judge's side of a runner: starts it (through the sandbox's command
 // prefix, if any) with the request and reply pipes on its fds 3 and 4, the
 // pipe for its sanitizers' reports on fd 5, and its standard output and
-// error on pipes of their own, makes one call of
+// error on pipes of their own (on terminals of their own, for a runner that
+// asks: see terminal.h), makes one call of
 // buscar at a time under a time limit, and tells what came back. The clock
 // of a call is the judge's own, taken around the exchange.
 //
@@ -41,6 +42,8 @@ struct Runner {
   int probed = 0;                    // 0: not yet; 1: came up; -1: did not
   std::string probe;                 // what a failed probe wrote
   std::string work;                  // the running one's own folder
+  bool terminal = false;             // its standard output and error are
+                                     // terminals of their own, not pipes
 };
 
 // Makes the judge the reaper of the processes that its children leave

@@ -15,6 +15,7 @@
 #include "sanitizer_report.h"
 #include "sentence_words.h"
 #include "session_text.h"
+#include "terminal.h"
 
 namespace judge {
 
@@ -1023,6 +1024,37 @@ void checkGrowth(Session& s, const Caller& caller) {
 
 const std::vector<std::string> kNoEnv;
 
+// The threads' cases once more, on a runner whose standard output and error
+// are terminals of their own: a line that buscar prints only where someone
+// would read it (after isatty) shows there, and is judged as one printed on
+// a pipe. Not judged where this machine gives no terminal: a rule that
+// cannot look passes nothing. Left out once printing has been found.
+void checkOnTerminal(Session& s, const Caller& caller) {
+  const Criterion id = Criterion::kWritesNothing;
+  if (at(s.report, id).status != Status::kNotRun) {
+    return;
+  }
+  if (!terminalAvailable()) {
+    leaveUnjudged(s.report, id, say(s.report.lang, Sentence::kNoTerminal));
+    return;
+  }
+  // A copy of the plain runner once stopped, so that no process or fd is
+  // shared: started afresh, without the probe that it passed already.
+  stop(s.plain);
+  Runner terminal = s.plain;
+  terminal.terminal = true;
+  for (const Case& c : contract::threadCases()) {
+    if (spent(s, id)) {
+      break;
+    }
+    const Call call = run(s, caller, terminal, c, -1, false, kHeld);
+    if (!settleOnCriteria(s, id, c, call)) {
+      break;
+    }
+  }
+  stop(terminal);
+}
+
 }  // namespace
 
 bool untimedSpent(const Session& s) { return s.untimedMs > kUntimedBudgetMs; }
@@ -1057,6 +1089,7 @@ void judgeUntimed(Session& s, const Caller& caller) {
     checkSanitizers(s, caller, race, memory);
   }
   checkGrowth(s, caller);
+  checkOnTerminal(s, caller);
   spent(s, Criterion::kNoHang);
   for (const Criterion id : {Criterion::kValuesReadOnly,
                              Criterion::kWritesNothing, Criterion::kNoHang}) {

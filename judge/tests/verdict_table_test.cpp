@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -39,6 +40,25 @@
 
 namespace {
 
+// The seam that takes this machine's terminals away: set, posix_openpt
+// fails as it does where /dev/ptmx cannot be opened.
+bool noTerminal = false;
+
+}  // namespace
+
+extern "C" int realOpenpt(int flags) __asm__("__real_posix_openpt");
+extern "C" int wrapOpenpt(int flags) __asm__("__wrap_posix_openpt");
+
+extern "C" int wrapOpenpt(int flags) {
+  if (noTerminal) {
+    errno = ENOENT;
+    return -1;
+  }
+  return realOpenpt(flags);
+}
+
+namespace {
+
 using judge::Call;
 using judge::CallRequest;
 using judge::Criterion;
@@ -53,6 +73,7 @@ struct Asked {
   const CallRequest& q;
   std::string runner;  // the runner's file name: runner, runner_tsan, ...
   int& state;          // the row's own, 0 at the start of the judging
+  bool terminal;       // the runner's output goes to terminals
 };
 
 // Changes the call that a sound routine gives.
@@ -81,6 +102,7 @@ struct Row {
                                       // its log
   bool printedBefore = false;         // the untimed part found buscar
                                       // printing, under writes_nothing
+  bool noTerminal = false;            // no terminal can be opened
 };
 
 // A row as the test's report names it.
@@ -207,8 +229,11 @@ Call scriptedBuscar(void* context, judge::Runner& runner,
                     const CallRequest& q) {
   auto& script = *static_cast<Script*>(context);
   Call call = soundCall(q);
+  call.terminal = runner.terminal;
   if (script.row->twist != nullptr) {
-    script.row->twist({q, fileName(runner.command.back()), script.state}, call);
+    script.row->twist(
+        {q, fileName(runner.command.back()), script.state, runner.terminal},
+        call);
   }
   return call;
 }
@@ -287,11 +312,13 @@ judge::Session judgeRow(const Row& row, Lang lang, bool sideBySide = false) {
   Script script{&row};
   const judge::Caller caller{&script,          scriptedBuscar, scriptedProgram,
                              scriptedCapacity, scriptedScanMs, sideBySide};
+  noTerminal = row.noTerminal;
   if (row.part == Part::kUntimed) {
     judge::judgeUntimed(s, caller);
   } else {
     judge::judgeTimed(s, caller);
   }
+  noTerminal = false;
   return s;
 }
 
@@ -299,6 +326,15 @@ judge::Session judgeRow(const Row& row, Lang lang, bool sideBySide = false) {
 
 // Whether the call is on the runner built without sanitizers.
 bool plain(const Asked& a) { return a.runner == "runner"; }
+
+// Every call on a runner whose output goes to terminals, with what f does
+// to it.
+template <void (*f)(Call&)>
+void onTerminal(const Asked& a, Call& call) {
+  if (a.terminal) {
+    f(call);
+  }
+}
 
 // The first call of the judging (the first answer case on the plain
 // runner), with what f does to it.
@@ -1074,6 +1110,12 @@ const std::vector<Row>& rows() {
       {"prints three lines", kU, onFirst<printedLines>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdout}, {S::kPrintedAll, S::kLines}},
       {"prints more than a report quotes", kU, onFirst<printedMany>, C::kWritesNothing, kFail, {S::kPrinted}, {S::kPrintedFirst}, nullptr, 8, 8, false, nullptr, {S::kPrintedAll}},
       {"prints on stderr", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
+      {"prints on a terminal's stdout only", kU, onTerminal<printedOut>, C::kWritesNothing, kFail, {S::kPrinted, S::kStdoutTerminal}, {S::kPrintedAll, S::kOneLine}},
+      {"prints on a terminal's stderr only", kU, onTerminal<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderrTerminal}},
+      {"prints on pipes and terminals", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}, {}, nullptr, 8, 8, false, nullptr, {S::kStderrTerminal}},
+      {"crashes on a terminal only", kU, onTerminal<crashed>, C::kWritesNothing, kFail, {S::kCrashed}},
+      {"no terminal on this machine", kU, nullptr, C::kWritesNothing, kNotJudged, {S::kNoTerminal}, {}, nullptr, 8, 8, false, nullptr, {}, false, true},
+      {"no terminal, found printing on pipes", kU, onFirst<printedErr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}, {}, nullptr, 8, 8, false, nullptr, {S::kNoTerminal}, false, true},
       {"prints, answers go on", kU, onFirst<printedOut>, C::kAnswers, kPass},
       {"runs away", kU, onFirst<runaway>, C::kAnswers, kFail, {S::kOnCase, S::kTooManyStarts}},
       {"runs away, threads", kU, onFirst<runaway>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyRunaway}},
@@ -1213,6 +1255,8 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kOnCase,
       S::kStdout,
       S::kStderr,
+      S::kStdoutTerminal,
+      S::kStderrTerminal,
       S::kWantNone,
       S::kWantMask,
       S::kProbeSilent,
