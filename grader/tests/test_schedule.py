@@ -9,7 +9,6 @@ import os
 import random
 import sys
 import unittest
-from pathlib import Path
 
 from grader import procs
 from grader.schedule import Plan, PartPool, make_plan, simulate
