@@ -129,7 +129,7 @@ def judge_id(kit: Kit) -> str:
     schema: a verdict made by another judge is graded again."""
     h = hashlib.sha256()
     files = [kit.judge, kit.kit_json, kit.build_script, kit.report_schema]
-    files += [p for p in [kit.build_script.with_name(n) for n in ("osops.py", "routine_files.py")]
+    files += [p for p in [kit.build_script.with_name(n) for n in ("osops.py", "procfs.py", "routine_files.py")]
               if p.is_file()]
     try:
         files += sorted(set(_kit_files(json.loads(kit.kit_json.read_text(encoding="utf-8")))))

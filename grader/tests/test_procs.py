@@ -19,7 +19,7 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from judge.routine_build.osops import children, descendants, ended
+from judge.routine_build.procfs import children, descendants, ended
 from grader.tests.gradelib import ROOT, TempCase, grade_argv
 
 KIT = ROOT / "build" / "grader" / "judge"
