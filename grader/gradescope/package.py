@@ -68,7 +68,7 @@ def write_package(path: Path, lang: str, points: dict[str, float]) -> None:
         add_file(z, SETTINGS, (json.dumps({"lang": lang}) + "\n").encode(), False)
         add_file(z, POINTS, dump(points).encode(), False)
         add_tree(z, package_files(lang))
-    write_zip(path, ".package-", fill)
+    write_zip(path, fill)
 
 
 def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:
