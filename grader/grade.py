@@ -19,7 +19,8 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import changes, handback, procs, results, results_files, similarity, similarity_report
+from grader import (changes, handback, procs, results, results_files, scoring, similarity,
+                    similarity_report)
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
@@ -192,7 +193,7 @@ def _final(g: Grader, ordered: list[results.Verdict]) -> int:
     _say(t(g.lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
            passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=g.out))
     # Pending rows are routines that --only left alone, not failures.
-    return 0 if all(v.get("complete") for v in ordered if not results.is_pending(v)) else 1
+    return 0 if all(v.get("complete") for v in ordered if not scoring.is_pending(v)) else 1
 
 
 def _similarity(opts: argparse.Namespace, g: Grader, s: Setup, ordered: list[results.Verdict]) -> None:

@@ -14,7 +14,7 @@ import html
 import urllib.parse
 from typing import Any, Sequence
 
-from grader import results
+from grader import results, scoring
 from grader.changes import CHANGED, NEW, Change, shown_time
 from grader.messages import t
 from judge import states
@@ -180,7 +180,7 @@ def _page(lang: str, title: str, body: list[str], script: str = "") -> str:
 
 
 def _graded(verdicts: list[results.Verdict]) -> list[results.Verdict]:
-    return [v for v in verdicts if not results.is_pending(v)]
+    return [v for v in verdicts if not scoring.is_pending(v)]
 
 
 # ---------------------------------------------------------------- the class
@@ -204,7 +204,7 @@ def histogram(scores: list[float], total: float) -> list[int]:
 
 def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
     total = sum(points.values())
-    scores = [results.score(v, points)[0] for v in _graded(verdicts)]
+    scores = [scoring.score(v, points)[0] for v in _graded(verdicts)]
     bins = histogram(scores, total)
     w, h, left, right, bottom, top = 560, 210, 30, 30, 40, 20
     bw = (w - left - right) / BINS
@@ -241,7 +241,7 @@ def criterion_rates(verdicts: list[results.Verdict], criteria: Sequence[str]) ->
     rows = []
     for c in criteria:
         passes = sum(1 for v in graded
-                     if results.earns(results.statuses(v).get(c, "fail")))
+                     if scoring.earns(scoring.statuses(v).get(c, "fail")))
         rows.append((c, passes, len(graded)))
     return sorted(rows, key=lambda r: (r[1] - r[2], list(criteria).index(r[0])))
 
@@ -261,7 +261,7 @@ def _criteria(verdicts: list[results.Verdict], points: dict[str, float], lang: s
 
 
 def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
-    pts = [(v["routine"], float(v["speedup_own"]), float(v["speedup_ref"]), results.state(v))
+    pts = [(v["routine"], float(v["speedup_own"]), float(v["speedup_ref"]), scoring.state(v))
            for v in _graded(verdicts)
            if v.get("speedup_own") is not None and v.get("speedup_ref") is not None]
     head = [f'<h2>{_e(t(lang, "html_speedups"))}</h2>',
@@ -361,7 +361,7 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
            f'<p class="note">{_e(t(lang, "html_sort_hint"))}</p>', *_changes_note(marks or {}, lang),
            '<table id="table">', f'<thead><tr>{head}</tr></thead>', '<tbody>']
     for i, v in enumerate(verdicts):
-        st = results.state(v)
+        st = scoring.state(v)
         mark = _change(v, marks or {}, lang)
         if st == "pending":
             name = f'<td data-v="{_e(v["routine"])}">{_e(v["routine"])}{mark}</td>'
@@ -369,9 +369,9 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
             name = (f'<td data-v="{_e(v["routine"])}"><a href="{_e(feedback_href(v))}">'
                     f'{_e(v["routine"])}</a>{mark}</td>')
         cells = [name, f'<td data-v="{st}">{_e(t(lang, "state_" + st))}</td>']
-        got = "" if st == "pending" else results.fmt_points(results.score(v, points)[0])
+        got = "" if st == "pending" else results.fmt_points(scoring.score(v, points)[0])
         cells.append(f'<td class="num" data-v="{got}">{got}</td>')
-        crit = results.statuses(v)
+        crit = scoring.statuses(v)
         for c in points:
             s = crit.get(c, "") if st != "pending" else ""
             word = t(lang, "result_" + s) if s else ""
@@ -422,7 +422,7 @@ def feedback_html(v: results.Verdict, points: dict[str, float], lang: str) -> st
         body.append(f'<tr class="{s}" data-id="{c["id"]}"><td>{i}</td>'
                     f'<td>{_e(results.criterion_name(c["id"], lang))}</td>'
                     f'<td class="{s}">{_MARK[s]} {_e(t(lang, "result_" + s))}</td>'
-                    f'<td class="num">{results.fmt_points(results.criterion_score(c, points))} / '
+                    f'<td class="num">{results.fmt_points(scoring.criterion_score(c, points))} / '
                     f'{results.fmt_points(points[c["id"]])}</td><td>{detail}</td></tr>')
     body += ['</tbody>', '</table>']
     speeds = [(k, v.get(k)) for k in ("speedup_own", "speedup_ref", "program_speedup") if v.get(k) is not None]

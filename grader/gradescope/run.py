@@ -25,7 +25,7 @@ import traceback
 from pathlib import Path
 from typing import Any, Sequence
 
-from grader import archives, inputs, results, results_files, sandbox
+from grader import archives, inputs, results, results_files, sandbox, scoring
 from grader.gradescope.processors import processors, shown
 from grader.gradescope.words import w
 from grader.judge_table import Table
@@ -203,11 +203,11 @@ def student_results(v: results.Verdict, points: dict[str, float], lang: str,
         if c["id"] in timed and capacity is not None:
             test["output"] = t(lang, "not_judged", sentence=w(lang, "timed_busy", capacity=f"{capacity:.2f}"))
     if missing:
-        got, total = results.score(v, points)
+        got, total = scoring.score(v, points)
         judged = [c for c in v["criteria"] if c["status"] != "not_judged"]
         failed = sum(1 for c in judged if c["status"] == "fail")
         numbers = {"score": results.fmt_points(got), "max_score": results.fmt_points(total)}
-        head = w(lang, "summary_fail", passed=sum(1 for c in judged if results.earns(c["status"])),
+        head = w(lang, "summary_fail", passed=sum(1 for c in judged if scoring.earns(c["status"])),
                  judged=len(judged),
                  first=results.first_failure(v), **numbers) if failed \
             else w(lang, "summary_pass_judged", **numbers)

@@ -9,7 +9,7 @@ import json
 import unittest
 import xml.etree.ElementTree as ET
 
-from grader import results, results_files
+from grader import results, results_files, scoring
 from grader.points import load
 from grader.tests.gradelib import CRITERIA, TempCase, fake_table
 
@@ -93,7 +93,7 @@ class Summary(unittest.TestCase):
 
     def test_counts_add_up(self) -> None:
         v = verdict(complete=False)
-        self.assertFalse(results.passed(v))
+        self.assertFalse(scoring.passed(v))
         n = results.counts(CLASS + [v, results.pending("p", "p")])
         self.assertEqual({k: n[k] for k in ("routines", "passed", "failed", "incomplete", "pending")},
                          {"routines": 5, "passed": 1, "failed": 2, "incomplete": 1, "pending": 1})
@@ -170,7 +170,7 @@ class PerRoutine(TempCase):
         v["criteria"] = [dict(c, status="fail", sentence="buscar hung.") if c["id"] == "answers"
                          else dict(c, status="not_checked", sentence="not checked: buscar hung, as under answers.")
                          if c["id"] in ("threads", "failed_starts") else c for c in v["criteria"]]
-        self.assertFalse(results.passed(v))
+        self.assertFalse(scoring.passed(v))
         g = results.gradescope(v, self.points, "en")
         by = {t["tags"][0]: t for t in g["tests"]}
         self.assertEqual((by["threads"]["status"], by["threads"]["score"]), ("failed", 0))
