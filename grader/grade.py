@@ -1,15 +1,17 @@
-# The class grader: grades every routine of a submissions folder with the
-# trusted judge, the students' code always inside the sandbox, and writes each
-# routine's results as soon as it is graded, so that an interrupted run loses
-# only the routines under way and the same command goes on where it stopped.
-#
-# Where each concern lives:
-#   options.py    the command line         preflight.py  the checks before grading
-#   kit.py        the judge's kit          inputs.py     values the judge takes too
-#   steps.py      one routine's steps      verdict.py    its verdict record
-#   local_run.py  grading here             slurm_run.py  grading on Slurm
-#   terminal.py   the instructor's screen  interrupt.py  Ctrl-C and SIGTERM
-#   similarity.py routines that look alike, for the instructor alone
+"""The class grader: grades every routine of a submissions folder with the
+trusted judge, the students' code always inside the sandbox, and writes each
+routine's results as soon as it is graded, so that an interrupted run loses
+only the routines under way and the same command goes on where it stopped.
+
+Where each concern lives:
+  options.py    the command line         preflight.py  the checks before grading
+  kit.py        the judge's kit          inputs.py     values the judge takes too
+  steps.py      one routine's steps      verdict.py    its verdict record
+  local_run.py  grading here             slurm_run.py  grading on Slurm
+  terminal.py   the instructor's screen  interrupt.py  Ctrl-C and SIGTERM
+  similarity.py routines that look alike, for the instructor alone
+"""
+
 from __future__ import annotations
 
 import argparse

@@ -1,9 +1,11 @@
-# The students' pages to hand back: with --feedback-zip OUT, each student's
-# own feedback page (RESULTS/NAME/feedback.html, as it is written there) goes
-# into one zip file, or one folder, named as the routine's folder in RESULTS
-# (the entry without its suffix: Marta.cpp -> Marta.html), ready for the
-# course platform's upload of feedback files or for mail. Each file holds one
-# student's page alone, which names no other student.
+"""The students' pages to hand back: with --feedback-zip OUT, each student's
+own feedback page (RESULTS/NAME/feedback.html, as it is written there) goes
+into one zip file, or one folder, named as the routine's folder in RESULTS
+(the entry without its suffix: Marta.cpp -> Marta.html), ready for the
+course platform's upload of feedback files or for mail. Each file holds one
+student's page alone, which names no other student.
+"""
+
 from __future__ import annotations
 
 import os

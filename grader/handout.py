@@ -1,14 +1,16 @@
-# What a student gets (./grade --handout ZIP): the course program's harness,
-# the contract's header, the check with the judge and the routine's build,
-# and the presets that run them, with a skeleton in place of this project's
-# routine and a guide at the top, in the course's language:
-#   README.md            the student's guide (grader/handout/guide.LANG.md),
-#                        with the points in force
-#   search/buscar.cpp    the skeleton (grader/handout/buscar.LANG.cpp)
-#   search/buscar.h      the contract
-#   CMakePresets.json    the check and the program only, as a handout
-# and nothing that defines a working buscar: no test, no benchmark, no
-# routine of the project's.
+"""What a student gets (./grade --handout ZIP): the course program's harness,
+the contract's header, the check with the judge and the routine's build,
+and the presets that run them, with a skeleton in place of this project's
+routine and a guide at the top, in the course's language:
+  README.md            the student's guide (grader/handout/guide.LANG.md),
+                       with the points in force
+  search/buscar.cpp    the skeleton (grader/handout/buscar.LANG.cpp)
+  search/buscar.h      the contract
+  CMakePresets.json    the check and the program only, as a handout
+and nothing that defines a working buscar: no test, no benchmark, no
+routine of the project's.
+"""
+
 from __future__ import annotations
 
 import argparse

@@ -1,13 +1,15 @@
-# The grader's two pages: RESULTS/summary.html, the class at a glance for the
-# instructor, and RESULTS/NAME/feedback.html, what one student may see. Both
-# are single files that need nothing else: the charts are inline SVG drawn
-# here and the pass rates a table, the table's sort and the placing of the
-# names beside the speedups' points are a few lines of inline script, and a
-# content security policy forbids the browser every request, so a page
-# opened from a copy of RESULTS shows the same, offline, and leaks nothing.
-#
-# Every figure is also in an attribute (data-count, data-v, ...), so that a
-# script, or a test in a real browser, reads the page as a person sees it.
+"""The grader's two pages: RESULTS/summary.html, the class at a glance for the
+instructor, and RESULTS/NAME/feedback.html, what one student may see. Both
+are single files that need nothing else: the charts are inline SVG drawn
+here and the pass rates a table, the table's sort and the placing of the
+names beside the speedups' points are a few lines of inline script, and a
+content security policy forbids the browser every request, so a page
+opened from a copy of RESULTS shows the same, offline, and leaks nothing.
+
+Every figure is also in an attribute (data-count, data-v, ...), so that a
+script, or a test in a real browser, reads the page as a person sees it.
+"""
+
 from __future__ import annotations
 
 import html

@@ -1,22 +1,24 @@
-# What the grader writes, as text: each routine's results (Gradescope JSON,
-# JUnit XML, the instructor's text report) and the class summary (CSV,
-# Markdown, a terminal table); grader/pages.py makes the pages, and
-# grader/results_files.py writes them all into the results folder.
-# Everything here is a function of a verdict record and the points, so that a
-# rerun may rescore old verdicts with new points without grading again.
-#
-# A verdict record is a JSON-ready dict:
-#   routine, student (the entry's name without its suffix), safe, sha256 (or
-#   None), mtime (of the entry, or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: one of judge/states.json's, sentence: str|None, log: str (optional,
-#              the supporting text its student may see)}] in the judge's order,
-#   speedup_own, speedup_ref, program_speedup (float or None),
-#   execution_time (seconds, float),
-#   error (why grading did not finish, or None), seed (the judge's, or None),
-#   steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
-# A routine not graded yet in this run stands in the summaries as a pending
-# record (see pending()), with no criteria. What a record scores is
-# grader/scoring.py's.
+"""What the grader writes, as text: each routine's results (Gradescope JSON,
+JUnit XML, the instructor's text report) and the class summary (CSV,
+Markdown, a terminal table); grader/pages.py makes the pages, and
+grader/results_files.py writes them all into the results folder.
+Everything here is a function of a verdict record and the points, so that a
+rerun may rescore old verdicts with new points without grading again.
+
+A verdict record is a JSON-ready dict:
+  routine, student (the entry's name without its suffix), safe, sha256 (or
+  None), mtime (of the entry, or None), lang, judge_id, complete (bool),
+  criteria: [{id, status: one of judge/states.json's, sentence: str|None, log: str (optional,
+             the supporting text its student may see)}] in the judge's order,
+  speedup_own, speedup_ref, program_speedup (float or None),
+  execution_time (seconds, float),
+  error (why grading did not finish, or None), seed (the judge's, or None),
+  steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
+A routine not graded yet in this run stands in the summaries as a pending
+record (see pending()), with no criteria. What a record scores is
+grader/scoring.py's.
+"""
+
 from __future__ import annotations
 
 import csv

@@ -1,9 +1,11 @@
-# The results folder: each routine's files (RESULTS/<safe>/: report.txt,
-# junit.xml, feedback.html, results.json, the last written, which marks the
-# routine as done) and the class's summaries, each written whole, and the
-# verdicts read back from it; and RESULTS/.again, there while a run of
-# --again has not reached its end, since when it began. What each file holds is grader/results.py's
-# and grader/pages.py's.
+"""The results folder: each routine's files (RESULTS/<safe>/: report.txt,
+junit.xml, feedback.html, results.json, the last written, which marks the
+routine as done) and the class's summaries, each written whole, and the
+verdicts read back from it; and RESULTS/.again, there while a run of
+--again has not reached its end, since when it began. What each file holds is grader/results.py's
+and grader/pages.py's.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,18 +1,20 @@
-# Which processors each part of each routine runs on, and when.
-#
-# Every routine has an untimed part (build + the judge's untimed criteria) and,
-# unless it did not build, a timed part (parallelism + program). Timed parts
-# measure speed, so they never share a processor with anything:
-#   - "pinned" (4 processors or more): each timed part gets TIMED_CPUS
-#     processors of its own (from 6 processors up, else 2), disjoint from
-#     every other running part; untimed parts get UNTIMED_CPUS processors of
-#     their own each, from the rest. While untimed work remains, one
-#     processor's worth is kept for it, so both kinds progress; a timed part
-#     that is ready and allowed waits for processors ahead of new untimed parts.
-#   - "alone" (fewer than 4): a timed part runs only when nothing else runs, on
-#     every processor; untimed parts run together (at most --jobs), unpinned.
-# The timed part of a routine gets the same number of processors whatever the
-# size of the class, so that its verdict does not depend on the class.
+"""Which processors each part of each routine runs on, and when.
+
+Every routine has an untimed part (build + the judge's untimed criteria) and,
+unless it did not build, a timed part (parallelism + program). Timed parts
+measure speed, so they never share a processor with anything:
+  - "pinned" (4 processors or more): each timed part gets TIMED_CPUS
+    processors of its own (from 6 processors up, else 2), disjoint from
+    every other running part; untimed parts get UNTIMED_CPUS processors of
+    their own each, from the rest. While untimed work remains, one
+    processor's worth is kept for it, so both kinds progress; a timed part
+    that is ready and allowed waits for processors ahead of new untimed parts.
+  - "alone" (fewer than 4): a timed part runs only when nothing else runs, on
+    every processor; untimed parts run together (at most --jobs), unpinned.
+The timed part of a routine gets the same number of processors whatever the
+size of the class, so that its verdict does not depend on the class.
+"""
+
 from __future__ import annotations
 
 import queue

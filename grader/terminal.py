@@ -1,5 +1,7 @@
-# The instructor's terminal: the line each graded routine gets, and a
-# standard output that never stops the grader.
+"""The instructor's terminal: the line each graded routine gets, and a
+standard output that never stops the grader.
+"""
+
 from __future__ import annotations
 
 import os

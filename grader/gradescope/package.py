@@ -1,12 +1,14 @@
-# The autograder package for the course platform (./grade --gradescope ZIP):
-# a zip with the platform's two scripts at its top and the project inside,
-#   setup.sh        run once when the platform builds the image (builds the kit)
-#   run_autograder  run for each submission (grader/gradescope/run.py)
-#   settings.json   the grading language, points.ini the points in force,
-#                   both taken now, from --lang and --points
-#   project/        what the kit's build and the grading need, nothing else:
-#                   no build tree, no tests, no hidden file, nothing else the
-#                   instructor keeps in the project's folder (a class's results)
+"""The autograder package for the course platform (./grade --gradescope ZIP):
+a zip with the platform's two scripts at its top and the project inside,
+  setup.sh        run once when the platform builds the image (builds the kit)
+  run_autograder  run for each submission (grader/gradescope/run.py)
+  settings.json   the grading language, points.ini the points in force,
+                  both taken now, from --lang and --points
+  project/        what the kit's build and the grading need, nothing else:
+                  no build tree, no tests, no hidden file, nothing else the
+                  instructor keeps in the project's folder (a class's results)
+"""
+
 from __future__ import annotations
 
 import argparse

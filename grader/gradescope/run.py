@@ -1,16 +1,18 @@
-# The autograder package's run on the course platform, once per submission:
-# grades the one routine of ROOT/submission as ./grade grades one routine of a
-# class (the same build, judge, sandbox and verdict), and writes
-# ROOT/results/results.json in the platform's format.
-#
-#   python3 -m grader.gradescope.run --root ROOT     (from ROOT/source/project)
-#
-# ROOT/source holds the package: settings.json (the grading language),
-# points.ini (the points in force), both taken when it was built, and
-# project/ with the judge's kit that setup.sh built. Where the container
-# cannot start bubblewrap, the routine runs on the judge's own confinement
-# alone (the grader's --no-sandbox). Where it has fewer than two processors,
-# the timed part is not run: its criteria are not judged, and earn nothing.
+"""The autograder package's run on the course platform, once per submission:
+grades the one routine of ROOT/submission as ./grade grades one routine of a
+class (the same build, judge, sandbox and verdict), and writes
+ROOT/results/results.json in the platform's format.
+
+  python3 -m grader.gradescope.run --root ROOT     (from ROOT/source/project)
+
+ROOT/source holds the package: settings.json (the grading language),
+points.ini (the points in force), both taken when it was built, and
+project/ with the judge's kit that setup.sh built. Where the container
+cannot start bubblewrap, the routine runs on the judge's own confinement
+alone (the grader's --no-sandbox). Where it has fewer than two processors,
+the timed part is not run: its criteria are not judged, and earn nothing.
+"""
+
 from __future__ import annotations
 
 import argparse

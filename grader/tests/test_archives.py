@@ -1,9 +1,11 @@
-# Routines handed in as archives: each kind unpacked in the real sandbox and
-# taken as a folder, and each archive that could reach outside its folder or
-# fill the machine refused with a sentence that says why, as root and as an
-# ordinary user (whose sandbox is a user namespace of its own); the class
-# graded with the fake kit, an archive beside the same routine as a file; the
-# course platform's package, where a wrong upload is said once.
+"""Routines handed in as archives: each kind unpacked in the real sandbox and
+taken as a folder, and each archive that could reach outside its folder or
+fill the machine refused with a sentence that says why, as root and as an
+ordinary user (whose sandbox is a user namespace of its own); the class
+graded with the fake kit, an archive beside the same routine as a file; the
+course platform's package, where a wrong upload is said once.
+"""
+
 from __future__ import annotations
 
 import io

@@ -1,8 +1,10 @@
-# The grader as the instructor runs it (./grade, a process of its own) with
-# the fake kit: bad input gets its row and the rest is graded, bad usage stops
-# with status 2, an internal error leaves the routine to the next run, an
-# interrupted run goes on where it stopped, the sandbox keeps a routine away
-# from the others, and --slurm hands each routine to a task of its own.
+"""The grader as the instructor runs it (./grade, a process of its own) with
+the fake kit: bad input gets its row and the rest is graded, bad usage stops
+with status 2, an internal error leaves the routine to the next run, an
+interrupted run goes on where it stopped, the sandbox keeps a routine away
+from the others, and --slurm hands each routine to a task of its own.
+"""
+
 from __future__ import annotations
 
 import contextlib

@@ -1,13 +1,15 @@
-# ./grade --slurm on a real one-node cluster (grader/slurm/cluster.sh, started
-# for this test in a folder and on ports of its own) with the fake kit: one
-# array task per valid routine, each graded by `./grade --one` on the node,
-# the summary by the submitting grader; a rerun submits only what is left.
-# Then a small class with the real kit, graded on the cluster and on this
-# machine, must get the same verdicts both ways. And an ordinary user (made
-# by the test when missing) grades a class on the cluster, sandboxed: the
-# jobs run as that user, and results, resume and --only work as locally.
-# Skipped when Slurm is not installed or this is not root (starting the
-# cluster needs root), unless BUSCAR_REQUIRE_SLURM=1.
+"""./grade --slurm on a real one-node cluster (grader/slurm/cluster.sh, started
+for this test in a folder and on ports of its own) with the fake kit: one
+array task per valid routine, each graded by `./grade --one` on the node,
+the summary by the submitting grader; a rerun submits only what is left.
+Then a small class with the real kit, graded on the cluster and on this
+machine, must get the same verdicts both ways. And an ordinary user (made
+by the test when missing) grades a class on the cluster, sandboxed: the
+jobs run as that user, and results, resume and --only work as locally.
+Skipped when Slurm is not installed or this is not root (starting the
+cluster needs root), unless BUSCAR_REQUIRE_SLURM=1.
+"""
+
 from __future__ import annotations
 
 import os

@@ -1,15 +1,17 @@
-# The course platform's autograder package (./grade --gradescope): what it
-# holds, how it finds the routine of a submission and counts its processors,
-# and the package at work: unpacked into a folder laid out as the platform
-# lays out /autograder, its setup.sh run (no apt-get: the tools are here),
-# then its run_autograder on a right routine, a serial one and one that does
-# not compile, on two processors and on one, and on one that hangs when it
-# finds an answer, each results.json checked, and on an archive the platform
-# left packed and on a wrong upload. As
-# root, one more run where the container refuses namespaces (no user
-# namespaces, no CAP_SYS_ADMIN): the package grades on the judge's own
-# confinement. The runs on two processors are timed: they hold TIMED_LOCK, so
-# that no other timed test that takes it runs beside them.
+"""The course platform's autograder package (./grade --gradescope): what it
+holds, how it finds the routine of a submission and counts its processors,
+and the package at work: unpacked into a folder laid out as the platform
+lays out /autograder, its setup.sh run (no apt-get: the tools are here),
+then its run_autograder on a right routine, a serial one and one that does
+not compile, on two processors and on one, and on one that hangs when it
+finds an answer, each results.json checked, and on an archive the platform
+left packed and on a wrong upload. As
+root, one more run where the container refuses namespaces (no user
+namespaces, no CAP_SYS_ADMIN): the package grades on the judge's own
+confinement. The runs on two processors are timed: they hold TIMED_LOCK, so
+that no other timed test that takes it runs beside them.
+"""
+
 from __future__ import annotations
 
 import fcntl

@@ -1,10 +1,12 @@
-# What the instructor hands back and what is new: across two runs into the
-# same results, a file handed in late and one handed in again are marked on
-# the terminal and in summary.html with their file's time, a file touched but
-# not changed is not; --feedback-zip holds each student's own page, named as
-# the entry; the results are readable by the instructor's group, never by the
-# world; each row names its student; the class table has a legend for every
-# mark and column.
+"""What the instructor hands back and what is new: across two runs into the
+same results, a file handed in late and one handed in again are marked on
+the terminal and in summary.html with their file's time, a file touched but
+not changed is not; --feedback-zip holds each student's own page, named as
+the entry; the results are readable by the instructor's group, never by the
+world; each row names its student; the class table has a legend for every
+mark and column.
+"""
+
 from __future__ import annotations
 
 import html

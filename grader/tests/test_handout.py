@@ -1,12 +1,14 @@
-# What a student gets (./grade --handout): the guide on top in the course's
-# language, the skeleton in place of the project's routine, the check and the
-# program's presets, and no file that defines a working buscar; the course
-# platform's package holds none either. Then the handout at work, unpacked
-# into a folder of its own: its check fails on the skeleton with the
-# judge's sentence, refuses a one-line include of the instructor's routine,
-# and passes a right routine. That last run is timed: it holds the timed
-# tests' lock and runs pinned, and a timed criterion that misses on a busy
-# moment is tried again.
+"""What a student gets (./grade --handout): the guide on top in the course's
+language, the skeleton in place of the project's routine, the check and the
+program's presets, and no file that defines a working buscar; the course
+platform's package holds none either. Then the handout at work, unpacked
+into a folder of its own: its check fails on the skeleton with the
+judge's sentence, refuses a one-line include of the instructor's routine,
+and passes a right routine. That last run is timed: it holds the timed
+tests' lock and runs pinned, and a timed criterion that misses on a busy
+moment is tried again.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,7 +1,9 @@
-# Every value the grader reads from its options and its environment: what the
-# judge would refuse (the rules of its table's "inputs"), the grader refuses
-# at once, with status 2 and a sentence in the grading language, before any
-# routine is built; no value at all makes it end in a traceback.
+"""Every value the grader reads from its options and its environment: what the
+judge would refuse (the rules of its table's "inputs"), the grader refuses
+at once, with status 2 and a sentence in the grading language, before any
+routine is built; no value at all makes it end in a traceback.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,8 +1,10 @@
-# What the grader holds the judge to: the JSON Schema subset of its reports
-# (schema_check), the shape of its table (judge --describe), and each report
-# it reads, against the kit's schema and the table's ids. A report that breaks
-# them ends the routine's grading as a failing judge would: not graded to the
-# end, graded again on the next run, and never a traceback.
+"""What the grader holds the judge to: the JSON Schema subset of its reports
+(schema_check), the shape of its table (judge --describe), and each report
+it reads, against the kit's schema and the table's ids. A report that breaks
+them ends the routine's grading as a failing judge would: not graded to the
+end, graded again on the next run, and never a traceback.
+"""
+
 from __future__ import annotations
 
 import copy

@@ -1,5 +1,7 @@
-# The grader's sentences: every language has every sentence, with the same
-# fields to fill in, and every sentence the code asks for exists.
+"""The grader's sentences: every language has every sentence, with the same
+fields to fill in, and every sentence the code asks for exists.
+"""
+
 from __future__ import annotations
 
 import os

@@ -1,18 +1,20 @@
-# The grader's pages in a real browser: a small class graded with the fake
-# kit, its summary.html and one feedback.html loaded from file URLs in
-# headless Chromium, and the DOM that the browser holds once the page's script
-# has run read back: the counts, the histogram's bars, the speedup chart's
-# points, the table sorted as the address asks, the links as the results
-# say, and no request for anything outside RESULTS (Chromium's network log
-# holds every request it tried; the DOM's every address is checked too).
-# The page as it is drawn is measured too, in both languages and for a
-# crowded class made here: a copy of the summary with a script of the
-# test's that writes into the page the boxes the browser gave the charts'
-# texts, the criteria's names and the table's header, read back with the DOM.
-#
-# The browser: BUSCAR_BROWSER, else chromium-headless-shell or chromium on
-# PATH. Without one the tests are skipped, unless BUSCAR_REQUIRE_BROWSER=1
-# (as CI sets), which makes a missing browser a failure.
+"""The grader's pages in a real browser: a small class graded with the fake
+kit, its summary.html and one feedback.html loaded from file URLs in
+headless Chromium, and the DOM that the browser holds once the page's script
+has run read back: the counts, the histogram's bars, the speedup chart's
+points, the table sorted as the address asks, the links as the results
+say, and no request for anything outside RESULTS (Chromium's network log
+holds every request it tried; the DOM's every address is checked too).
+The page as it is drawn is measured too, in both languages and for a
+crowded class made here: a copy of the summary with a script of the
+test's that writes into the page the boxes the browser gave the charts'
+texts, the criteria's names and the table's header, read back with the DOM.
+
+The browser: BUSCAR_BROWSER, else chromium-headless-shell or chromium on
+PATH. Without one the tests are skipped, unless BUSCAR_REQUIRE_BROWSER=1
+(as CI sets), which makes a missing browser a failure.
+"""
+
 from __future__ import annotations
 
 import html.parser

@@ -1,6 +1,8 @@
-# The files the grader writes from a verdict record: the class summary (CSV,
-# Markdown), and per routine Gradescope's results.json, JUnit XML and the
-# text report; rescoring with other points rewrites them without the logs.
+"""The files the grader writes from a verdict record: the class summary (CSV,
+Markdown), and per routine Gradescope's results.json, JUnit XML and the
+text report; rescoring with other points rewrites them without the logs.
+"""
+
 from __future__ import annotations
 
 import csv

@@ -1,8 +1,10 @@
-# Fairness of the schedule: a timed part never shares a processor with
-# anything running at the same moment (with fewer than 4 processors it runs
-# with nothing else at all), untimed parts never exceed --jobs, and every part
-# runs. Checked on the plan's simulation, on real processes the PartPool starts
-# (their own record of their affinity), and on the grader with the fake kit.
+"""Fairness of the schedule: a timed part never shares a processor with
+anything running at the same moment (with fewer than 4 processors it runs
+with nothing else at all), untimed parts never exceed --jobs, and every part
+runs. Checked on the plan's simulation, on real processes the PartPool starts
+(their own record of their affinity), and on the grader with the fake kit.
+"""
+
 from __future__ import annotations
 
 import os

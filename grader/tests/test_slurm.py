@@ -1,7 +1,9 @@
-# The Slurm path of the grader against a real one-node cluster (grader/slurm/cluster.sh),
-# started once for the class in a temporary state folder on a free port. Skipped when the
-# Slurm packages are missing or this is not root, unless BUSCAR_REQUIRE_SLURM=1 (then those
-# are failures).
+"""The Slurm path of the grader against a real one-node cluster (grader/slurm/cluster.sh),
+started once for the class in a temporary state folder on a free port. Skipped when the
+Slurm packages are missing or this is not root, unless BUSCAR_REQUIRE_SLURM=1 (then those
+are failures).
+"""
+
 from __future__ import annotations
 
 import json

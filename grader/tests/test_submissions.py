@@ -1,6 +1,8 @@
-# Reading a class folder: names kept as the instructor gave them, safe and
-# unique folder names, and every kind of bad entry turned into a routine with
-# one clear sentence instead of stopping the run.
+"""Reading a class folder: names kept as the instructor gave them, safe and
+unique folder names, and every kind of bad entry turned into a routine with
+one clear sentence instead of stopping the run.
+"""
+
 from __future__ import annotations
 
 import unittest

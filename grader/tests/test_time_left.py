@@ -1,7 +1,9 @@
-# The time left on the progress line: while a part runs it falls or stays,
-# never climbs, over a class simulated second by second on each plan; and it
-# ends near nothing. The rate of ended routines, where no part can be seen
-# (Slurm), counts down between ends.
+"""The time left on the progress line: while a part runs it falls or stays,
+never climbs, over a class simulated second by second on each plan; and it
+ends near nothing. The rate of ended routines, where no part can be seen
+(Slurm), counts down between ends.
+"""
+
 from __future__ import annotations
 
 import io

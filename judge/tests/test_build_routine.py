@@ -1,10 +1,12 @@
-# Tests of judge/routine_build/build_routine.py, run as a process on a fake kit
-# that is built here with the real compiler: a runner whose main calls buscar
-# through a --wrap seam, the seam as an archive, a harness and a course
-# program. The sanitizer variants are in the kit only when the compiler can
-# build them, and their runners are run only when such a program runs here.
-#
-#   python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""Tests of judge/routine_build/build_routine.py, run as a process on a fake kit
+that is built here with the real compiler: a runner whose main calls buscar
+through a --wrap seam, the seam as an archive, a harness and a course
+program. The sanitizer variants are in the kit only when the compiler can
+build them, and their runners are run only when such a program runs here.
+
+  python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""
+
 from __future__ import annotations
 
 import concurrent.futures

@@ -1,9 +1,11 @@
-# Tests of the check of one routine (judge/check.py), with a fake build
-# script and a fake judge run as processes: the last routine's report is
-# removed before anything runs, a routine that does not build gets a report
-# that says so, the judge's lines reach the terminal as they come and
-# nothing follows its last, and the language is the one rule's. And of the
-# check's configure step, which removes the report before it can fail.
+"""Tests of the check of one routine (judge/check.py), with a fake build
+script and a fake judge run as processes: the last routine's report is
+removed before anything runs, a routine that does not build gets a report
+that says so, the judge's lines reach the terminal as they come and
+nothing follows its last, and the language is the one rule's. And of the
+check's configure step, which removes the report before it can fail.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,8 +1,10 @@
-# Tests of judge/routine_build/osops.py: fake programs run as processes (a
-# child that ignores SIGTERM, one that leaves grandchildren in its group, in a
-# group of their own and in a session of their own, one that writes a lot, one
-# that never ends), each run in-process and under the keeper, and the atomic
-# write.
+"""Tests of judge/routine_build/osops.py: fake programs run as processes (a
+child that ignores SIGTERM, one that leaves grandchildren in its group, in a
+group of their own and in a session of their own, one that writes a lot, one
+that never ends), each run in-process and under the keeper, and the atomic
+write.
+"""
+
 from __future__ import annotations
 
 import os

@@ -1,8 +1,10 @@
-# Tests of judge/schema_check.py: each keyword of its subset on values that
-# hold and values that break it, and the judge's report schema on a report
-# that holds and on reports with one fault each.
-#
-#   python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""Tests of judge/schema_check.py: each keyword of its subset on values that
+hold and values that break it, and the judge's report schema on a report
+that holds and on reports with one fault each.
+
+  python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""
+
 from __future__ import annotations
 
 import copy
