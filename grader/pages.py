@@ -311,10 +311,12 @@ def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
               f'{_e(t(lang, "state_" + st))}</li>' for st in shown), '</ul>']
     # Those whose timed part never ran, apart from those whose timed part
     # ran and measured no two speedups (a hang, a wrong answer there).
-    left = [v for v in _graded(verdicts) if v.get("speedup_own") is None or v.get("speedup_ref") is None]
-    untimed = sum(1 for v in left if not results.timed(v))
+    unmeasured = [v for v in _graded(verdicts)
+                  if v.get("speedup_own") is None or v.get("speedup_ref") is None]
+    untimed = sum(1 for v in unmeasured if not results.timed(v))
     notes = ([t(lang, "html_speedups_missing", count=untimed)] if untimed else []) + \
-        ([t(lang, "html_speedups_unmeasured", count=len(left) - untimed)] if len(left) > untimed else [])
+        ([t(lang, "html_speedups_unmeasured", count=len(unmeasured) - untimed)]
+         if len(unmeasured) > untimed else [])
     if notes:
         out.append(f'<p class="note" id="no-speedups">{_e(" ".join(notes))}</p>')
     return head + out

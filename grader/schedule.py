@@ -135,7 +135,7 @@ class PartPool(Generic[T]):
     """
 
     def __init__(self, plan: Plan, untimed: Callable[[T, tuple[int, ...] | None], bool],
-                 timed: Callable[[T, tuple[int, ...] | None], None],
+                 timed: Callable[[T, tuple[int, ...] | None], bool],
                  finished: Callable[[T], None], tick: Callable[[], None]) -> None:
         self.sched = Scheduler(plan)
         self.untimed, self.timed, self.finished, self.tick = untimed, timed, finished, tick

@@ -55,6 +55,9 @@ def _two_free_ports() -> int:
 
 
 class OnSlurm(unittest.TestCase):
+    state: Path
+    env: dict[str, str]
+
     @classmethod
     def setUpClass(cls) -> None:
         reason = _missing()
@@ -128,6 +131,7 @@ class OnSlurm(unittest.TestCase):
         ordinary_user.give(user, tmp)
 
         def grade(log: str, *extra: str) -> subprocess.CompletedProcess:
+            assert user is not None
             env = {"BUSCAR_GRADER_KIT": str(FAKE_KIT), "FAKE_KIT_LOG": str(tmp / log),
                    "SLURM_CONF": self.env["SLURM_CONF"]}
             argv = [*ordinary_user.command(user, env), ordinary_user.PYTHON, str(GRADE), str(subs),
@@ -174,7 +178,8 @@ class OnSlurm(unittest.TestCase):
         env = {k: v for k, v in self.env.items() if k not in ("BUSCAR_GRADER_KIT", "BUSCAR_SEED")}
         extra = ["--lang", "en", "--seed", "7"] + ([] if sandbox.available() else ["--no-sandbox"])
         verdicts = []
-        for where in ([], ["--slurm"]):
+        places: list[list[str]] = [[], ["--slurm"]]
+        for where in places:
             out = tmp / ("en Slurm" if where else "aquí")
             done = run_grade(subs, out, *extra, *where, env=env, timeout=3000)
             self.assertEqual(done.returncode, 0, done.stdout[-4000:] + done.stderr[-4000:])

@@ -18,6 +18,7 @@ import subprocess
 import sys
 import zipfile
 from pathlib import Path
+from typing import Sequence
 
 from grader import handout
 from grader.tests.gradelib import GRADE, ROOT, TempCase, fake_env
@@ -117,7 +118,7 @@ class AtWork(TempCase):
                     if k not in ("BUSCAR_ROUTINE", "BUSCAR_SEED", "LC_ALL", "LC_MESSAGES")}
         self.env["LANG"] = "en_US.UTF-8"
 
-    def check(self, routine: str, pinned: list[str] = ()) -> tuple[int, str, dict]:
+    def check(self, routine: str, pinned: Sequence[str] = ()) -> tuple[int, str, dict]:
         """The handout's check on ROUTINE as its search/buscar.cpp: the
         status, what it printed, and its JSON report."""
         (self.root / "search" / "buscar.cpp").write_text(routine, encoding="utf-8")

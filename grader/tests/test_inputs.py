@@ -13,6 +13,7 @@ import stat
 import subprocess
 import sys
 import unittest
+from typing import Any
 
 from grader import inputs
 from grader.tests.gradelib import FAKE_KIT, FAKE_SLURM, TempCase, fake_env, fake_table, make_class, records, run_grade
@@ -135,7 +136,7 @@ class Taken(TempCase):
 
     def test_seeds_that_are_taken(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
-        cases = [(["--seed", "0"], {}, "0"), (["--seed", SEED_MAX], {}, SEED_MAX),
+        cases: list[tuple[Any, ...]] = [(["--seed", "0"], {}, "0"), (["--seed", SEED_MAX], {}, SEED_MAX),
                  (["--seed", "007"], {}, "7"), ([], {"BUSCAR_SEED": "12"}, "12"),
                  ([], {"BUSCAR_SEED": ""}, None), (["--seed", "3"], {"BUSCAR_SEED": "x"}, "3"),
                  ([], {"LANG": "\udcff", "LC_ALL": "xx_YY.bogus", "SLURM_CONF": "/nonexistent"}, None)]

@@ -26,6 +26,7 @@ import tempfile
 import unittest
 import urllib.parse
 from pathlib import Path
+from typing import Any
 
 from grader import pages
 from grader.tests.gradelib import CRITERIA, make_class, run_grade
@@ -154,7 +155,7 @@ window.addEventListener('load', function () {
 # The class: long, accented and similar names, several at one point, one
 # whose speed passes though it fails, failing and passing, one not graded
 # to the end, one not built.
-CLASS = {  # routine, its fake directives
+CLASS: dict[str, str | bytes] = {  # routine, its fake directives
     "Ana.cpp": "// fake: own=5.1\n// fake: ref=4.8\n",
     "Bruno.cpp": "// fake: own=3.2\n// fake: ref=2.9\n",
     "Muñoz Pérez, José.cpp": "// fake: fail=answers\n// fake: own=2.5\n// fake: ref=2.2\n"
@@ -180,6 +181,11 @@ COLOR = {"pass": "#2e7d32", "fail": "#c62828", "incomplete": "#ef6c00"}
 @unittest.skipUnless(BROWSER or REQUIRED, "no browser (chromium-headless-shell or chromium) found; "
                      "apt-get install chromium-headless-shell, or set BUSCAR_BROWSER")
 class InTheBrowser(unittest.TestCase):
+    _tmp: tempfile.TemporaryDirectory[str]
+    tmp: Path
+    out: Path
+    results: dict[str, Any]
+
     @classmethod
     def setUpClass(cls) -> None:
         if BROWSER is None:

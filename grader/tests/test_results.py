@@ -190,6 +190,7 @@ class PerRoutine(TempCase):
             with self.subTest(routine=v["routine"]):
                 root = ET.fromstring(results.junit(v, self.points, "en"))
                 suite = root.find("testsuite")
+                assert suite is not None
                 cases = suite.findall("testcase")
                 self.assertEqual(len(cases), len(CRITERIA))
                 fails = [c.get("name") for c in cases if c.find("failure") is not None]
@@ -198,7 +199,8 @@ class PerRoutine(TempCase):
                 self.assertEqual(sorted(fails), sorted(c["id"] for c in v["criteria"] if c["status"] == "fail"))
                 self.assertEqual(skips, [c["id"] for c in v["criteria"] if c["status"] == "skip"])
         bad = ET.fromstring(results.junit(CLASS[2], self.points, "en")).find("testsuite/testcase/failure")
-        self.assertIn("Wrong <answer> &", bad.get("message"))
+        assert bad is not None
+        self.assertIn("Wrong <answer> &", bad.get("message", ""))
 
     def test_write_then_rescore_keeps_logs_and_verdict(self) -> None:
         v = CLASS[1]

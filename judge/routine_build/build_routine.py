@@ -823,8 +823,7 @@ def is_shared_library(path: str) -> bool:
         head = f.read(18)
     if len(head) < 18 or head[:4] != b"\x7fELF":
         return False
-    order = "little" if head[5] == 1 else "big"
-    return int.from_bytes(head[16:18], order) == 3  # ET_DYN
+    return int.from_bytes(head[16:18], "little" if head[5] == 1 else "big") == 3  # ET_DYN
 
 
 def reserved_names(tools: Tools, paths: Iterable[str]) -> Reserved:

@@ -49,9 +49,9 @@ import time
 from dataclasses import dataclass, field
 from typing import IO, Callable, Iterator, Mapping, Optional, Sequence, Union
 
-try:
+if __package__:
     from . import procfs
-except ImportError:
+else:
     # Imported by its plain name from the kit folder, or run as the keeper
     # (python3 -I, which leaves this file's folder off the path).
     sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))

@@ -175,7 +175,8 @@ class Check(unittest.TestCase):
                 self.assertEqual(report["sentence"], first)
 
     def test_one_language_rule_with_the_build_script(self) -> None:
-        cases = [({"LANG": "en_US.UTF-8"}, "en"), ({"LANG": "es_ES.UTF-8"}, "es"),
+        cases: list[tuple[dict[str, str], str]] = [
+                 ({"LANG": "en_US.UTF-8"}, "en"), ({"LANG": "es_ES.UTF-8"}, "es"),
                  ({"LC_ALL": "", "LC_MESSAGES": "en_GB", "LANG": "es_ES"}, "en"),
                  ({"LC_ALL": "C.UTF-8", "LANG": "en_US.UTF-8"}, "es"), ({"LANG": "de_DE"}, "es"), ({}, "es")]
         for env, want in cases:
