@@ -15,6 +15,7 @@ from typing import Iterable, Sequence
 
 from grader import pages
 from grader.changes import Change
+from grader.markup import Markup
 from grader.results import (Verdict, gradescope, junit, report, summary_csv,
                             summary_md)
 from judge.routine_build import osops
@@ -113,10 +114,10 @@ def written_since(results: Path, safe: str, since: float) -> bool:
 
 def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],
                   lang: str = "en", marks: dict[str, Change] | None = None,
-                  sections: Sequence[str] = ()) -> None:
+                  sections: Sequence[Markup] = ()) -> None:
     """The class's summaries; MARKS, the routines new or changed since the
-    last run (grader/changes.py), are marked in summary.html, and SECTIONS go
-    at its end."""
+    last run (grader/changes.py), are marked in summary.html, and SECTIONS,
+    HTML made with grader/markup.py, go at its end."""
     atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
     atomic_write(results / "summary.md", summary_md(verdicts, points, lang).encode())
     atomic_write(results / "summary.html",
