@@ -1,1 +1,1 @@
-# The class grader: grades a folder of students' routines with the judge.
+"""The class grader: grades a folder of students' routines with the judge."""

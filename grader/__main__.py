@@ -1,4 +1,5 @@
-# `python3 -m grader SUBMISSIONS --out RESULTS ...` is the same as ./grade.
+"""`python3 -m grader SUBMISSIONS --out RESULTS ...` is the same as ./grade."""
+
 import sys
 
 from grader.grade import main

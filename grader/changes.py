@@ -1,14 +1,16 @@
-# What is new since the last run into a results folder: a routine that the
-# results never graded (a file handed in late), and one whose content differs
-# from what its verdict was made from (a file handed in again). Each is marked
-# with the time its entry was last changed, on the terminal and in
-# summary.html, so that no late file is graded unnoticed.
-#
-# The content decides, as it decides what is graded again: a file touched
-# but not changed keeps its verdict, and no mark. A mark stays until the
-# routine is graded (a run cut short, or --only, leaves it for the next).
-# RESULTS/.seen.json keeps what the last run saw, so that the routines an
-# interrupted first run did not reach are not taken for new ones.
+"""What is new since the last run into a results folder: a routine that the
+results never graded (a file handed in late), and one whose content differs
+from what its verdict was made from (a file handed in again). Each is marked
+with the time its entry was last changed, on the terminal and in
+summary.html, so that no late file is graded unnoticed.
+
+The content decides, as it decides what is graded again: a file touched
+but not changed keeps its verdict, and no mark. A mark stays until the
+routine is graded (a run cut short, or --only, leaves it for the next).
+RESULTS/.seen.json keeps what the last run saw, so that the routines an
+interrupted first run did not reach are not taken for new ones.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,7 +1,9 @@
-# What the instructor knows an entry of the submissions folder by, beside its
-# routine's name: the student it belongs to (the entry's name without its
-# suffix, whatever the entry is), and when it was last changed (the time the
-# course platform or the instructor's copy gave it), which says what came late.
+"""What the instructor knows an entry of the submissions folder by, beside its
+routine's name: the student it belongs to (the entry's name without its
+suffix, whatever the entry is), and when it was last changed (the time the
+course platform or the instructor's copy gave it), which says what came late.
+"""
+
 from __future__ import annotations
 
 import os

@@ -1,15 +1,17 @@
-# The class grader: grades every routine of a submissions folder with the
-# trusted judge, the students' code always inside the sandbox, and writes each
-# routine's results as soon as it is graded, so that an interrupted run loses
-# only the routines under way and the same command goes on where it stopped.
-#
-# Where each concern lives:
-#   options.py    the command line         preflight.py  the checks before grading
-#   kit.py        the judge's kit          inputs.py     values the judge takes too
-#   steps.py      one routine's steps      verdict.py    its verdict record
-#   local_run.py  grading here             slurm_run.py  grading on Slurm
-#   terminal.py   the instructor's screen  interrupt.py  Ctrl-C and SIGTERM
-#   similarity.py routines that look alike, for the instructor alone
+"""The class grader: grades every routine of a submissions folder with the
+trusted judge, the students' code always inside the sandbox, and writes each
+routine's results as soon as it is graded, so that an interrupted run loses
+only the routines under way and the same command goes on where it stopped.
+
+Where each concern lives:
+  options.py    the command line         preflight.py  the checks before grading
+  kit.py        the judge's kit          inputs.py     values the judge takes too
+  steps.py      one routine's steps      verdict.py    its verdict record
+  local_run.py  grading here             slurm_run.py  grading on Slurm
+  terminal.py   the instructor's screen  interrupt.py  Ctrl-C and SIGTERM
+  similarity.py routines that look alike, for the instructor alone
+"""
+
 from __future__ import annotations
 
 import argparse
@@ -19,7 +21,8 @@ import sys
 import time
 from typing import Callable, Sequence
 
-from grader import changes, handback, procs, results, results_files, similarity, similarity_report
+from grader import (changes, handback, procs, results, results_files, scoring, similarity,
+                    similarity_report)
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
 from grader.messages import t
@@ -192,7 +195,7 @@ def _final(g: Grader, ordered: list[results.Verdict]) -> int:
     _say(t(g.lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
            passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=g.out))
     # Pending rows are routines that --only left alone, not failures.
-    return 0 if all(v.get("complete") for v in ordered if not results.is_pending(v)) else 1
+    return 0 if all(v.get("complete") for v in ordered if not scoring.is_pending(v)) else 1
 
 
 def _similarity(opts: argparse.Namespace, g: Grader, s: Setup, ordered: list[results.Verdict]) -> None:

@@ -1,21 +1,23 @@
-# The students' pages to hand back: with --feedback-zip OUT, each student's
-# own feedback page (RESULTS/NAME/feedback.html, as it is written there) goes
-# into one zip file, or one folder, named as the routine's folder in RESULTS
-# (the entry without its suffix: Marta.cpp -> Marta.html), ready for the
-# course platform's upload of feedback files or for mail. Each file holds one
-# student's page alone, which names no other student.
+"""The students' pages to hand back: with --feedback-zip OUT, each student's
+own feedback page (RESULTS/NAME/feedback.html, as it is written there) goes
+into one zip file, or one folder, named as the routine's folder in RESULTS
+(the entry without its suffix: Marta.cpp -> Marta.html), ready for the
+course platform's upload of feedback files or for mail. Each file holds one
+student's page alone, which names no other student.
+"""
+
 from __future__ import annotations
 
 import os
-import tempfile
 import zipfile
 from pathlib import Path
 from typing import Sequence
 
-from grader import pages, results, results_files
+from grader import pages, results, results_files, scoring
 from grader.messages import t
 from grader.preflight import reason
 from grader.usage import UsageError
+from judge.routine_build import osops
 
 
 def is_zip(out: Path) -> bool:
@@ -47,7 +49,7 @@ def files(verdicts: Sequence[results.Verdict], points: dict[str, float], lang: s
     """(file name, page) of every graded routine of VERDICTS: its student's
     page, named as its folder in RESULTS (unique, even ignoring case)."""
     return [(v["safe"] + ".html", pages.feedback_html(v, points, lang).encode())
-            for v in verdicts if not results.is_pending(v)]
+            for v in verdicts if not scoring.is_pending(v)]
 
 
 def write(out: Path, verdicts: Sequence[results.Verdict], points: dict[str, float], lang: str) -> int:
@@ -69,16 +71,10 @@ def write(out: Path, verdicts: Sequence[results.Verdict], points: dict[str, floa
 
 
 def _zip(out: Path, got: list[tuple[str, bytes]]) -> None:
-    """OUT as a zip of GOT, made beside it and renamed over it: a crash
-    leaves the old zip or the new one."""
+    """OUT as a zip of GOT, written whole or not at all (see
+    judge/routine_build/osops.py): a crash leaves the old zip or the new one."""
     results_files.make_folder(out.absolute().parent)
-    fd, tmp = tempfile.mkstemp(dir=out.absolute().parent, prefix=".tmp-", suffix=".zip")
-    try:
-        os.fchmod(fd, results_files.FILE_MODE)
-        with os.fdopen(fd, "wb") as fh, zipfile.ZipFile(fh, "w", zipfile.ZIP_DEFLATED) as z:
-            for name, data in got:
-                z.writestr(name, data)
-        os.replace(tmp, out)
-    except BaseException:
-        Path(tmp).unlink(missing_ok=True)
-        raise
+    with osops.atomic_file(out, results_files.FILE_MODE) as fh, \
+            zipfile.ZipFile(fh, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in got:
+            z.writestr(name, data)

@@ -1,21 +1,22 @@
-# What a student gets (./grade --handout ZIP): the course program's harness,
-# the contract's header, the check with the judge and the routine's build,
-# and the presets that run them, with a skeleton in place of this project's
-# routine and a guide at the top, in the course's language:
-#   README.md            the student's guide (grader/handout/guide.LANG.md),
-#                        with the points in force
-#   search/buscar.cpp    the skeleton (grader/handout/buscar.LANG.cpp)
-#   search/buscar.h      the contract
-#   CMakePresets.json    the check and the program only, as a handout
-# and nothing that defines a working buscar: no test, no benchmark, no
-# routine of the project's.
+"""What a student gets (./grade --handout ZIP): the course program's harness,
+the contract's header, the check with the judge and the routine's build,
+and the presets that run them, with a skeleton in place of this project's
+routine and a guide at the top, in the course's language:
+  README.md            the student's guide (grader/handout/guide.LANG.md),
+                       with the points in force
+  search/buscar.cpp    the skeleton (grader/handout/buscar.LANG.cpp)
+  search/buscar.h      the contract
+  CMakePresets.json    the check and the program only, as a handout
+and nothing that defines a working buscar: no test, no benchmark, no
+routine of the project's.
+"""
+
 from __future__ import annotations
 
 import argparse
 import json
 import os
 import stat
-import tempfile
 import zipfile
 from pathlib import Path
 from typing import Callable, Iterable, Iterator
@@ -24,6 +25,7 @@ from grader import results
 from grader.kit import ROOT, course_points
 from grader.messages import t
 from grader.usage import UsageError
+from judge.routine_build import osops
 
 HERE = Path(__file__).resolve().parent / "handout"
 # The project's entries that the check and the program read: whole folders
@@ -97,18 +99,12 @@ def add_tree(z: zipfile.ZipFile, files: Iterable[tuple[Path, str]]) -> None:
         add_file(z, name, p.read_bytes(), bool(p.stat().st_mode & stat.S_IXUSR))
 
 
-def write_zip(path: Path, prefix: str, fill: Callable[[zipfile.ZipFile], None]) -> None:
-    """The zip that FILL writes, into PATH whole: a file beside it (named
-    PREFIX...), renamed over PATH once complete, removed when anything fails."""
+def write_zip(path: Path, fill: Callable[[zipfile.ZipFile], None]) -> None:
+    """The zip that FILL writes, into PATH whole or not at all (see
+    judge/routine_build/osops.py); its folder is made when missing."""
     path.parent.mkdir(parents=True, exist_ok=True)
-    fd, scratch = tempfile.mkstemp(prefix=prefix, suffix=".zip", dir=path.parent)
-    try:
-        with os.fdopen(fd, "wb") as f, zipfile.ZipFile(f, "w") as z:
-            fill(z)
-        os.replace(scratch, path)
-    except BaseException:
-        Path(scratch).unlink(missing_ok=True)
-        raise
+    with osops.atomic_file(path) as f, zipfile.ZipFile(f, "w") as z:
+        fill(z)
 
 
 def write_handout(path: Path, lang: str, points: dict[str, float]) -> None:
@@ -118,7 +114,7 @@ def write_handout(path: Path, lang: str, points: dict[str, float]) -> None:
         add_file(z, "CMakePresets.json", presets().encode(), False)
         add_file(z, ROUTINE, skeleton(lang).read_bytes(), False)
         add_tree(z, handout_files())
-    write_zip(path, ".handout-", fill)
+    write_zip(path, fill)
 
 
 def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:

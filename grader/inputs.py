@@ -1,7 +1,9 @@
-# The values that the grader and the judge both take, held to the judge's own
-# rules (the "inputs" of judge --describe) before any routine is graded: what
-# the judge would refuse, the grader refuses at once, rather than have every
-# routine end "the judge failed".
+"""The values that the grader and the judge both take, held to the judge's own
+rules (the "inputs" of judge --describe) before any routine is graded: what
+the judge would refuse, the grader refuses at once, rather than have every
+routine end "the judge failed".
+"""
+
 from __future__ import annotations
 
 import argparse

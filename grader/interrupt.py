@@ -1,5 +1,7 @@
-# Ctrl-C and SIGTERM: every child group is stopped, and the grading unwinds
-# with Interrupted to save what is finished.
+"""Ctrl-C and SIGTERM: every child group is stopped, and the grading unwinds
+with Interrupted to save what is finished.
+"""
+
 from __future__ import annotations
 
 import signal

@@ -1,7 +1,9 @@
-# Reading what the judge and the routine's build leave behind: their JSON,
-# the judge's held to the kit's schema and to the judge's table of criteria.
-# A report that breaks either is no report: the routine's grading then ends
-# as when the judge fails, never with the grader's own traceback.
+"""Reading what the judge and the routine's build leave behind: their JSON,
+the judge's held to the kit's schema and to the judge's table of criteria.
+A report that breaks either is no report: the routine's grading then ends
+as when the judge fails, never with the grader's own traceback.
+"""
+
 from __future__ import annotations
 
 import json

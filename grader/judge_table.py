@@ -1,8 +1,10 @@
-# The judge's own account of itself (judge --describe): its criteria, in the
-# order every report shows them, each with its part and default points, and
-# the inputs it takes (the seed's range, its languages, its parts). The grader
-# reads it once per grading, so that its criteria and its refusals are the
-# judge's, never a copy that could drift from them.
+"""The judge's own account of itself (judge --describe): its criteria, in the
+order every report shows them, each with its part and default points, and
+the inputs it takes (the seed's range, its languages, its parts). The grader
+reads it once per grading, so that its criteria and its refusals are the
+judge's, never a copy that could drift from them.
+"""
+
 from __future__ import annotations
 
 from dataclasses import dataclass

@@ -1,13 +1,15 @@
-# The judge's kit: where it lives, building it when it is the project's own,
-# the fingerprint that tells one judge from another, and what it says of
-# itself (its table of criteria and inputs, the schema of its reports).
-#
-# Where the kit lives: build/grader/judge/{judge,kit.json}, with
-# judge/routine_build/build_routine.py and judge/report.schema.json from the
-# project. The environment variable BUSCAR_GRADER_KIT, when set, names a
-# folder holding all four (judge, kit.json, build_routine.py,
-# report.schema.json) instead; the tests use it to put a fake judge in, and
-# the grader then never builds the kit itself.
+"""The judge's kit: where it lives, building it when it is the project's own,
+the fingerprint that tells one judge from another, and what it says of
+itself (its table of criteria and inputs, the schema of its reports).
+
+Where the kit lives: build/grader/judge/{judge,kit.json}, with
+judge/routine_build/build_routine.py and judge/report.schema.json from the
+project. The environment variable BUSCAR_GRADER_KIT, when set, names a
+folder holding all four (judge, kit.json, build_routine.py,
+report.schema.json) instead; the tests use it to put a fake judge in, and
+the grader then never builds the kit itself.
+"""
+
 from __future__ import annotations
 
 import fcntl
@@ -129,7 +131,7 @@ def judge_id(kit: Kit) -> str:
     schema: a verdict made by another judge is graded again."""
     h = hashlib.sha256()
     files = [kit.judge, kit.kit_json, kit.build_script, kit.report_schema]
-    files += [p for p in [kit.build_script.with_name(n) for n in ("osops.py", "routine_files.py")]
+    files += [p for p in [kit.build_script.with_name(n) for n in ("osops.py", "procfs.py", "routine_files.py")]
               if p.is_file()]
     try:
         files += sorted(set(_kit_files(json.loads(kit.kit_json.read_text(encoding="utf-8")))))

@@ -1,6 +1,8 @@
-# Grading the routines on this machine: each routine's untimed part, then its
-# timed part, on the processors the plan gives (grader/schedule.py), with the
-# progress line on the terminal.
+"""Grading the routines on this machine: each routine's untimed part, then its
+timed part, on the processors the plan gives (grader/schedule.py), with the
+progress line on the terminal.
+"""
+
 from __future__ import annotations
 
 import os

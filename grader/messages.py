@@ -1,7 +1,9 @@
-# The grader's own sentences, in each language it speaks. Every language holds
-# the same keys (a test checks it), so that a sentence is never missing in one
-# of them. Sentences addressed to students are plain and short; the judge's
-# and build_routine.py's sentences come from those programs, not from here.
+"""The grader's own sentences, in each language it speaks. Every language holds
+the same keys (a test checks it), so that a sentence is never missing in one
+of them. Sentences addressed to students are plain and short; the judge's
+and build_routine.py's sentences come from those programs, not from here.
+"""
+
 from __future__ import annotations
 
 from typing import Mapping

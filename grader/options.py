@@ -1,7 +1,9 @@
-# The grader's command line, parsed in the grading language: argparse's own
-# complaints come from the grader's table of sentences too. Values that the
-# judge takes as well (the seed) are only read here; they are held to the
-# judge's own rules once its table is known (grader/inputs.py).
+"""The grader's command line, parsed in the grading language: argparse's own
+complaints come from the grader's table of sentences too. Values that the
+judge takes as well (the seed) are only read here; they are held to the
+judge's own rules once its table is known (grader/inputs.py).
+"""
+
 from __future__ import annotations
 
 import argparse

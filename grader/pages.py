@@ -1,20 +1,22 @@
-# The grader's two pages: RESULTS/summary.html, the class at a glance for the
-# instructor, and RESULTS/NAME/feedback.html, what one student may see. Both
-# are single files that need nothing else: the charts are inline SVG drawn
-# here and the pass rates a table, the table's sort and the placing of the
-# names beside the speedups' points are a few lines of inline script, and a
-# content security policy forbids the browser every request, so a page
-# opened from a copy of RESULTS shows the same, offline, and leaks nothing.
-#
-# Every figure is also in an attribute (data-count, data-v, ...), so that a
-# script, or a test in a real browser, reads the page as a person sees it.
+"""The grader's two pages: RESULTS/summary.html, the class at a glance for the
+instructor, and RESULTS/NAME/feedback.html, what one student may see. Both
+are single files that need nothing else: the charts are inline SVG drawn
+here and the pass rates a table, the table's sort and the placing of the
+names beside the speedups' points are a few lines of inline script, and a
+content security policy forbids the browser every request, so a page
+opened from a copy of RESULTS shows the same, offline, and leaks nothing.
+
+Every figure is also in an attribute (data-count, data-v, ...), so that a
+script, or a test in a real browser, reads the page as a person sees it.
+"""
+
 from __future__ import annotations
 
-import html
 import urllib.parse
-from typing import Any, Sequence
+from typing import Sequence
 
-from grader import results
+from grader import results, scoring
+from grader.markup import Markup, escape, html, join
 from grader.changes import CHANGED, NEW, Change, shown_time
 from grader.messages import t
 from judge import states
@@ -22,8 +24,8 @@ from judge import states
 SPEEDUP_LIMIT = 1.5
 BINS = 10
 
-_CSP = ("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-        "img-src data:; form-action 'none'; base-uri 'none'")
+_CSP = Markup("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
+              "img-src data:; form-action 'none'; base-uri 'none'")
 # A colour for each state of judge/states.json, and for each routine's.
 _COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged": "#ef6c00",
           "not_checked": "#757575", "not_applicable": "#757575",
@@ -31,7 +33,7 @@ _COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged":
           "pending": "#9e9e9e"}
 _MARK = {**states.MARK, "": ""}
 
-_STYLE = """
+_STYLE = Markup("""
 body{font-family:system-ui,sans-serif;margin:1.5em;color:#222;max-width:80em}
 h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.6em}
 ul.counts{list-style:none;padding:0;display:flex;gap:1.5em;flex-wrap:wrap}
@@ -59,12 +61,12 @@ tr.pending td{color:#888;font-style:italic}
 pre{white-space:pre-wrap;background:#f6f6f6;padding:.5em;font-size:.85em;max-height:30em;overflow:auto}
 .note{color:#555;font-size:.9em}
 .change{font-size:.8em;padding:0 .3em;margin-left:.4em;border-radius:.3em;background:#fff3c4;color:#5d4300;white-space:nowrap}
-"""
+""")
 
 # Sorts the class table by the column a header names: on a click, or by the
 # page's address (#sort=score, #sort=-score for descending), so that a sorted
 # view can be bookmarked or shared.
-_SORT_SCRIPT = """
+_SORT_SCRIPT = Markup("""
 (function(){
 var table=document.getElementById('table');if(!table)return;
 var heads=table.tHead.rows[0].cells;
@@ -97,7 +99,7 @@ for(var i=0;i<heads.length;i++)heads[i].addEventListener('click',function(){
 window.addEventListener('hashchange',fromHash);
 fromHash();
 })();
-"""
+""")
 
 # Puts each point's name beside its point, where it overlaps no other text
 # and no point and stays inside the chart, measured as this browser draws it
@@ -105,7 +107,7 @@ fromHash();
 # out, with a line back to the point; a name that finds no place stays
 # hidden, and the point's tooltip and the table still name it. The points
 # drawn last, on top (the failing ones), get their places first.
-_LABEL_SCRIPT = """
+_LABEL_SCRIPT = Markup("""
 (function(){
 var svg=document.getElementById('speedup-chart');if(!svg)return;
 var vb=svg.viewBox.baseVal,at=svg.getBoundingClientRect();
@@ -163,33 +165,32 @@ for(var p=points.length-1;p>=0;p--){
   }
 }
 })();
-"""
+""")
 
 
-def _e(text: Any) -> str:
-    return html.escape(results.clean(str(text)), quote=True)
-
-
-def _page(lang: str, title: str, body: list[str], script: str = "") -> str:
-    head = ['<!DOCTYPE html>', f'<html lang="{_e(lang)}">', '<head>', '<meta charset="utf-8">',
-            f'<meta http-equiv="Content-Security-Policy" content="{_CSP}">',
-            '<meta name="viewport" content="width=device-width, initial-scale=1">',
-            f'<title>{_e(title)}</title>', f'<style>{_STYLE}</style>', '</head>', '<body>']
-    tail = [f'<script>{script}</script>'] if script else []
-    return "\n".join(head + body + tail + ['</body>', '</html>']) + "\n"
+def _page(lang: str, title: str, body: list[Markup], script: Markup = Markup("")) -> str:
+    """The page of TITLE in LANG: BODY's lines, then SCRIPT, the page's own."""
+    head = [Markup('<!DOCTYPE html>'), html('<html lang="{}">', lang), Markup('<head>'),
+            Markup('<meta charset="utf-8">'),
+            html('<meta http-equiv="Content-Security-Policy" content="{}">', _CSP),
+            Markup('<meta name="viewport" content="width=device-width, initial-scale=1">'),
+            html('<title>{}</title>', title), html('<style>{}</style>', _STYLE), Markup('</head>'),
+            Markup('<body>')]
+    tail = [html('<script>{}</script>', script)] if script else []
+    return join(head + body + tail + [Markup('</body>'), Markup('</html>')], "\n") + "\n"
 
 
 def _graded(verdicts: list[results.Verdict]) -> list[results.Verdict]:
-    return [v for v in verdicts if not results.is_pending(v)]
+    return [v for v in verdicts if not scoring.is_pending(v)]
 
 
 # ---------------------------------------------------------------- the class
 
-def _counts(verdicts: list[results.Verdict], lang: str) -> list[str]:
+def _counts(verdicts: list[results.Verdict], lang: str) -> list[Markup]:
     n = results.counts(verdicts)
-    items = [f'<li><b data-count="{k}">{n[k]}</b>{_e(t(lang, "count_" + k))}</li>'
+    items = [html('<li><b data-count="{}">{}</b>{}</li>', k, n[k], t(lang, 'count_' + k))
              for k in ("routines", "passed", "failed", "incomplete", "pending")]
-    return ['<ul class="counts" id="counts">', *items, '</ul>']
+    return [Markup('<ul class="counts" id="counts">'), *items, Markup('</ul>')]
 
 
 def histogram(scores: list[float], total: float) -> list[int]:
@@ -202,34 +203,41 @@ def histogram(scores: list[float], total: float) -> list[int]:
     return bins
 
 
-def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
+def _histogram(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[Markup]:
     total = sum(points.values())
-    scores = [results.score(v, points)[0] for v in _graded(verdicts)]
+    scores = [scoring.score(v, points)[0] for v in _graded(verdicts)]
     bins = histogram(scores, total)
     w, h, left, right, bottom, top = 560, 210, 30, 30, 40, 20
     bw = (w - left - right) / BINS
     peak = max(bins + [1])
-    out = [f'<svg id="histogram-chart" width="{w}" height="{h}" viewBox="0 0 {w} {h}" role="img">',
-           f'<line x1="{left}" y1="{h - bottom}" x2="{w - right}" y2="{h - bottom}" stroke="#444"/>']
+    out = [html('<svg id="histogram-chart" width="{}" height="{}" viewBox="0 0 {} {}" role="img">',
+                w, h, w, h),
+           html('<line x1="{}" y1="{}" x2="{}" y2="{}" stroke="#444"/>',
+                left, h - bottom, w - right, h - bottom)]
     # The edges of the bars, not each bar's range, go under the axis: a
     # range of two numbers would not fit under its bar once the points
     # possible run to hundreds or halves.
     for i in range(BINS + 1):
         edge = results.fmt_points(round(total * i / BINS, 1))
-        out.append(f'<text x="{left + i * bw:.1f}" y="{h - bottom + 14}" text-anchor="middle">{edge}</text>')
+        out.append(html('<text x="{:.1f}" y="{}" text-anchor="middle">{}</text>',
+                        left + i * bw, h - bottom + 14, edge))
     for i, count in enumerate(bins):
         lo, hi = total * i / BINS, total * (i + 1) / BINS
         bh = (h - bottom - top) * count / peak
         x, y = left + i * bw, h - bottom - bh
         label = f"{results.fmt_points(round(lo, 1))}–{results.fmt_points(round(hi, 1))}"
-        out += [f'<g class="bar" data-count="{count}" data-from="{lo:g}" data-to="{hi:g}">',
-                f'<rect x="{x + 2:.1f}" y="{y:.1f}" width="{bw - 4:.1f}" height="{bh:.1f}" fill="#1565c0">'
-                f'<title>{_e(label)}: {count}</title></rect>',
-                f'<text x="{x + bw / 2:.1f}" y="{y - 4:.1f}" text-anchor="middle">{count if count else ""}</text>',
-                '</g>']
-    out.append('</svg>')
-    return [f'<h2>{_e(t(lang, "html_histogram"))}</h2>',
-            f'<p class="note">{_e(t(lang, "html_histogram_note", total=results.fmt_points(total)))}</p>',
+        out += [html('<g class="bar" data-count="{}" data-from="{:g}" data-to="{:g}">',
+                     count, lo, hi),
+                html('<rect x="{:.1f}" y="{:.1f}" width="{:.1f}" height="{:.1f}" fill="#1565c0">'
+                     '<title>{}: {}</title></rect>',
+                     x + 2, y, bw - 4, bh, label, count),
+                html('<text x="{:.1f}" y="{:.1f}" text-anchor="middle">{}</text>',
+                     x + bw / 2, y - 4, count if count else ''),
+                Markup('</g>')]
+    out.append(Markup('</svg>'))
+    return [html('<h2>{}</h2>', t(lang, 'html_histogram')),
+            html('<p class="note">{}</p>',
+                 t(lang, 'html_histogram_note', total=results.fmt_points(total))),
             *out]
 
 
@@ -241,55 +249,66 @@ def criterion_rates(verdicts: list[results.Verdict], criteria: Sequence[str]) ->
     rows = []
     for c in criteria:
         passes = sum(1 for v in graded
-                     if results.earns(results.statuses(v).get(c, "fail")))
+                     if scoring.earns(scoring.statuses(v).get(c, "fail")))
         rows.append((c, passes, len(graded)))
     return sorted(rows, key=lambda r: (r[1] - r[2], list(criteria).index(r[0])))
 
 
-def _criteria(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[str]:
+def _criteria(verdicts: list[results.Verdict], points: dict[str, float], lang: str) -> list[Markup]:
     # A table rather than a drawing: the browser gives each name the room
     # it takes in its own font, however long the name is in the language.
-    out = ['<table id="criteria-chart">', '<tbody>']
+    out = [Markup('<table id="criteria-chart">'), Markup('<tbody>')]
     for c, ok, of in criterion_rates(verdicts, list(points)):
         share = ok / of if of else 0.0
-        out.append(f'<tr class="criterion" data-id="{c}" data-passed="{ok}" data-of="{of}">'
-                   f'<th>{_e(results.criterion_name(c, lang))}</th>'
-                   f'<td><span class="rate"><span style="width:{100 * share:.1f}%"></span></span></td>'
-                   f'<td>{_e(t(lang, "html_criteria_bar", passed=ok, of=of))}</td></tr>')
-    out += ['</tbody>', '</table>']
-    return [f'<h2>{_e(t(lang, "html_criteria"))}</h2>', *out]
+        out.append(html('<tr class="criterion" data-id="{}" data-passed="{}" data-of="{}">'
+                        '<th>{}</th>'
+                        '<td><span class="rate"><span style="width:{:.1f}%"></span></span></td>'
+                        '<td>{}</td></tr>',
+                        c, ok, of, results.criterion_name(c, lang), 100 * share,
+                        t(lang, 'html_criteria_bar', passed=ok, of=of)))
+    out += [Markup('</tbody>'), Markup('</table>')]
+    return [html('<h2>{}</h2>', t(lang, 'html_criteria')), *out]
 
 
-def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
-    pts = [(v["routine"], float(v["speedup_own"]), float(v["speedup_ref"]), results.state(v))
+def _speedups(verdicts: list[results.Verdict], lang: str) -> list[Markup]:
+    pts = [(v["routine"], float(v["speedup_own"]), float(v["speedup_ref"]), scoring.state(v))
            for v in _graded(verdicts)
            if v.get("speedup_own") is not None and v.get("speedup_ref") is not None]
-    head = [f'<h2>{_e(t(lang, "html_speedups"))}</h2>',
-            f'<p class="note">{_e(t(lang, "html_speedups_note", limit=SPEEDUP_LIMIT))}</p>']
+    head = [html('<h2>{}</h2>', t(lang, 'html_speedups')),
+            html('<p class="note">{}</p>', t(lang, 'html_speedups_note', limit=SPEEDUP_LIMIT))]
     if not pts:
-        return head + [f'<p class="note" id="no-speedups">{_e(t(lang, "html_speedups_none"))}</p>']
+        return head + [html('<p class="note" id="no-speedups">{}</p>',
+                            t(lang, 'html_speedups_none'))]
     top = max([2.0] + [max(a, b) for _, a, b, _ in pts]) * 1.08
     w = h = 520
     left, bottom, pad = 50, 45, 15
     span = w - left - pad
     sx = lambda x: left + span * max(0.0, x) / top
     sy = lambda y: h - bottom - (h - bottom - pad) * max(0.0, y) / top
-    out = [f'<svg id="speedup-chart" width="{w}" height="{h}" viewBox="0 0 {w} {h}" role="img">',
-           f'<line x1="{left}" y1="{h - bottom}" x2="{w - pad}" y2="{h - bottom}" stroke="#444"/>',
-           f'<line x1="{left}" y1="{pad}" x2="{left}" y2="{h - bottom}" stroke="#444"/>']
+    out = [html('<svg id="speedup-chart" width="{}" height="{}" viewBox="0 0 {} {}" role="img">',
+                w, h, w, h),
+           html('<line x1="{}" y1="{}" x2="{}" y2="{}" stroke="#444"/>',
+                left, h - bottom, w - pad, h - bottom),
+           html('<line x1="{}" y1="{}" x2="{}" y2="{}" stroke="#444"/>',
+                left, pad, left, h - bottom)]
     step = 1 if top <= 10 else 2 if top <= 20 else 5
     k = 0
     while k <= top:
-        out += [f'<text x="{sx(k):.1f}" y="{h - bottom + 14}" text-anchor="middle">{k}</text>',
-                f'<text x="{left - 6}" y="{sy(k) + 4:.1f}" text-anchor="end">{k}</text>']
+        out += [html('<text x="{:.1f}" y="{}" text-anchor="middle">{}</text>',
+                     sx(k), h - bottom + 14, k),
+                html('<text x="{}" y="{:.1f}" text-anchor="end">{}</text>', left - 6, sy(k) + 4, k)]
         k += step
-    out += [f'<line class="limit" x1="{sx(SPEEDUP_LIMIT):.1f}" y1="{pad}" x2="{sx(SPEEDUP_LIMIT):.1f}" '
-            f'y2="{h - bottom}" stroke="#c62828" stroke-dasharray="5,4"/>',
-            f'<line class="limit" x1="{left}" y1="{sy(SPEEDUP_LIMIT):.1f}" x2="{w - pad}" '
-            f'y2="{sy(SPEEDUP_LIMIT):.1f}" stroke="#c62828" stroke-dasharray="5,4"/>',
-            f'<text x="{left + span / 2}" y="{h - 8}" text-anchor="middle">{_e(t(lang, "html_axis_own"))}</text>',
-            f'<text transform="translate(14,{(h - bottom) / 2}) rotate(-90)" text-anchor="middle">'
-            f'{_e(t(lang, "html_axis_ref"))}</text>']
+    out += [html('<line class="limit" x1="{:.1f}" y1="{}" x2="{:.1f}" '
+                 'y2="{}" stroke="#c62828" stroke-dasharray="5,4"/>',
+                 sx(SPEEDUP_LIMIT), pad, sx(SPEEDUP_LIMIT), h - bottom),
+            html('<line class="limit" x1="{}" y1="{:.1f}" x2="{}" '
+                 'y2="{:.1f}" stroke="#c62828" stroke-dasharray="5,4"/>',
+                 left, sy(SPEEDUP_LIMIT), w - pad, sy(SPEEDUP_LIMIT)),
+            html('<text x="{}" y="{}" text-anchor="middle">{}</text>',
+                 left + span / 2, h - 8, t(lang, 'html_axis_own')),
+            html('<text transform="translate(14,{}) rotate(-90)" text-anchor="middle">'
+                 '{}</text>',
+                 (h - bottom) / 2, t(lang, 'html_axis_ref'))]
     # A point takes its routine's colour, as the table's state: a routine
     # fast enough may still fail, and the lines already show the speed. The
     # failing are drawn last, so that a passing point never hides one.
@@ -297,24 +316,29 @@ def _speedups(verdicts: list[results.Verdict], lang: str) -> list[str]:
     for name, own, ref, st in sorted(pts, key=lambda p: order[p[3]]):
         x, y = sx(own), sy(ref)
         tip = f"{name}: {own:.2f}, {ref:.2f} ({t(lang, 'state_' + st)})"
-        out += [f'<g class="point" data-routine="{_e(name)}" data-own="{own:.2f}" data-ref="{ref:.2f}" '
-                f'data-state="{st}">', f'<title>{_e(tip)}</title>',
-                f'<circle cx="{x:.1f}" cy="{y:.1f}" r="4" fill="{_COLOR[st]}" fill-opacity="0.85" '
-                f'stroke="#fff" stroke-width="0.8"/>',
-                f'<text class="label" x="{x + 6:.1f}" y="{y - 5:.1f}">{_e(name)}</text>', '</g>']
-    out.append('</svg>')
+        out += [html('<g class="point" data-routine="{}" data-own="{:.2f}" data-ref="{:.2f}" '
+                     'data-state="{}">',
+                     name, own, ref, st), html('<title>{}</title>', tip),
+                html('<circle cx="{:.1f}" cy="{:.1f}" r="4" fill="{}" fill-opacity="0.85" '
+                     'stroke="#fff" stroke-width="0.8"/>',
+                     x, y, _COLOR[st]),
+                html('<text class="label" x="{:.1f}" y="{:.1f}">{}</text>', x + 6, y - 5, name), Markup('</g>')]
+    out.append(Markup('</svg>'))
     shown = [st for st in ("pass", "fail", "incomplete") if any(p[3] == st for p in pts)]
-    out += ['<ul class="legend" id="speedup-legend">',
-            *(f'<li data-state="{st}"><span class="dot" style="background:{_COLOR[st]}"></span>'
-              f'{_e(t(lang, "state_" + st))}</li>' for st in shown), '</ul>']
+    out += [Markup('<ul class="legend" id="speedup-legend">'),
+            *(html('<li data-state="{}"><span class="dot" style="background:{}"></span>'
+                   '{}</li>',
+                   st, _COLOR[st], t(lang, 'state_' + st)) for st in shown), Markup('</ul>')]
     # Those whose timed part never ran, apart from those whose timed part
     # ran and measured no two speedups (a hang, a wrong answer there).
-    left = [v for v in _graded(verdicts) if v.get("speedup_own") is None or v.get("speedup_ref") is None]
-    untimed = sum(1 for v in left if not results.timed(v))
+    unmeasured = [v for v in _graded(verdicts)
+                  if v.get("speedup_own") is None or v.get("speedup_ref") is None]
+    untimed = sum(1 for v in unmeasured if not results.timed(v))
     notes = ([t(lang, "html_speedups_missing", count=untimed)] if untimed else []) + \
-        ([t(lang, "html_speedups_unmeasured", count=len(left) - untimed)] if len(left) > untimed else [])
+        ([t(lang, "html_speedups_unmeasured", count=len(unmeasured) - untimed)]
+         if len(unmeasured) > untimed else [])
     if notes:
-        out.append(f'<p class="note" id="no-speedups">{_e(" ".join(notes))}</p>')
+        out.append(html('<p class="note" id="no-speedups">{}</p>', ' '.join(notes)))
     return head + out
 
 
@@ -323,26 +347,29 @@ def feedback_href(v: results.Verdict) -> str:
     return urllib.parse.quote(v["safe"]) + "/feedback.html"
 
 
-def _change(v: results.Verdict, marks: dict[str, Change], lang: str) -> str:
+def _change(v: results.Verdict, marks: dict[str, Change], lang: str) -> Markup:
     """The mark of a routine new or changed since the last run, with its
     file's time, for its name's cell ('' for the others)."""
     c = marks.get(v["safe"])
     if c is None:
-        return ""
+        return Markup("")
     when = shown_time(c.mtime)
-    return (f' <span class="change {c.kind}" data-change="{c.kind}" data-time="{_e(when)}" '
-            f'title="{_e(t(lang, "html_file_time", time=when))}">{_e(t(lang, "html_" + c.kind))} {_e(when)}</span>')
+    return (html(' <span class="change {}" data-change="{}" data-time="{}" '
+                 'title="{}">{} {}</span>',
+                 c.kind, c.kind, when, t(lang, 'html_file_time', time=when),
+                 t(lang, 'html_' + c.kind), when))
 
 
-def _changes_note(marks: dict[str, Change], lang: str) -> list[str]:
+def _changes_note(marks: dict[str, Change], lang: str) -> list[Markup]:
     if not marks:
         return []
     kinds = [c.kind for c in marks.values()]
-    return [f'<p class="note" id="changes">{_e(t(lang, "html_changes_note", new=kinds.count(NEW), changed=kinds.count(CHANGED)))}</p>']
+    return [html('<p class="note" id="changes">{}</p>',
+                 t(lang, 'html_changes_note', new=kinds.count(NEW), changed=kinds.count(CHANGED)))]
 
 
 def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
-           marks: dict[str, Change] | None = None) -> list[str]:
+           marks: dict[str, Change] | None = None) -> list[Markup]:
     cols = ([("routine", "text", t(lang, "table_routine"), ""), ("state", "text", t(lang, "table_state"), ""),
              ("score", "num", t(lang, "table_score"), "")]
             + [(c, "text", str(i), "crit") for i, c in enumerate(points, 1)]
@@ -350,52 +377,55 @@ def _table(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
                ("speedup_ref", "num", t(lang, "col_speedup_ref"), ""),
                ("program_speedup", "num", t(lang, "col_program_speedup"), ""),
                ("first_failure", "text", t(lang, "col_first_failure"), "")])
-    head = "".join(f'<th data-key="{k}" data-type="{ty}"'
-                   + (f' class="{q}" title="{_e(results.criterion_name(k, lang))}"' if q else "")
-                   + f'>{_e(label)}</th>' for k, ty, label, q in cols)
+    head = join(html('<th data-key="{}" data-type="{}"', k, ty)
+                + (html(' class="{}" title="{}"', q, results.criterion_name(k, lang)) if q else "")
+                + html('>{}</th>', label) for k, ty, label, q in cols)
     # The criteria's columns are headed by their numbers, the names listed
     # above: a name written along its narrow column would make the header
     # as tall as the longest name is long.
-    key = [f'<li data-key="{c}">{_e(results.criterion_name(c, lang))}</li>' for c in points]
-    out = [f'<h2>{_e(t(lang, "html_table"))}</h2>', '<ol class="key" id="criteria-key">', *key, '</ol>',
-           f'<p class="note">{_e(t(lang, "html_sort_hint"))}</p>', *_changes_note(marks or {}, lang),
-           '<table id="table">', f'<thead><tr>{head}</tr></thead>', '<tbody>']
+    key = [html('<li data-key="{}">{}</li>', c, results.criterion_name(c, lang)) for c in points]
+    out = [html('<h2>{}</h2>', t(lang, 'html_table')), Markup('<ol class="key" id="criteria-key">'),
+           *key, Markup('</ol>'),
+           html('<p class="note">{}</p>', t(lang, 'html_sort_hint')), *_changes_note(marks or {}, lang),
+           Markup('<table id="table">'), html('<thead><tr>{}</tr></thead>', head), Markup('<tbody>')]
     for i, v in enumerate(verdicts):
-        st = results.state(v)
+        st = scoring.state(v)
         mark = _change(v, marks or {}, lang)
         if st == "pending":
-            name = f'<td data-v="{_e(v["routine"])}">{_e(v["routine"])}{mark}</td>'
+            name = html('<td data-v="{}">{}{}</td>', v['routine'], v['routine'], mark)
         else:
-            name = (f'<td data-v="{_e(v["routine"])}"><a href="{_e(feedback_href(v))}">'
-                    f'{_e(v["routine"])}</a>{mark}</td>')
-        cells = [name, f'<td data-v="{st}">{_e(t(lang, "state_" + st))}</td>']
-        got = "" if st == "pending" else results.fmt_points(results.score(v, points)[0])
-        cells.append(f'<td class="num" data-v="{got}">{got}</td>')
-        crit = results.statuses(v)
+            name = (html('<td data-v="{}"><a href="{}">'
+                         '{}</a>{}</td>',
+                         v['routine'], feedback_href(v), v['routine'], mark))
+        cells = [name, html('<td data-v="{}">{}</td>', st, t(lang, 'state_' + st))]
+        got = "" if st == "pending" else results.fmt_points(scoring.score(v, points)[0])
+        cells.append(html('<td class="num" data-v="{}">{}</td>', got, got))
+        crit = scoring.statuses(v)
         for c in points:
             s = crit.get(c, "") if st != "pending" else ""
             word = t(lang, "result_" + s) if s else ""
-            cells.append(f'<td class="{s}" data-v="{s}" title="{_e(word)}">{_MARK[s]}</td>')
+            cells.append(html('<td class="{}" data-v="{}" title="{}">{}</td>',
+                              s, s, word, _MARK[s]))
         for k in ("speedup_own", "speedup_ref", "program_speedup"):
             x = results.fmt_speedup(v.get(k))
-            cells.append(f'<td class="num" data-v="{x}">{x}</td>')
+            cells.append(html('<td class="num" data-v="{}">{}</td>', x, x))
         first = results.first_failure(v) if st != "pending" else ""
-        cells.append(f'<td data-v="{_e(first)}">{_e(first)}</td>')
-        out.append(f'<tr class="{st}" data-i="{i}">' + "".join(cells) + '</tr>')
-    out += ['</tbody>', '</table>']
+        cells.append(html('<td data-v="{}">{}</td>', first, first))
+        out.append(html('<tr class="{}" data-i="{}">', st, i) + join(cells) + Markup('</tr>'))
+    out += [Markup('</tbody>'), Markup('</table>')]
     return out
 
 
 def summary_html(verdicts: list[results.Verdict], points: dict[str, float], lang: str,
-                 marks: dict[str, Change] | None = None, sections: Sequence[str] = ()) -> str:
+                 marks: dict[str, Change] | None = None, sections: Sequence[Markup] = ()) -> str:
     """The class on one page: the counts, the histogram of the scores, each
     criterion's pass rate, every routine's speedups against the 1.5 line, and
     the table, sortable, each routine linked to its page; those of MARKS
     marked new or changed since the last run, with their file's time; then
-    SECTIONS, HTML made (and escaped) elsewhere, such as the routines that
-    look alike."""
+    SECTIONS, HTML made elsewhere with grader/markup.py, such as the routines
+    that look alike. Every value is escaped (grader/markup.py)."""
     title = t(lang, "html_summary_title")
-    body = [f'<h1>{_e(title)}</h1>', *_counts(verdicts, lang), *_histogram(verdicts, points, lang),
+    body = [html('<h1>{}</h1>', title), *_counts(verdicts, lang), *_histogram(verdicts, points, lang),
             *_criteria(verdicts, points, lang), *_speedups(verdicts, lang), *_table(verdicts, points, lang, marks),
             *sections]
     return _page(lang, title, body, _SORT_SCRIPT + _LABEL_SCRIPT)
@@ -408,29 +438,33 @@ def feedback_html(v: results.Verdict, points: dict[str, float], lang: str) -> st
     sentence, points and supporting text, the speedups, and, when it was
     timed, the seed to replay. Nothing of the instructor's machine: no path, no build log."""
     title = t(lang, "html_feedback_title", name=v["routine"])
-    body = [f'<h1>{_e(title)}</h1>',
-            f'<p id="summary">{_e(results.student_output(v, points, lang))}</p>',
-            '<table id="criteria">',
-            f'<thead><tr><th>#</th><th>{_e(t(lang, "fb_criterion"))}</th><th>{_e(t(lang, "fb_result"))}</th>'
-            f'<th>{_e(t(lang, "fb_points"))}</th><th>{_e(t(lang, "fb_detail"))}</th></tr></thead>', '<tbody>']
+    body = [html('<h1>{}</h1>', title),
+            html('<p id="summary">{}</p>', results.student_output(v, points, lang)),
+            Markup('<table id="criteria">'),
+            html('<thead><tr><th>#</th><th>{}</th><th>{}</th><th>{}</th><th>{}</th></tr></thead>',
+                 t(lang, 'fb_criterion'), t(lang, 'fb_result'), t(lang, 'fb_points'),
+                 t(lang, 'fb_detail')), Markup('<tbody>')]
     for i, c in enumerate(v["criteria"], 1):
         s = c["status"]
         log = results.student_log(c) if s != "pass" else ""
-        detail = _e(results.test_output(c, lang, v))
+        detail = escape(results.test_output(c, lang, v))
         if log:
-            detail += f'<details><summary>{_e(t(lang, "fb_support"))}</summary><pre>{_e(log)}</pre></details>'
-        body.append(f'<tr class="{s}" data-id="{c["id"]}"><td>{i}</td>'
-                    f'<td>{_e(results.criterion_name(c["id"], lang))}</td>'
-                    f'<td class="{s}">{_MARK[s]} {_e(t(lang, "result_" + s))}</td>'
-                    f'<td class="num">{results.fmt_points(results.criterion_score(c, points))} / '
-                    f'{results.fmt_points(points[c["id"]])}</td><td>{detail}</td></tr>')
-    body += ['</tbody>', '</table>']
+            detail += html('<details><summary>{}</summary><pre>{}</pre></details>',
+                           t(lang, 'fb_support'), log)
+        body.append(html('<tr class="{}" data-id="{}"><td>{}</td><td>{}</td><td class="{}">{} {}</td>'
+                         '<td class="num">{} / {}</td><td>{}</td></tr>',
+                         s, c['id'], i, results.criterion_name(c['id'], lang), s, _MARK[s],
+                         t(lang, 'result_' + s),
+                         results.fmt_points(scoring.criterion_score(c, points)),
+                         results.fmt_points(points[c['id']]), detail))
+    body += [Markup('</tbody>'), Markup('</table>')]
     speeds = [(k, v.get(k)) for k in ("speedup_own", "speedup_ref", "program_speedup") if v.get(k) is not None]
     if speeds:
-        body += [f'<h2>{_e(t(lang, "fb_speedups"))}</h2>', '<ul id="speedups">']
-        body += [f'<li data-key="{k}" data-v="{results.fmt_speedup(x)}">'
-                 f'{_e(t(lang, "fb_" + k, value=results.fmt_speedup(x)))}</li>' for k, x in speeds]
-        body.append('</ul>')
+        body += [html('<h2>{}</h2>', t(lang, 'fb_speedups')), Markup('<ul id="speedups">')]
+        body += [html('<li data-key="{}" data-v="{}">{}</li>',
+                      k, results.fmt_speedup(x), t(lang, 'fb_' + k, value=results.fmt_speedup(x)))
+                 for k, x in speeds]
+        body.append(Markup('</ul>'))
     if results.replay(v, lang):
-        body.append(f'<p id="seed" data-seed="{_e(v["seed"])}">{_e(results.replay(v, lang))}</p>')
+        body.append(html('<p id="seed" data-seed="{}">{}</p>', v['seed'], results.replay(v, lang)))
     return _page(lang, title, body)

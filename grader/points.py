@@ -1,8 +1,10 @@
-# The criteria's points. Which criteria there are, their order (the order of
-# every report) and their default points are the judge's (its table, judge
-# --describe); a points file only changes some of the numbers.
-# points.default.ini, next to this file, is the copy an instructor starts
-# from: the tests hold it to the judge's table.
+"""The criteria's points. Which criteria there are, their order (the order of
+every report) and their default points are the judge's (its table, judge
+--describe); a points file only changes some of the numbers.
+points.default.ini, next to this file, is the copy an instructor starts
+from: the tests hold it to the judge's table.
+"""
+
 from __future__ import annotations
 
 import configparser

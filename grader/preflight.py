@@ -1,7 +1,9 @@
-# Everything checked before any routine is graded: the submissions, the
-# results folder, the sandbox, the kit and what its judge says of itself, the
-# values the judge takes too, the points. Each refusal is a UsageError, in
-# the grading language, and nothing has been graded yet.
+"""Everything checked before any routine is graded: the submissions, the
+results folder, the sandbox, the kit and what its judge says of itself, the
+values the judge takes too, the points. Each refusal is a UsageError, in
+the grading language, and nothing has been graded yet.
+"""
+
 from __future__ import annotations
 
 import argparse

@@ -1,10 +1,12 @@
-# Starting the grader's children: each in a session and process group of its
-# own, under a keeper (judge/routine_build/osops.py) that is their subreaper,
-# pinned to given processors, its output in a log file, killed when its time
-# passes. Every live child is registered, so that an interrupted grader can
-# stop them all before it exits; and whatever a child leaves behind when it
-# ends, in its group or not (the judge gives each runner a group of its own),
-# is killed with it.
+"""Starting the grader's children: each in a session and process group of its
+own, under a keeper (judge/routine_build/osops.py) that is their subreaper,
+pinned to given processors, its output in a log file, killed when its time
+passes. Every live child is registered, so that an interrupted grader can
+stop them all before it exits; and whatever a child leaves behind when it
+ends, in its group or not (the judge gives each runner a group of its own),
+is killed with it.
+"""
+
 from __future__ import annotations
 
 import threading

@@ -1,7 +1,9 @@
-# The terminal while a class is graded: one progress line (routines done of
-# total, the ones under way, the time left) redrawn in place on a terminal and
-# printed as plain lines when the output is a file or a pipe, and a line per
-# routine as it finishes.
+"""The terminal while a class is graded: one progress line (routines done of
+total, the ones under way, the time left) redrawn in place on a terminal and
+printed as plain lines when the output is a file or a pipe, and a line per
+routine as it finishes.
+"""
+
 from __future__ import annotations
 
 import shutil

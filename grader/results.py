@@ -1,31 +1,24 @@
-# What the grader writes, as text: each routine's results (Gradescope JSON,
-# JUnit XML, the instructor's text report) and the class summary (CSV,
-# Markdown, a terminal table); grader/pages.py makes the pages, and
-# grader/results_files.py writes them all into the results folder.
-# Everything here is a function of a verdict record and the points, so that a
-# rerun may rescore old verdicts with new points without grading again.
-#
-# A verdict record is a JSON-ready dict:
-#   routine, student (the entry's name without its suffix), safe, sha256 (or
-#   None), mtime (of the entry, or None), lang, judge_id, complete (bool),
-#   criteria: [{id, status: one of judge/states.json's, sentence: str|None, log: str (optional,
-#              the supporting text its student may see)}] in the judge's order,
-#   speedup_own, speedup_ref, program_speedup (float or None),
-#   execution_time (seconds, float),
-#   error (why grading did not finish, or None), seed (the judge's, or None),
-#   steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
-# A routine not graded yet in this run stands in the summaries as a pending
-# record (see pending()), with no criteria.
-# A skip scores full points and does not fail the routine: this judge's build
-# cannot check the criterion (a sanitizer the compiler lacks), which is no
-# fault of the student's. A criterion not judged (not_judged) scores nothing
-# and leaves the routine not graded to the end: the machine could not judge it
-# then (a busy lane, a runtime that could not start), and a later run will.
-# A criterion not checked (not_checked) scores nothing: a fault of the
-# routine's, told under another criterion, kept the judge from checking it.
-# A criterion not applicable (not_applicable) scores nothing and fails
-# nothing: only a routine with threads can meet it, and this one started none.
-# What each state earns and fails is judge/states.json's.
+"""What the grader writes, as text: each routine's results (Gradescope JSON,
+JUnit XML, the instructor's text report) and the class summary (CSV,
+Markdown, a terminal table); grader/pages.py makes the pages, and
+grader/results_files.py writes them all into the results folder.
+Everything here is a function of a verdict record and the points, so that a
+rerun may rescore old verdicts with new points without grading again.
+
+A verdict record is a JSON-ready dict:
+  routine, student (the entry's name without its suffix), safe, sha256 (or
+  None), mtime (of the entry, or None), lang, judge_id, complete (bool),
+  criteria: [{id, status: one of judge/states.json's, sentence: str|None, log: str (optional,
+             the supporting text its student may see)}] in the judge's order,
+  speedup_own, speedup_ref, program_speedup (float or None),
+  execution_time (seconds, float),
+  error (why grading did not finish, or None), seed (the judge's, or None),
+  steps ({build|untimed|timed: wall seconds, untimed_cpus|timed_cpus: count})
+A routine not graded yet in this run stands in the summaries as a pending
+record (see pending()), with no criteria. What a record scores is
+grader/scoring.py's.
+"""
+
 from __future__ import annotations
 
 import csv
@@ -36,9 +29,9 @@ import xml.etree.ElementTree as ET
 from typing import Any, Iterable
 
 from grader.messages import MESSAGES, t
+from grader.scoring import (Verdict, criterion_score, earns, is_pending, passed,
+                            score, state, statuses)
 from judge import states
-
-Verdict = dict[str, Any]
 
 # XML 1.0 cannot hold these, even escaped.
 _XML_BAD = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
@@ -74,10 +67,6 @@ def first_sentence(text: str) -> str:
     return line[: m.start() + 1] if m else line
 
 
-def statuses(v: Verdict) -> dict[str, str]:
-    return {c["id"]: c["status"] for c in v["criteria"]}
-
-
 def pending(name: str, safe: str, student: str = "") -> Verdict:
     """The row of a routine not graded yet in this run (interrupted before
     its turn): it has no verdict, so no criterion and no score."""
@@ -89,43 +78,6 @@ def student(v: Verdict) -> str:
     """The student V belongs to: the entry's name without its suffix (a
     verdict of an older grader: the routine's name)."""
     return str(v.get("student") or v["routine"])
-
-
-def is_pending(v: Verdict) -> bool:
-    return bool(v.get("pending"))
-
-
-def passed(v: Verdict) -> bool:
-    """Whether V passes: graded to the end, no criterion failed and none left
-    not checked."""
-    return bool(v.get("complete")) and all(c["status"] not in states.FAILS for c in v["criteria"])
-
-
-def state(v: Verdict) -> str:
-    """pass, fail, incomplete (not graded to the end) or pending."""
-    if is_pending(v):
-        return "pending"
-    if not v.get("complete"):
-        return "incomplete"
-    return "pass" if passed(v) else "fail"
-
-
-def earns(status: str) -> bool:
-    """Whether a criterion of STATUS earns its points and counts as passed:
-    a pass, or a skip (this judge cannot check it, no fault of the
-    student's); not a fail, nor a criterion not judged, not checked or not
-    applicable (judge/states.json's earns)."""
-    return status in states.EARNS
-
-
-def criterion_score(c: dict[str, Any], points: dict[str, float]) -> float:
-    return points[c["id"]] if earns(c["status"]) else 0.0
-
-
-def score(v: Verdict, points: dict[str, float]) -> tuple[float, float]:
-    """(points earned, points possible) for V."""
-    got = sum(criterion_score(c, points) for c in v["criteria"])
-    return got, sum(points.values())
 
 
 def fmt_points(x: float) -> str:

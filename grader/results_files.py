@@ -1,9 +1,11 @@
-# The results folder: each routine's files (RESULTS/<safe>/: report.txt,
-# junit.xml, feedback.html, results.json, the last written, which marks the
-# routine as done) and the class's summaries, each written whole, and the
-# verdicts read back from it; and RESULTS/.again, there while a run of
-# --again has not reached its end, since when it began. What each file holds is grader/results.py's
-# and grader/pages.py's.
+"""The results folder: each routine's files (RESULTS/<safe>/: report.txt,
+junit.xml, feedback.html, results.json, the last written, which marks the
+routine as done) and the class's summaries, each written whole, and the
+verdicts read back from it; and RESULTS/.again, there while a run of
+--again has not reached its end, since when it began. What each file holds is grader/results.py's
+and grader/pages.py's.
+"""
+
 from __future__ import annotations
 
 import json
@@ -13,6 +15,7 @@ from typing import Iterable, Sequence
 
 from grader import pages
 from grader.changes import Change
+from grader.markup import Markup
 from grader.results import (Verdict, gradescope, junit, report, summary_csv,
                             summary_md)
 from judge.routine_build import osops
@@ -111,10 +114,10 @@ def written_since(results: Path, safe: str, since: float) -> bool:
 
 def write_summary(results: Path, verdicts: list[Verdict], points: dict[str, float],
                   lang: str = "en", marks: dict[str, Change] | None = None,
-                  sections: Sequence[str] = ()) -> None:
+                  sections: Sequence[Markup] = ()) -> None:
     """The class's summaries; MARKS, the routines new or changed since the
-    last run (grader/changes.py), are marked in summary.html, and SECTIONS go
-    at its end."""
+    last run (grader/changes.py), are marked in summary.html, and SECTIONS,
+    HTML made with grader/markup.py, go at its end."""
     atomic_write(results / "summary.csv", summary_csv(verdicts, points).encode())
     atomic_write(results / "summary.md", summary_md(verdicts, points, lang).encode())
     atomic_write(results / "summary.html",

@@ -34,7 +34,7 @@ What the sandboxed command sees and may do:
     files, no core files, and the address space when `Limits.memory` is set;
   * only the environment variables of KEPT_VARIABLES (locale, terminal, sanitizer options)
     plus PATH, HOME=/tmp, TMPDIR=/tmp, PYTHONDONTWRITEBYTECODE=1 and prefix()'s `env`;
-  * a watchdog on the host (this file run as a program, first in the prefix) that kills the
+  * a watchdog on the host (grader/watchdog.py, first in the prefix) that kills the
     whole sandbox when its wall time, its resident memory or the size of `workdir` passes
     its limit, and then prints one line starting with "sandbox: " on stderr; it also gives
     the sandbox a new, empty session keyring (the caller's keys, which any process holding
@@ -85,322 +85,17 @@ or hand `argv` to the judge as its `-- PREFIX...`.
 
 from __future__ import annotations
 
+import itertools
 import os
-import select
-import signal
+import resource
+import shutil
+import subprocess
 import sys
-import time
-
-MIB = 1 << 20
-GIB = 1 << 30
-
-# The watchdog's exit status when it killed the sandbox, like a SIGKILLed command's.
-WATCHDOG_STATUS = 128 + signal.SIGKILL
-# First word after "sandbox: " in the watchdog's line on stderr, one per limit.
-WATCHDOG_REASONS: tuple[str, ...] = ("wall", "memory", "workdir")
-
-# How often the watchdog reads the resident memory of the processes it knows, looks for
-# new processes (a read per thread of each: the costly part with 70 threads), and walks the
-# work folder. It shares the processors of the timed runs, so it must stay cheap (~1% of
-# one processor with 70 threads).
-_MEMORY_INTERVAL = 0.05
-_PROCESSES_INTERVAL = 0.25
-_WORKDIR_INTERVAL = 0.5
-_PAGE = os.sysconf("SC_PAGE_SIZE")
-
-
-class _Watch:
-    """What the watchdog watches: its command line, parsed."""
-
-    def __init__(self, argv: list[str], wall: float | None, resident: int | None,
-                 directory: str | None, dir_bytes: int | None, dir_files: int | None) -> None:
-        self.argv = argv
-        self.wall = wall
-        self.resident = resident
-        self.directory = directory
-        self.dir_bytes = dir_bytes
-        self.dir_files = dir_files
-
-
-def _parse_watch(args: Sequence[str]) -> _Watch:
-    """Parses `--wall S --resident B --dir PATH --dir-bytes B --dir-files N -- ARGV...`;
-    ValueError on anything else or an empty ARGV."""
-    options: dict[str, str] = {}
-    rest = list(args)
-    while rest and rest[0] != "--":
-        if len(rest) < 2 or rest[0] not in ("--wall", "--resident", "--dir", "--dir-bytes",
-                                            "--dir-files"):
-            raise ValueError(f"unexpected watchdog argument: {rest[0]}")
-        options[rest[0]] = rest[1]
-        rest = rest[2:]
-    if len(rest) < 2:
-        raise ValueError("the watchdog needs `-- COMMAND...`")
-
-    def number(name: str) -> int | None:
-        return int(options[name]) if name in options else None
-
-    return _Watch(argv=rest[1:],
-                  wall=float(options["--wall"]) if "--wall" in options else None,
-                  resident=number("--resident"), directory=options.get("--dir"),
-                  dir_bytes=number("--dir-bytes"), dir_files=number("--dir-files"))
-
-
-def _die_with_parent() -> None:
-    """Has the kernel SIGKILL this process when its parent dies (and so, through bwrap's
-    --die-with-parent, the whole sandbox); exits at once if the parent is already gone."""
-    import ctypes
-
-    parent = os.getppid()
-    libc = ctypes.CDLL(None, use_errno=True)
-    pr_set_pdeathsig = 1
-    libc.prctl(pr_set_pdeathsig, int(signal.SIGKILL), 0, 0, 0)
-    if os.getppid() != parent:
-        os._exit(WATCHDOG_STATUS)
-
-
-# keyctl's system call number where this runs (x86-64; the generic table of 64-bit ARM and
-# RISC-V). Elsewhere the sandbox keeps the caller's session keyring.
-_KEYCTL = {"x86_64": 250, "aarch64": 219, "riscv64": 219}
-_KEYCTL_JOIN_SESSION_KEYRING = 1
-
-
-def _new_session_keyring() -> None:
-    """Joins a new, empty session keyring, for this process and all it starts. A process
-    inherits its parent's session keyring (the login's keys: a Kerberos ticket, say), and
-    whoever holds a keyring may read the keys in it, whatever its uid or user namespace.
-    Does nothing on a kernel without keyrings."""
-    import ctypes
-
-    number = _KEYCTL.get(os.uname().machine)
-    if number is not None:
-        libc = ctypes.CDLL(None, use_errno=True)
-        libc.syscall(ctypes.c_long(number), ctypes.c_long(_KEYCTL_JOIN_SESSION_KEYRING),
-                     ctypes.c_void_p(None))
-
-
-def _descendants(root: int) -> list[int]:
-    """`root` and every process below it (children of any of their threads), as far as
-    /proc shows them now; processes that end meanwhile are skipped. osops.descendants
-    walks the same way; the watchdog keeps its own so as not to import osops, whose
-    modules would add ~14 ms to the start of every sandboxed command."""
-    out: list[int] = []
-    stack = [root]
-    while stack:
-        pid = stack.pop()
-        out.append(pid)
-        try:
-            tids = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for tid in tids:
-            try:
-                with open(f"/proc/{pid}/task/{tid}/children", "rb") as f:
-                    stack.extend(int(word) for word in f.read().split())
-            except (OSError, ValueError):
-                pass
-    return out
-
-
-def _resident(pids: Sequence[int]) -> int:
-    """Bytes resident in memory of `pids` added up (shared pages count once per process)."""
-    total = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/statm", "rb") as f:
-                total += int(f.read().split()[1]) * _PAGE
-        except (OSError, ValueError, IndexError):
-            pass
-    return total
-
-
-def _memory_files(pids: Sequence[int]) -> int:
-    """Bytes held by the memfd files that `pids` have open, each file once: memory that
-    is in no resident size until it is mapped (the private /tmp is bounded apart)."""
-    seen: set[tuple[int, int]] = set()
-    total = 0
-    for pid in pids:
-        folder = f"/proc/{pid}/fd"
-        try:
-            fds = os.listdir(folder)
-        except OSError:
-            continue
-        for fd in fds:
-            try:
-                if not os.readlink(f"{folder}/{fd}").startswith("/memfd:"):
-                    continue
-                st = os.stat(f"{folder}/{fd}")
-            except OSError:
-                continue
-            if (st.st_dev, st.st_ino) not in seen:
-                seen.add((st.st_dev, st.st_ino))
-                total += st.st_blocks * 512
-    return total
-
-
-def _folder_usage(root: str, max_bytes: int | None, max_files: int | None) -> tuple[int, int]:
-    """(bytes allocated, entries) under `root`, without following links; the walk stops
-    early once a limit is passed."""
-    used, entries = 0, 0
-    stack = [root]
-    while stack:
-        try:
-            scan = os.scandir(stack.pop())
-        except OSError:
-            continue
-        with scan:
-            for entry in scan:
-                entries += 1
-                try:
-                    st = entry.stat(follow_symlinks=False)
-                    if entry.is_dir(follow_symlinks=False):
-                        stack.append(entry.path)
-                except OSError:
-                    continue
-                used += st.st_blocks * 512
-                if ((max_bytes is not None and used > max_bytes)
-                        or (max_files is not None and entries > max_files)):
-                    return used, entries
-    return used, entries
-
-
-def _mib(n: int) -> str:
-    return f"{n / MIB:.0f} MiB"
-
-
-def _limit_passed(watch: _Watch, pids: Sequence[int], held: int, started: float,
-                  check_dir: bool) -> str | None:
-    """The watchdog's line (without "sandbox: ") for the first limit passed, or None;
-    `pids` are the sandbox's processes known so far, `held` the bytes of their memfds."""
-    if watch.wall is not None and time.monotonic() - started >= watch.wall:
-        return f"wall: killed after its wall-time limit of {watch.wall:g} s"
-    if watch.resident is not None:
-        used = _resident(pids) + held
-        if used > watch.resident:
-            return (f"memory: killed at {_mib(used)} in memory, past its limit of "
-                    f"{_mib(watch.resident)}")
-    if check_dir and watch.directory is not None:
-        used, entries = _folder_usage(watch.directory, watch.dir_bytes, watch.dir_files)
-        if watch.dir_bytes is not None and used > watch.dir_bytes:
-            return (f"workdir: killed when {watch.directory} held {_mib(used)}, past its "
-                    f"limit of {_mib(watch.dir_bytes)}")
-        if watch.dir_files is not None and entries > watch.dir_files:
-            return (f"workdir: killed when {watch.directory} held more than "
-                    f"{watch.dir_files} files")
-    return None
-
-
-def _kill_tree(root: int) -> None:
-    """SIGKILLs `root` and all below it, then waits (a few seconds at most) until those
-    below are gone, so that nothing of the sandbox outlives the watchdog."""
-    pids = _descendants(root)
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    deadline = time.monotonic() + 5
-    for pid in pids[1:]:
-        while not _ended(pid) and time.monotonic() < deadline:
-            time.sleep(0.005)
-
-
-def _ended(pid: int) -> bool:
-    """True when process `pid` is gone or only a zombie (it runs nothing any more)."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            state = f.read().rsplit(b")", 1)[1].split()[0]
-    except (OSError, IndexError):
-        return True
-    return state in (b"Z", b"X")
-
-
-def _watch(watch: _Watch) -> int:
-    """Runs watch.argv as a child and watches it; returns the status to exit with: the
-    child's (128+N when signal N killed it), or WATCHDOG_STATUS after a limit."""
-    _die_with_parent()
-    stopped: list[int] = []
-    child = 0
-
-    def on_signal(signum: int, _frame: object) -> None:
-        stopped.append(signum)
-        if child:
-            _kill_tree(child)
-
-    handled = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
-    for signum in handled:
-        signal.signal(signum, on_signal)
-    child = os.fork()
-    if child == 0:
-        try:
-            # Python ignores SIGPIPE and SIGXFSZ; an exec keeps ignored signals ignored.
-            for signum in (*handled, signal.SIGPIPE, signal.SIGXFSZ):
-                signal.signal(signum, signal.SIG_DFL)
-            _new_session_keyring()
-            os.execvp(watch.argv[0], watch.argv)
-        except BaseException as error:  # noqa: BLE001 - the child must never return
-            os.write(2, f"sandbox: cannot run {watch.argv[0]}: {error}\n".encode())
-        os._exit(127)
-    try:
-        pidfd: int | None = os.pidfd_open(child)
-    except (AttributeError, OSError):
-        pidfd = None
-    started = time.monotonic()
-    next_dir_check = next_walk = started
-    known = [child]
-    held = 0
-    while True:
-        done, status = os.waitpid(child, os.WNOHANG)
-        if done:
-            break
-        if stopped:
-            # A signal that came before the child's pid was known killed nothing yet.
-            _kill_tree(child)
-        now = time.monotonic()
-        check_dir = now >= next_dir_check
-        if check_dir:
-            next_dir_check = now + _WORKDIR_INTERVAL
-        if watch.resident is not None and now >= next_walk:
-            known = _descendants(child)
-            held = _memory_files(known)
-            next_walk = now + _PROCESSES_INTERVAL
-        reason = _limit_passed(watch, known, held, started, check_dir)
-        if reason is not None:
-            _kill_tree(child)
-            os.waitpid(child, 0)
-            os.write(2, f"sandbox: {reason}\n".encode())
-            return WATCHDOG_STATUS
-        wait = _MEMORY_INTERVAL
-        if watch.wall is not None:
-            wait = max(0.0, min(wait, started + watch.wall - now))
-        if pidfd is not None:
-            select.select([pidfd], [], [], wait)
-        else:
-            time.sleep(wait)
-    if stopped:
-        return 128 + stopped[0]
-    code = os.waitstatus_to_exitcode(status)
-    return 128 - code if code < 0 else code
-
-
-# The watchdog starts for every sandboxed command: it runs this file as a program and
-# needs only the modules above, so it starts here, before the rest is imported.
-if __name__ == "__main__" and sys.argv[1:2] == ["--watch"]:
-    try:
-        _WATCHED = _parse_watch(sys.argv[2:])
-    except ValueError as _error:
-        print(f"sandbox: {_error}", file=sys.stderr)
-        sys.exit(2)
-    sys.exit(_watch(_WATCHED))
-
-import itertools  # noqa: E402
-import resource  # noqa: E402
-import shutil  # noqa: E402
-import subprocess  # noqa: E402
-import tempfile  # noqa: E402
-import threading  # noqa: E402
-from dataclasses import dataclass  # noqa: E402
-from pathlib import Path  # noqa: E402
-from typing import Mapping, Sequence  # noqa: E402
+import tempfile
+import threading
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Mapping, Sequence
 
 if not __package__:
     # Run as a program (--check): the project's folder is not on the path yet.
@@ -408,6 +103,12 @@ if not __package__:
 from judge.routine_build import osops  # noqa: E402
 
 from grader.messages import t  # noqa: E402
+from grader.watchdog import MIB, WATCHDOG_REASONS, WATCHDOG_STATUS  # noqa: E402
+
+GIB = 1 << 30
+
+# The watchdog, run as a program of its own at the head of a watched sandbox's prefix.
+_WATCHDOG = os.path.join(os.path.dirname(os.path.realpath(__file__)), "watchdog.py")
 
 # Where the kernel's settings are read when the sandbox cannot start (a module constant, so
 # that a test may point it at settings of its own making).
@@ -687,7 +388,7 @@ def prefix(*, project: Path, workdir: Path, readable: Sequence[Path] = (),
     env:      variables to set inside, on top of PATH, HOME=/tmp, TMPDIR=/tmp and
               PYTHONDONTWRITEBYTECODE=1.
 
-    The argv's first word is this Python running this file as the watchdog when
+    The argv's first word is this Python running grader/watchdog.py when
     limits.watched(), else taskset or bwrap. Exit status: see the module's docstring.
     Raises SandboxError when bwrap is missing, this kernel cannot keep an ordinary user's
     sandbox to a process count of its own (refusal() tells more), or
@@ -773,10 +474,10 @@ def _open_up(folder: str) -> None:
 
 
 def _watchdog(limits: Limits, workdir: Path) -> list[str]:
-    """The argv that starts the watchdog (this file as a program) for `limits`, or []."""
+    """The argv that starts the watchdog (grader/watchdog.py) for `limits`, or []."""
     if not limits.watched():
         return []
-    out = [sys.executable, "-I", "-S", os.path.realpath(__file__), "--watch"]
+    out = [sys.executable, "-I", "-S", _WATCHDOG]
     if limits.wall_seconds is not None:
         out += ["--wall", repr(float(limits.wall_seconds))]
     if limits.resident_memory is not None:
@@ -981,15 +682,8 @@ def run(argv: Sequence[str], timeout: float, *, input: bytes | None = None,
 
 
 def main(args: Sequence[str]) -> int:
-    """`sandbox.py --watch ...`: the watchdog (see prefix()); `sandbox.py --check`: says
-    whether the sandbox can run here (exit 0) or why not and what to do (exit 1)."""
-    if args[:1] == ["--watch"]:
-        try:
-            watch = _parse_watch(args[1:])
-        except ValueError as error:
-            print(f"sandbox: {error}", file=sys.stderr)
-            return 2
-        return _watch(watch)
+    """`sandbox.py --check`: says whether the sandbox can run here (exit 0) or why not and
+    what to do (exit 1)."""
     if list(args) == ["--check"]:
         why = refusal()
         if why is None:
@@ -997,7 +691,7 @@ def main(args: Sequence[str]) -> int:
             return 0
         print(why, file=sys.stderr)
         return 1
-    print("usage: sandbox.py --check | --watch [OPTIONS] -- COMMAND...", file=sys.stderr)
+    print("usage: sandbox.py --check", file=sys.stderr)
     return 2
 
 

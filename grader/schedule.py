@@ -1,23 +1,24 @@
-# Which processors each part of each routine runs on, and when.
-#
-# Every routine has an untimed part (build + the judge's untimed criteria) and,
-# unless it did not build, a timed part (parallelism + program). Timed parts
-# measure speed, so they never share a processor with anything:
-#   - "pinned" (4 processors or more): each timed part gets TIMED_CPUS
-#     processors of its own (from 6 processors up, else 2), disjoint from
-#     every other running part; untimed parts get UNTIMED_CPUS processors of
-#     their own each, from the rest. While untimed work remains, one
-#     processor's worth is kept for it, so both kinds progress; a timed part
-#     that is ready and allowed waits for processors ahead of new untimed parts.
-#   - "alone" (fewer than 4): a timed part runs only when nothing else runs, on
-#     every processor; untimed parts run together (at most --jobs), unpinned.
-# The timed part of a routine gets the same number of processors whatever the
-# size of the class, so that its verdict does not depend on the class.
+"""Which processors each part of each routine runs on, and when.
+
+Every routine has an untimed part (build + the judge's untimed criteria) and,
+unless it did not build, a timed part (parallelism + program). Timed parts
+measure speed, so they never share a processor with anything:
+  - "pinned" (4 processors or more): each timed part gets TIMED_CPUS
+    processors of its own (from 6 processors up, else 2), disjoint from
+    every other running part; untimed parts get UNTIMED_CPUS processors of
+    their own each, from the rest. While untimed work remains, one
+    processor's worth is kept for it, so both kinds progress; a timed part
+    that is ready and allowed waits for processors ahead of new untimed parts.
+  - "alone" (fewer than 4): a timed part runs only when nothing else runs, on
+    every processor; untimed parts run together (at most --jobs), unpinned.
+The timed part of a routine gets the same number of processors whatever the
+size of the class, so that its verdict does not depend on the class.
+"""
+
 from __future__ import annotations
 
 import queue
 import threading
-import time
 from dataclasses import dataclass, field
 from typing import Callable, Generic, Sequence, TypeVar
 
@@ -134,7 +135,7 @@ class PartPool(Generic[T]):
     """
 
     def __init__(self, plan: Plan, untimed: Callable[[T, tuple[int, ...] | None], bool],
-                 timed: Callable[[T, tuple[int, ...] | None], None],
+                 timed: Callable[[T, tuple[int, ...] | None], bool],
                  finished: Callable[[T], None], tick: Callable[[], None]) -> None:
         self.sched = Scheduler(plan)
         self.untimed, self.timed, self.finished, self.tick = untimed, timed, finished, tick

@@ -5,10 +5,10 @@ None of it reaches a student: no student's page nor results.json names another.
 from __future__ import annotations
 
 import csv
-import html
 import io
 
 from grader import results
+from grader.markup import Markup, html, join
 from grader.messages import t
 from grader.similarity import Entry, Pair, Report, Run
 
@@ -61,57 +61,61 @@ def terminal_lines(report: Report, lang: str) -> list[str]:
     return [results.shown(line) for line in out]
 
 
-def _e(text: object) -> str:
-    return html.escape(results.clean(str(text)), quote=True)
+_STYLE = Markup("<style>#similarity table.run{width:100%;table-layout:fixed}"
+                "#similarity table.run td{width:50%}#similarity table.run pre{max-height:24em;margin:0}"
+                "#similarity li{margin:.3em 0}</style>")
 
 
-_STYLE = ("<style>#similarity table.run{width:100%;table-layout:fixed}"
-          "#similarity table.run td{width:50%}#similarity table.run pre{max-height:24em;margin:0}"
-          "#similarity li{margin:.3em 0}</style>")
-
-
-def _code(e: Entry, lines: tuple[int, int], lang: str) -> str:
+def _code(e: Entry, lines: tuple[int, int], lang: str) -> Markup:
     first, last = max(0, lines[0]), min(len(e.lines) - 1, lines[1])
     shown = e.lines[first:min(last, first + LINES_SHOWN - 1) + 1]
     text = "\n".join(f"{x.number:4}  {x.text}" for x in shown)
     if last - first + 1 > len(shown):
         text += "\n" + t(lang, "html_sim_more", count=last - first + 1 - len(shown))
-    return f"<pre>{_e(text)}</pre>"
+    return html('<pre>{}</pre>', text)
 
 
-def _run(p: Pair, r: Run, lang: str) -> str:
-    return (f'<table class="run" data-tokens="{r.tokens}"><thead><tr>'
-            f'<th>{_e(p.a.name)}: {_e(where(p.a, r.a))}</th><th>{_e(p.b.name)}: {_e(where(p.b, r.b))}</th>'
-            f'</tr></thead><tbody><tr><td>{_code(p.a, r.a, lang)}</td><td>{_code(p.b, r.b, lang)}</td></tr>'
-            f'</tbody></table>'
-            f'<p class="note">{_e(t(lang, "html_sim_run_tokens", tokens=r.tokens))}</p>')
+def _run(p: Pair, r: Run, lang: str) -> Markup:
+    return (html('<table class="run" data-tokens="{}"><thead><tr>'
+                 '<th>{}: {}</th><th>{}: {}</th>'
+                 '</tr></thead><tbody><tr><td>{}</td><td>{}</td></tr>'
+                 '</tbody></table>'
+                 '<p class="note">{}</p>',
+                 r.tokens, p.a.name, where(p.a, r.a), p.b.name, where(p.b, r.b),
+                 _code(p.a, r.a, lang), _code(p.b, r.b, lang),
+                 t(lang, 'html_sim_run_tokens', tokens=r.tokens)))
 
 
-def _pair(p: Pair, lang: str) -> str:
+def _pair(p: Pair, lang: str) -> Markup:
     head = t(lang, "html_sim_pair", a=p.a.name, b=p.b.name, percent=_fmt(p.percent))
     detail = t(lang, "html_sim_exact") if p.exact else \
         t(lang, "html_sim_shares", a=p.a.name, b=p.b.name, percent_a=_fmt(p.percent_a), percent_b=_fmt(p.percent_b))
     if p.runs:
         r = p.runs[0]
         detail += " " + t(lang, "html_sim_longest", tokens=r.tokens, where_a=where(p.a, r.a), where_b=where(p.b, r.b))
-    return (f'<li class="pair" data-a="{_e(p.a.name)}" data-b="{_e(p.b.name)}" data-percent="{_fmt(p.percent)}" '
-            f'data-exact="{"yes" if p.exact else "no"}"><details><summary><b>{_e(head)}</b> '
-            f'<span class="note">{_e(detail)}</span></summary>'
-            + "".join(_run(p, r, lang) for r in p.runs) + '</details></li>')
+    return (html('<li class="pair" data-a="{}" data-b="{}" data-percent="{}" '
+                 'data-exact="{}"><details><summary><b>{}</b> '
+                 '<span class="note">{}</span></summary>',
+                 p.a.name, p.b.name, _fmt(p.percent), 'yes' if p.exact else 'no', head, detail)
+            + join(_run(p, r, lang) for r in p.runs) + Markup('</details></li>'))
 
 
-def section_html(report: Report, lang: str, base: str | None) -> list[str]:
+def section_html(report: Report, lang: str, base: str | None) -> list[Markup]:
     """The section of summary.html: the pairs, highest first, each opening
     onto the runs its routines share, side by side. Every value escaped."""
     th = _fmt(report.threshold)
-    out = [_STYLE, '<section id="similarity">', f'<h2>{_e(t(lang, "html_sim_title"))}</h2>',
-           f'<p class="note">{_e(t(lang, "html_sim_note", threshold=th, count=report.routines))}</p>']
+    out = [_STYLE, Markup('<section id="similarity">'), html('<h2>{}</h2>', t(lang, 'html_sim_title')),
+           html('<p class="note">{}</p>',
+                t(lang, 'html_sim_note', threshold=th, count=report.routines))]
     if base is not None:
-        out.append(f'<p class="note" id="similarity-base">{_e(t(lang, "html_sim_base", file=base))}</p>')
+        out.append(html('<p class="note" id="similarity-base">{}</p>',
+                        t(lang, 'html_sim_base', file=base)))
     if report.problem is not None:
-        out.append(f'<p class="note" id="similarity-problem">{_e(t(lang, "sim_" + report.problem))}</p>')
+        out.append(html('<p class="note" id="similarity-problem">{}</p>',
+                        t(lang, 'sim_' + report.problem)))
     if not report.pairs:
-        out.append(f'<p class="note" id="similarity-none">{_e(t(lang, "html_sim_none", threshold=th))}</p>')
+        out.append(html('<p class="note" id="similarity-none">{}</p>',
+                        t(lang, 'html_sim_none', threshold=th)))
     else:
-        out += ['<ol id="similar-pairs">', *(_pair(p, lang) for p in report.pairs), '</ol>']
-    return out + ['</section>']
+        out += [Markup('<ol id="similar-pairs">'), *(_pair(p, lang) for p in report.pairs), Markup('</ol>')]
+    return out + [Markup('</section>')]

@@ -1,15 +1,17 @@
-# Running the grader's tasks on a Slurm cluster: one array job, one array task per argv.
-#
-# The job's files live in a state folder on a file system that every node sees:
-#   tasks.jsonl          one JSON argv per line; line i is array task i
-#   logs/<i>.out, .err   the task's stdout and stderr (Slurm writes them)
-#   status/<i>           the task's exit status, written by the batch script when it ends
-#   job                  the job id, once sbatch has accepted the job
-# A task's status is its status file, once squeue says that its batch script ran to its end.
-# Slurm's accounting may be off (it is on the one-node cluster of grader/slurm/cluster.sh), so
-# the files are the only record of exit statuses; squeue is what tells a task that finished
-# from one that Slurm ended (time limit, cancel, node failure): such a task is LOST, even if
-# it caught the signal and recorded 0, and so is one that is over but recorded nothing.
+"""Running the grader's tasks on a Slurm cluster: one array job, one array task per argv.
+
+The job's files live in a state folder on a file system that every node sees:
+  tasks.jsonl          one JSON argv per line; line i is array task i
+  logs/<i>.out, .err   the task's stdout and stderr (Slurm writes them)
+  status/<i>           the task's exit status, written by the batch script when it ends
+  job                  the job id, once sbatch has accepted the job
+A task's status is its status file, once squeue says that its batch script ran to its end.
+Slurm's accounting may be off (it is on the one-node cluster of grader/slurm/cluster.sh), so
+the files are the only record of exit statuses; squeue is what tells a task that finished
+from one that Slurm ended (time limit, cancel, node failure): such a task is LOST, even if
+it caught the signal and recorded 0, and so is one that is over but recorded nothing.
+"""
+
 from __future__ import annotations
 
 import json

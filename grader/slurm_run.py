@@ -1,6 +1,8 @@
-# Grading the routines on a Slurm cluster: one array task per routine, each
-# `./grade --one` grading it whole on its node and writing its results; this
-# process collects them as the tasks end.
+"""Grading the routines on a Slurm cluster: one array task per routine, each
+`./grade --one` grading it whole on its node and writing its results; this
+process collects them as the tasks end.
+"""
+
 from __future__ import annotations
 
 import argparse

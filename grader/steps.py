@@ -1,13 +1,15 @@
-# Grading one routine in three steps, each a process of its own:
-#   build    python3 <build_routine.py> --kit ... --routine ENTRY --out WORK/build
-#            inside the sandbox (only WORK/build writable, the routine's file,
-#            or its folder, readable, the submissions and the results hidden);
-#   untimed  <judge> --dir WORK/build --part untimed ... -- <sandbox prefix>
-#            on the host (the judge is trusted); the prefix makes WORK/run-untimed
-#            the only folder the routine's runners may write, WORK/build read-only,
-#            so that a runner cannot replace what the timed part will run;
-#   timed    the same with --part timed and WORK/run-timed, pinned to
-#            processors of its own (grader/schedule.py decides which and when).
+"""Grading one routine in three steps, each a process of its own:
+  build    python3 <build_routine.py> --kit ... --routine ENTRY --out WORK/build
+           inside the sandbox (only WORK/build writable, the routine's file,
+           or its folder, readable, the submissions and the results hidden);
+  untimed  <judge> --dir WORK/build --part untimed ... -- <sandbox prefix>
+           on the host (the judge is trusted); the prefix makes WORK/run-untimed
+           the only folder the routine's runners may write, WORK/build read-only,
+           so that a runner cannot replace what the timed part will run;
+  timed    the same with --part timed and WORK/run-timed, pinned to
+           processors of its own (grader/schedule.py decides which and when).
+"""
+
 from __future__ import annotations
 
 import argparse

@@ -1,8 +1,10 @@
-# Reading the class: one routine per entry of the submissions folder. What an
-# entry may be (a C++ file, or a folder holding one with its headers) is
-# judge/routine_build/routine_files.py's rule, the one the check applies.
-# Entries that are wrong in shape or content still become routines (with a
-# problem sentence that says what to hand in), so that every entry gets a row.
+"""Reading the class: one routine per entry of the submissions folder. What an
+entry may be (a C++ file, or a folder holding one with its headers) is
+judge/routine_build/routine_files.py's rule, the one the check applies.
+Entries that are wrong in shape or content still become routines (with a
+problem sentence that says what to hand in), so that every entry gets a row.
+"""
+
 from __future__ import annotations
 
 import hashlib

@@ -1,12 +1,14 @@
-# The instructor's terminal: the line each graded routine gets, and a
-# standard output that never stops the grader.
+"""The instructor's terminal: the line each graded routine gets, and a
+standard output that never stops the grader.
+"""
+
 from __future__ import annotations
 
 import os
 import textwrap
 from typing import Any, Sequence
 
-from grader import results
+from grader import results, scoring
 from grader.changes import CHANGED, MARK, NEW, Change, shown_time
 from grader.messages import t
 from grader.submissions import Routine
@@ -48,7 +50,7 @@ def legend(points: dict[str, float], lang: str, changes: bool) -> list[str]:
     within results.TERMINAL_WIDTH; the marks of new and changed routines
     when CHANGES."""
     marks = {k: results.MARKS[k] for k in ("pass", "fail", "skip", "not_judged", "not_checked")}
-    _, total = results.score({"criteria": []}, points)
+    _, total = scoring.score({"criteria": []}, points)
     texts = [t(lang, "legend_marks", **marks),
              t(lang, "legend_columns", passed=t(lang, "table_passed"), yes=t(lang, "table_yes"),
                no=t(lang, "table_no"), error=t(lang, "table_error"), pending=t(lang, "table_pending"),
@@ -63,13 +65,13 @@ def legend(points: dict[str, float], lang: str, changes: bool) -> list[str]:
 
 
 def _done_line(v: results.Verdict, points: dict[str, float], lang: str) -> str:
-    got, total = results.score(v, points)
+    got, total = scoring.score(v, points)
     if v.get("kept_error"):
         return t(lang, "done_kept", name=v["routine"], reason=v["kept_error"],
                  score=results.fmt_points(got), max_score=results.fmt_points(total))
     if not v.get("complete"):
         return t(lang, "done_error", name=v["routine"], reason=v.get("error") or "")
-    key = "done_pass" if results.passed(v) else "done_fail"
+    key = "done_pass" if scoring.passed(v) else "done_fail"
     return t(lang, key, name=v["routine"], score=results.fmt_points(got),
              max_score=results.fmt_points(total), first=results.first_failure(v))
 

@@ -1,9 +1,11 @@
-# The time left of a class under way, for the progress line. It is worked out
-# from the parts (untimed, timed) that have ended in this run, and the parts
-# under way count at what is left of their expected length, never below
-# nothing: a part that runs long stops the count going down, but it never
-# raises it. So the time left falls, or stays, while the parts run, and moves
-# only when a part ends and teaches what parts take.
+"""The time left of a class under way, for the progress line. It is worked out
+from the parts (untimed, timed) that have ended in this run, and the parts
+under way count at what is left of their expected length, never below
+nothing: a part that runs long stops the count going down, but it never
+raises it. So the time left falls, or stays, while the parts run, and moves
+only when a part ends and teaches what parts take.
+"""
+
 from __future__ import annotations
 
 from dataclasses import dataclass, field

@@ -27,7 +27,7 @@ import stat
 import sys
 import tarfile
 import zipfile
-from typing import BinaryIO, Callable, NoReturn
+from typing import IO, Callable, NoReturn
 
 MIB = 1 << 20
 # A routine is a file or two of a few KiB; a whole project with its build folder
@@ -98,7 +98,7 @@ def _count(total: int, more: int, name: str) -> int:
     return total
 
 
-def _copy(src: BinaryIO, target: str, total: int, name: str) -> int:
+def _copy(src: IO[bytes], target: str, total: int, name: str) -> int:
     """SRC's bytes into the new file TARGET (never an existing one, never through a
     link), counted into TOTAL as they are read; the new total."""
     fd = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o644)
@@ -181,9 +181,10 @@ def untar(path: str, dest: str) -> None:
                 _written(m.name, lambda: _folder(dest, parts))
                 continue
             _written(m.name, lambda: _folder(dest, parts[:-1]))
-            src = tf.extractfile(m)
-            if src is None:
+            got = tf.extractfile(m)
+            if got is None:
                 raise Refused("special", m.name)
+            src: IO[bytes] = got
             total = _written(m.name, lambda: _copy(src, os.path.join(dest, *parts), total, m.name))
 
 
@@ -194,7 +195,7 @@ def _filtered(m: tarfile.TarInfo, dest: str) -> None:
         return
     try:
         data_filter(m, dest)
-    except tarfile.FilterError:   # its words name this machine's paths
+    except tarfile.FilterError:  # type: ignore[attr-defined]  # its words name this machine's paths
         raise Refused("escapes", m.name) from None
 
 

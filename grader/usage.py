@@ -1,4 +1,5 @@
-# The one way a grading stops before it begins: bad usage or input.
+"""The one way a grading stops before it begins: bad usage or input."""
+
 from __future__ import annotations
 
 

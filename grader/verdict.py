@@ -1,6 +1,8 @@
-# A routine's verdict record (see grader/results.py) from what its steps
-# found: the build's answer, the judge's reports of each part, or why
-# grading stopped. Pure: no process, no file.
+"""A routine's verdict record (see grader/results.py) from what its steps
+found: the build's answer, the judge's reports of each part, or why
+grading stopped. Pure: no process, no file.
+"""
+
 from __future__ import annotations
 
 import re

@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
-# The check of one routine, as `cmake --workflow --preset check` runs it:
-#
-#   python3 judge/check.py --build-script BUILD_ROUTINE.py --kit KIT.json
-#       --routine FILE.cpp --judged DIR --judge JUDGE --report-dir RDIR
-#       [--status-to FILE]
-#
-# First it removes RDIR/report.txt and RDIR/report.json, so that no report
-# of an earlier routine outlives this one's check. Then it builds the routine
-# into DIR; when that fails, it writes a report that says so, in both files,
-# and prints it. Otherwise it runs the judge on DIR, whose report reaches
-# the terminal line by line as each criterion is decided, and which writes
-# both files itself.
-#
-# Exit status: the judge's (0 passes every check, 1 fails some, 3 not judged
-# to the end here, 128 + N stopped by signal N); 1 when the routine did not
-# build; 2 when the check itself could not go on. With --status-to, that
-# status is written to FILE instead (removed first, with the reports), and
-# the check exits 0: the workflow's step that reads FILE fails in silence,
-# so that nothing of the build tool's follows the report's last line.
+"""The check of one routine, as `cmake --workflow --preset check` runs it:
+
+  python3 judge/check.py --build-script BUILD_ROUTINE.py --kit KIT.json
+      --routine FILE.cpp --judged DIR --judge JUDGE --report-dir RDIR
+      [--status-to FILE]
+
+First it removes RDIR/report.txt and RDIR/report.json, so that no report
+of an earlier routine outlives this one's check. Then it builds the routine
+into DIR; when that fails, it writes a report that says so, in both files,
+and prints it. Otherwise it runs the judge on DIR, whose report reaches
+the terminal line by line as each criterion is decided, and which writes
+both files itself.
+
+Exit status: the judge's (0 passes every check, 1 fails some, 3 not judged
+to the end here, 128 + N stopped by signal N); 1 when the routine did not
+build; 2 when the check itself could not go on. With --status-to, that
+status is written to FILE instead (removed first, with the reports), and
+the check exits 0: the workflow's step that reads FILE fails in silence,
+so that nothing of the build tool's follows the report's last line.
+"""
+
 from __future__ import annotations
 
 import argparse

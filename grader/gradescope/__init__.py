@@ -1,0 +1,1 @@
+"""The course platform's autograder package: package.py writes it, run.py grades one submission there."""

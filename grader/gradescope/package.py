@@ -1,12 +1,14 @@
-# The autograder package for the course platform (./grade --gradescope ZIP):
-# a zip with the platform's two scripts at its top and the project inside,
-#   setup.sh        run once when the platform builds the image (builds the kit)
-#   run_autograder  run for each submission (grader/gradescope/run.py)
-#   settings.json   the grading language, points.ini the points in force,
-#                   both taken now, from --lang and --points
-#   project/        what the kit's build and the grading need, nothing else:
-#                   no build tree, no tests, no hidden file, nothing else the
-#                   instructor keeps in the project's folder (a class's results)
+"""The autograder package for the course platform (./grade --gradescope ZIP):
+a zip with the platform's two scripts at its top and the project inside,
+  setup.sh        run once when the platform builds the image (builds the kit)
+  run_autograder  run for each submission (grader/gradescope/run.py)
+  settings.json   the grading language, points.ini the points in force,
+                  both taken now, from --lang and --points
+  project/        what the kit's build and the grading need, nothing else:
+                  no build tree, no tests, no hidden file, nothing else the
+                  instructor keeps in the project's folder (a class's results)
+"""
+
 from __future__ import annotations
 
 import argparse
@@ -68,7 +70,7 @@ def write_package(path: Path, lang: str, points: dict[str, float]) -> None:
         add_file(z, SETTINGS, (json.dumps({"lang": lang}) + "\n").encode(), False)
         add_file(z, POINTS, dump(points).encode(), False)
         add_tree(z, package_files(lang))
-    write_zip(path, ".package-", fill)
+    write_zip(path, fill)
 
 
 def build(opts: argparse.Namespace, say: Callable[[str], None]) -> int:

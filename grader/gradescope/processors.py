@@ -1,7 +1,9 @@
-# How many processors this process really has: the ones it may run on (its
-# affinity), capped by the processor time its cgroup may take (a container's
-# CPU quota, as the platform sets it: half a processor shows all the host's
-# processors in the affinity, but gives the time of half of one).
+"""How many processors this process really has: the ones it may run on (its
+affinity), capped by the processor time its cgroup may take (a container's
+CPU quota, as the platform sets it: half a processor shows all the host's
+processors in the affinity, but gives the time of half of one).
+"""
+
 from __future__ import annotations
 
 import os

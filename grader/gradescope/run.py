@@ -1,16 +1,18 @@
-# The autograder package's run on the course platform, once per submission:
-# grades the one routine of ROOT/submission as ./grade grades one routine of a
-# class (the same build, judge, sandbox and verdict), and writes
-# ROOT/results/results.json in the platform's format.
-#
-#   python3 -m grader.gradescope.run --root ROOT     (from ROOT/source/project)
-#
-# ROOT/source holds the package: settings.json (the grading language),
-# points.ini (the points in force), both taken when it was built, and
-# project/ with the judge's kit that setup.sh built. Where the container
-# cannot start bubblewrap, the routine runs on the judge's own confinement
-# alone (the grader's --no-sandbox). Where it has fewer than two processors,
-# the timed part is not run: its criteria are not judged, and earn nothing.
+"""The autograder package's run on the course platform, once per submission:
+grades the one routine of ROOT/submission as ./grade grades one routine of a
+class (the same build, judge, sandbox and verdict), and writes
+ROOT/results/results.json in the platform's format.
+
+  python3 -m grader.gradescope.run --root ROOT     (from ROOT/source/project)
+
+ROOT/source holds the package: settings.json (the grading language),
+points.ini (the points in force), both taken when it was built, and
+project/ with the judge's kit that setup.sh built. Where the container
+cannot start bubblewrap, the routine runs on the judge's own confinement
+alone (the grader's --no-sandbox). Where it has fewer than two processors,
+the timed part is not run: its criteria are not judged, and earn nothing.
+"""
+
 from __future__ import annotations
 
 import argparse
@@ -25,7 +27,7 @@ import traceback
 from pathlib import Path
 from typing import Any, Sequence
 
-from grader import archives, inputs, results, results_files, sandbox
+from grader import archives, inputs, results, results_files, sandbox, scoring
 from grader.gradescope.processors import processors, shown
 from grader.gradescope.words import w
 from grader.judge_table import Table
@@ -203,11 +205,11 @@ def student_results(v: results.Verdict, points: dict[str, float], lang: str,
         if c["id"] in timed and capacity is not None:
             test["output"] = t(lang, "not_judged", sentence=w(lang, "timed_busy", capacity=f"{capacity:.2f}"))
     if missing:
-        got, total = results.score(v, points)
+        got, total = scoring.score(v, points)
         judged = [c for c in v["criteria"] if c["status"] != "not_judged"]
         failed = sum(1 for c in judged if c["status"] == "fail")
         numbers = {"score": results.fmt_points(got), "max_score": results.fmt_points(total)}
-        head = w(lang, "summary_fail", passed=sum(1 for c in judged if results.earns(c["status"])),
+        head = w(lang, "summary_fail", passed=sum(1 for c in judged if scoring.earns(c["status"])),
                  judged=len(judged),
                  first=results.first_failure(v), **numbers) if failed \
             else w(lang, "summary_pass_judged", **numbers)

@@ -1,7 +1,9 @@
-# The course platform package's own sentences, in each language the grader
-# speaks: those its students read in results.json, and those its instructor
-# reads (on the terminal when the package is built, in the platform's log when
-# a submission is graded). Every language holds the same keys (a test checks it).
+"""The course platform package's own sentences, in each language the grader
+speaks: those its students read in results.json, and those its instructor
+reads (on the terminal when the package is built, in the platform's log when
+a submission is graded). Every language holds the same keys (a test checks it).
+"""
+
 from __future__ import annotations
 
 from grader.messages import DEFAULT_LANG

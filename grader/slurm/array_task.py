@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-# The batch script of the grader's array job: one run of it is one array task.
-#
-#   array_task.py TASKS_FILE STATUS_DIR      (SLURM_ARRAY_TASK_ID names the task)
-#
-# Takes the argv on line SLURM_ARRAY_TASK_ID (from 0) of TASKS_FILE, a JSON list of strings,
-# runs it in the current folder (sbatch --chdir sets it) with this script's stdout and
-# stderr, and then writes its exit status (-N when signal N killed it; 127 when it could not
-# be started) to STATUS_DIR/<index>. The status file appears whole or not at all (written
-# aside, then renamed), so a reader never sees a half-written number; when Slurm kills the
-# task, this script dies with it and writes nothing, which is how the submitter knows the
-# task did not finish.
-#
-# sbatch copies this file when the job is submitted, so it must not import anything that
-# lives beside it: standard library only.
+"""The batch script of the grader's array job: one run of it is one array task.
+
+  array_task.py TASKS_FILE STATUS_DIR      (SLURM_ARRAY_TASK_ID names the task)
+
+Takes the argv on line SLURM_ARRAY_TASK_ID (from 0) of TASKS_FILE, a JSON list of strings,
+runs it in the current folder (sbatch --chdir sets it) with this script's stdout and
+stderr, and then writes its exit status (-N when signal N killed it; 127 when it could not
+be started) to STATUS_DIR/<index>. The status file appears whole or not at all (written
+aside, then renamed), so a reader never sees a half-written number; when Slurm kills the
+task, this script dies with it and writes nothing, which is how the submitter knows the
+task did not finish.
+
+sbatch copies this file when the job is submitted, so it must not import anything that
+lives beside it: standard library only.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,6 +1,8 @@
-# What the grader's tests share: a class folder made from a table, the grader
-# run as the instructor runs it (./grade, a process of its own) with the fake
-# kit, and the fake kit's record of what it ran.
+"""What the grader's tests share: a class folder made from a table, the grader
+run as the instructor runs it (./grade, a process of its own) with the fake
+kit, and the fake kit's record of what it ran.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,5 +1,7 @@
-# An ordinary user for the tests where root would hide a fault (the sandbox, Slurm): the
-# account is made when missing, by root only. .ci/run makes the same one.
+"""An ordinary user for the tests where root would hide a fault (the sandbox, Slurm): the
+account is made when missing, by root only. .ci/run makes the same one.
+"""
+
 from __future__ import annotations
 
 import os

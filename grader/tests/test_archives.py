@@ -1,9 +1,11 @@
-# Routines handed in as archives: each kind unpacked in the real sandbox and
-# taken as a folder, and each archive that could reach outside its folder or
-# fill the machine refused with a sentence that says why, as root and as an
-# ordinary user (whose sandbox is a user namespace of its own); the class
-# graded with the fake kit, an archive beside the same routine as a file; the
-# course platform's package, where a wrong upload is said once.
+"""Routines handed in as archives: each kind unpacked in the real sandbox and
+taken as a folder, and each archive that could reach outside its folder or
+fill the machine refused with a sentence that says why, as root and as an
+ordinary user (whose sandbox is a user namespace of its own); the class
+graded with the fake kit, an archive beside the same routine as a file; the
+course platform's package, where a wrong upload is said once.
+"""
+
 from __future__ import annotations
 
 import io
@@ -15,7 +17,7 @@ import tarfile
 import unittest
 import zipfile
 from pathlib import Path
-from typing import Callable
+from typing import Any, Callable
 
 from grader import archives, sandbox, unpack
 from grader.gradescope import run as platform
@@ -375,7 +377,7 @@ class OnThePlatform(TempCase):
         return platform.find_routine(sub, "en", at / "out", sandbox.available())
 
     def test_an_archive_left_packed_is_unpacked_and_a_wrong_upload_said_once(self) -> None:
-        cases = [({}, lambda d: tar_of(d / "Ines.tar.gz", [("Ines/buscar.cpp", GOOD.encode())], "w:gz"), None),
+        cases: list[tuple[Any, ...]] = [({}, lambda d: tar_of(d / "Ines.tar.gz", [("Ines/buscar.cpp", GOOD.encode())], "w:gz"), None),
                  ({"a.cpp": b"x", "b.cpp": b"y"}, None,
                   "Your submission is not graded: it holds several C++ files (a.cpp, b.cpp), and must hold one"),
                  ({}, lambda d: tar_of(d / "E.tgz", [("../x.cpp", b"x")], "w:gz"),

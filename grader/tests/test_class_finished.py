@@ -1,10 +1,12 @@
-# A class graded to the end with the real kit, sandboxed, as root and as an
-# ordinary user (buscar-teacher, when root runs the tests): a right routine, one
-# that hangs when a worker finds an answer (its caller holds a lock while it
-# joins, and that worker waits on the lock), one with a debugging printf, a
-# serial one and an empty file. Every row is finished, with the points of the
-# default points file, and a second run of the same command grades nothing.
-# Skipped when the kit has not been built or bubblewrap cannot start here.
+"""A class graded to the end with the real kit, sandboxed, as root and as an
+ordinary user (buscar-teacher, when root runs the tests): a right routine, one
+that hangs when a worker finds an answer (its caller holds a lock while it
+joins, and that worker waits on the lock), one with a debugging printf, a
+serial one and an empty file. Every row is finished, with the points of the
+default points file, and a second run of the same command grades nothing.
+Skipped when the kit has not been built or bubblewrap cannot start here.
+"""
+
 from __future__ import annotations
 
 import json

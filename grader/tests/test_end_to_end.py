@@ -1,10 +1,12 @@
-# A tiny class graded with the real kit (build/grader, the judge and
-# judge/routine_build/build_routine.py): the project's own routine passes,
-# another correct routine passes, one with a syntax error gets "does not
-# compile" with the compiler's first error. In the sandbox when bubblewrap
-# works here. Skipped when the kit has not been built, or was built before its
-# judge answered --describe
-# (cmake --preset grader && cmake --build --preset grader).
+"""A tiny class graded with the real kit (build/grader, the judge and
+judge/routine_build/build_routine.py): the project's own routine passes,
+another correct routine passes, one with a syntax error gets "does not
+compile" with the compiler's first error. In the sandbox when bubblewrap
+works here. Skipped when the kit has not been built, or was built before its
+judge answered --describe
+(cmake --preset grader && cmake --build --preset grader).
+"""
+
 from __future__ import annotations
 
 import os

@@ -1,8 +1,10 @@
-# The grader as the instructor runs it (./grade, a process of its own) with
-# the fake kit: bad input gets its row and the rest is graded, bad usage stops
-# with status 2, an internal error leaves the routine to the next run, an
-# interrupted run goes on where it stopped, the sandbox keeps a routine away
-# from the others, and --slurm hands each routine to a task of its own.
+"""The grader as the instructor runs it (./grade, a process of its own) with
+the fake kit: bad input gets its row and the rest is graded, bad usage stops
+with status 2, an internal error leaves the routine to the next run, an
+interrupted run goes on where it stopped, the sandbox keeps a routine away
+from the others, and --slurm hands each routine to a task of its own.
+"""
+
 from __future__ import annotations
 
 import contextlib
@@ -16,6 +18,7 @@ import sys
 import time
 import unittest
 from pathlib import Path
+from typing import Any
 from unittest import mock
 
 from grader import grade, sandbox, slurm_run
@@ -142,7 +145,7 @@ class Usage(TempCase):
         make_class(self.tmp / "subs", {"a.cpp": GOOD})
         (self.tmp / "file").write_text("x")
         (self.tmp / "bad.ini").write_text("[points]\nanswer = 1\n")
-        cases = [  # submissions, out, extra, in stderr (English), in stderr (Spanish)
+        cases: list[tuple[Any, ...]] = [  # submissions, out, extra, in stderr (English), in stderr (Spanish)
             ("missing", "out", [], "does not exist", "No existe la carpeta de entregas"),
             ("empty", "out", [], "empty", "está vacía"),
             ("subs/a.cpp", "out", [], "subs/a.cpp is a file, not a folder", "subs/a.cpp es un archivo, no una carpeta"),
@@ -348,11 +351,13 @@ class Resume(TempCase):
         obj = kit / "runner.o"
         obj.write_text("1")
         both = {"a.cpp", "b.cpp"}
-        for n, extra, change, want in [(1, [], None, both), (2, [], None, set()),
-                                       (3, [], ("kit.json", json.dumps({"objects": [str(obj)]})), both),
-                                       (4, [], ("runner.o", "2"), both),   # named by kit.json
-                                       (5, [], ("other.o", "2"), set()),   # not named
-                                       (6, ["--lang", "en"], None, both)]:
+        runs: list[tuple[int, list[str], tuple[str, str] | None, set[str]]]
+        runs = [(1, [], None, both), (2, [], None, set()),
+                (3, [], ("kit.json", json.dumps({"objects": [str(obj)]})), both),
+                (4, [], ("runner.o", "2"), both),   # named by kit.json
+                (5, [], ("other.o", "2"), set()),   # not named
+                (6, ["--lang", "en"], None, both)]
+        for n, extra, change, want in runs:
             with self.subTest(run=n):
                 if change:
                     (kit / change[0]).write_text(change[1])
@@ -408,7 +413,7 @@ class OnlyAndPoints(TempCase):
         out = self.tmp / "out"
         pts = self.tmp / "p.ini"
         pts.write_text("[points]\nanswers = 0\nthreads = 30\n")
-        cases = [  # extra options, b's score, says the points were kept
+        cases: list[tuple[Any, ...]] = [  # extra options, b's score, says the points were kept
             (["--points", str(pts)], "95", False),
             ([], "95", True),
             (["--only", "b"], "95", True),

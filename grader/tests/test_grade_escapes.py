@@ -1,12 +1,14 @@
-# ./grade, sandboxed, with the real kit, against routines that try to get out: each one is
-# the project's own routine with an attack run once in every process that calls it. Run by
-# root or by an ordinary user (CI runs it as one): the secret lies in the home of whoever
-# runs it. The grader must finish unharmed (status 0, every routine with its verdict), and
-# nothing may get out: no secret in its output or in the results, no file written outside,
-# no connection, no process left, no big file. The judge refuses a routine that starts
-# processes before it ever runs (no_system_names): the daemon and the 2000 processes are
-# stopped there, and grader/tests/test_sandbox.py runs such programs in the sandbox itself.
-# Skipped when the kit is not built or the sandbox cannot start here.
+"""./grade, sandboxed, with the real kit, against routines that try to get out: each one is
+the project's own routine with an attack run once in every process that calls it. Run by
+root or by an ordinary user (CI runs it as one): the secret lies in the home of whoever
+runs it. The grader must finish unharmed (status 0, every routine with its verdict), and
+nothing may get out: no secret in its output or in the results, no file written outside,
+no connection, no process left, no big file. The judge refuses a routine that starts
+processes before it ever runs (no_system_names): the daemon and the 2000 processes are
+stopped there, and grader/tests/test_sandbox.py runs such programs in the sandbox itself.
+Skipped when the kit is not built or the sandbox cannot start here.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,13 +1,15 @@
-# ./grade --slurm on a real one-node cluster (grader/slurm/cluster.sh, started
-# for this test in a folder and on ports of its own) with the fake kit: one
-# array task per valid routine, each graded by `./grade --one` on the node,
-# the summary by the submitting grader; a rerun submits only what is left.
-# Then a small class with the real kit, graded on the cluster and on this
-# machine, must get the same verdicts both ways. And an ordinary user (made
-# by the test when missing) grades a class on the cluster, sandboxed: the
-# jobs run as that user, and results, resume and --only work as locally.
-# Skipped when Slurm is not installed or this is not root (starting the
-# cluster needs root), unless BUSCAR_REQUIRE_SLURM=1.
+"""./grade --slurm on a real one-node cluster (grader/slurm/cluster.sh, started
+for this test in a folder and on ports of its own) with the fake kit: one
+array task per valid routine, each graded by `./grade --one` on the node,
+the summary by the submitting grader; a rerun submits only what is left.
+Then a small class with the real kit, graded on the cluster and on this
+machine, must get the same verdicts both ways. And an ordinary user (made
+by the test when missing) grades a class on the cluster, sandboxed: the
+jobs run as that user, and results, resume and --only work as locally.
+Skipped when Slurm is not installed or this is not root (starting the
+cluster needs root), unless BUSCAR_REQUIRE_SLURM=1.
+"""
+
 from __future__ import annotations
 
 import os
@@ -53,6 +55,9 @@ def _two_free_ports() -> int:
 
 
 class OnSlurm(unittest.TestCase):
+    state: Path
+    env: dict[str, str]
+
     @classmethod
     def setUpClass(cls) -> None:
         reason = _missing()
@@ -126,6 +131,7 @@ class OnSlurm(unittest.TestCase):
         ordinary_user.give(user, tmp)
 
         def grade(log: str, *extra: str) -> subprocess.CompletedProcess:
+            assert user is not None
             env = {"BUSCAR_GRADER_KIT": str(FAKE_KIT), "FAKE_KIT_LOG": str(tmp / log),
                    "SLURM_CONF": self.env["SLURM_CONF"]}
             argv = [*ordinary_user.command(user, env), ordinary_user.PYTHON, str(GRADE), str(subs),
@@ -172,7 +178,8 @@ class OnSlurm(unittest.TestCase):
         env = {k: v for k, v in self.env.items() if k not in ("BUSCAR_GRADER_KIT", "BUSCAR_SEED")}
         extra = ["--lang", "en", "--seed", "7"] + ([] if sandbox.available() else ["--no-sandbox"])
         verdicts = []
-        for where in ([], ["--slurm"]):
+        places: list[list[str]] = [[], ["--slurm"]]
+        for where in places:
             out = tmp / ("en Slurm" if where else "aquí")
             done = run_grade(subs, out, *extra, *where, env=env, timeout=3000)
             self.assertEqual(done.returncode, 0, done.stdout[-4000:] + done.stderr[-4000:])

@@ -1,15 +1,17 @@
-# The course platform's autograder package (./grade --gradescope): what it
-# holds, how it finds the routine of a submission and counts its processors,
-# and the package at work: unpacked into a folder laid out as the platform
-# lays out /autograder, its setup.sh run (no apt-get: the tools are here),
-# then its run_autograder on a right routine, a serial one and one that does
-# not compile, on two processors and on one, and on one that hangs when it
-# finds an answer, each results.json checked, and on an archive the platform
-# left packed and on a wrong upload. As
-# root, one more run where the container refuses namespaces (no user
-# namespaces, no CAP_SYS_ADMIN): the package grades on the judge's own
-# confinement. The runs on two processors are timed: they hold TIMED_LOCK, so
-# that no other timed test that takes it runs beside them.
+"""The course platform's autograder package (./grade --gradescope): what it
+holds, how it finds the routine of a submission and counts its processors,
+and the package at work: unpacked into a folder laid out as the platform
+lays out /autograder, its setup.sh run (no apt-get: the tools are here),
+then its run_autograder on a right routine, a serial one and one that does
+not compile, on two processors and on one, and on one that hangs when it
+finds an answer, each results.json checked, and on an archive the platform
+left packed and on a wrong upload. As
+root, one more run where the container refuses namespaces (no user
+namespaces, no CAP_SYS_ADMIN): the package grades on the judge's own
+confinement. The runs on two processors are timed: they hold TIMED_LOCK, so
+that no other timed test that takes it runs beside them.
+"""
+
 from __future__ import annotations
 
 import fcntl
@@ -26,7 +28,7 @@ import unittest
 import zipfile
 from contextlib import contextmanager
 from pathlib import Path
-from typing import Any, Iterator
+from typing import Any, Iterator, Sequence
 
 from grader.gradescope import run as platform
 from grader.gradescope.processors import cgroup_quota
@@ -95,7 +97,7 @@ def submit(root: Path, files: dict[str, str]) -> None:
         (root / "submission" / rel).write_text(text, encoding="utf-8")
 
 
-def run_autograder(root: Path, cpus: list[int], wrap: list[str] = ()) -> tuple[subprocess.CompletedProcess, dict]:
+def run_autograder(root: Path, cpus: list[int], wrap: Sequence[str] = ()) -> tuple[subprocess.CompletedProcess, dict]:
     """ROOT/run_autograder pinned to CPUS, under WRAP; its output and results.json."""
     done = subprocess.run([*wrap, "taskset", "-c", ",".join(map(str, cpus)), str(root / "run_autograder")],
                           capture_output=True, text=True, env=platform_env(root), stdin=subprocess.DEVNULL,
@@ -154,7 +156,7 @@ class Submission(TempCase):
         return platform.find_routine(sub, "en")
 
     def test_the_one_cpp_file_by_the_name_given_alone_or_in_a_folder(self) -> None:
-        cases = [({"a.cpp": "x"}, "a"), ({"Mi búsqueda.cc": "x"}, "Mi búsqueda"), ({"r.cxx": "x"}, "r"),
+        cases: list[tuple[dict[str, str | None], str]] = [({"a.cpp": "x"}, "a"), ({"Mi búsqueda.cc": "x"}, "Mi búsqueda"), ({"r.cxx": "x"}, "r"),
                  ({"R.C": "x"}, "R"), ({"entrega/buscar.cpp": "x", "entrega/notas.txt": "y"}, "buscar"),
                  ({"b.cpp": "x", ".b.cpp": "x", "__MACOSX/._b.cpp": "x", "b.h": "y"}, "b")]
         for files, name in cases:
@@ -173,7 +175,7 @@ class Submission(TempCase):
         self.assertEqual((alone.entry, alone.headers), (alone.source, []))
 
     def test_none_several_a_link_or_binary_is_a_sentence(self) -> None:
-        cases = [({"notas.txt": "x", "b.c": "x"}, "holds no C++ file"),
+        cases: list[tuple[dict[str, str | None], str]] = [({"notas.txt": "x", "b.c": "x"}, "holds no C++ file"),
                  ({"a.cpp": "x", "d/b.cc": "y"}, "several C++ files (a.cpp, d/b.cc)"),
                  ({"a.cpp": None}, "holds no C++ file"),
                  ({"a.cpp": "x\0y"}, "not a text file")]
@@ -270,6 +272,13 @@ FIELDS = ("name", "number", "score", "max_score", "status", "output", "visibilit
 class OnThePlatform(unittest.TestCase):
     """One package, unpacked and set up once; each test submits routines to it."""
 
+    _tmp: tempfile.TemporaryDirectory[str]
+    root: Path
+    two: list[int]
+    one: list[int]
+    points: dict[str, float]
+    total: float
+
     @classmethod
     def setUpClass(cls) -> None:
         cls._tmp = tempfile.TemporaryDirectory(prefix="autograder-")
@@ -354,9 +363,10 @@ class OnThePlatform(unittest.TestCase):
         self.assertTrue(any(t["output"].startswith("not checked") for t in tests.values()), data)
 
     def test_on_one_processor_the_timed_criteria_are_not_judged(self) -> None:
-        for name, text, failed in [("buscar.cpp", own_routine(), []),
+        timed_cases: list[tuple[str, str, list[str]]] = [("buscar.cpp", own_routine(), []),
                                    ("serial.cpp", (FIXTURES / "serial.cpp").read_text(),
-                                    ["threads", "failed_starts", "no_race"])]:
+                                    ["threads", "failed_starts", "no_race"])]
+        for name, text, failed in timed_cases:
             with self.subTest(routine=name):
                 data, tests, stdout = self.grade({name: text}, self.one)
                 self.assertIn("the timed part is not run", stdout)

@@ -1,10 +1,12 @@
-# What the instructor hands back and what is new: across two runs into the
-# same results, a file handed in late and one handed in again are marked on
-# the terminal and in summary.html with their file's time, a file touched but
-# not changed is not; --feedback-zip holds each student's own page, named as
-# the entry; the results are readable by the instructor's group, never by the
-# world; each row names its student; the class table has a legend for every
-# mark and column.
+"""What the instructor hands back and what is new: across two runs into the
+same results, a file handed in late and one handed in again are marked on
+the terminal and in summary.html with their file's time, a file touched but
+not changed is not; --feedback-zip holds each student's own page, named as
+the entry; the results are readable by the instructor's group, never by the
+world; each row names its student; the class table has a legend for every
+mark and column.
+"""
+
 from __future__ import annotations
 
 import html
@@ -79,7 +81,8 @@ class WhatIsNew(TempCase):
         self.assertEqual(run_grade(subs, out, "--no-sandbox", "--lang", "en").returncode, 0)
         (subs / "Hugo.cpp").write_text(GOOD)
         (subs / "Marta.cpp").write_text(GOOD + "// again\n")
-        for extra in (["--only", "Zed"], ["--only", "Zed"], []):
+        runs: list[list[str]] = [["--only", "Zed"], ["--only", "Zed"], []]
+        for extra in runs:
             if extra:   # --only grades no other: both stay marked, Hugo pending
                 (subs / "Zed.cpp").write_text(GOOD)
             done = run_grade(subs, out, "--no-sandbox", "--lang", "en", *extra)
@@ -92,7 +95,10 @@ class WhatIsNew(TempCase):
     def test_an_interrupted_first_run_leaves_nothing_new(self) -> None:
         routines = [changes.Routine(name=n, safe=n, source=None, problem=None, sha256=n) for n in "abc"]
         out = self.tmp
-        changes.remember(out, routines, {}, lambda p, b: p.write_bytes(b))
+        def write(p: Path, b: bytes) -> None:
+            p.write_bytes(b)
+
+        changes.remember(out, routines, {}, write)
         kept = {"a": {"sha256": "a"}}
         self.assertEqual(changes.find(out, routines, kept.get), {})
         (out / changes.SEEN).unlink()

@@ -1,12 +1,14 @@
-# What a student gets (./grade --handout): the guide on top in the course's
-# language, the skeleton in place of the project's routine, the check and the
-# program's presets, and no file that defines a working buscar; the course
-# platform's package holds none either. Then the handout at work, unpacked
-# into a folder of its own: its check fails on the skeleton with the
-# judge's sentence, refuses a one-line include of the instructor's routine,
-# and passes a right routine. That last run is timed: it holds the timed
-# tests' lock and runs pinned, and a timed criterion that misses on a busy
-# moment is tried again.
+"""What a student gets (./grade --handout): the guide on top in the course's
+language, the skeleton in place of the project's routine, the check and the
+program's presets, and no file that defines a working buscar; the course
+platform's package holds none either. Then the handout at work, unpacked
+into a folder of its own: its check fails on the skeleton with the
+judge's sentence, refuses a one-line include of the instructor's routine,
+and passes a right routine. That last run is timed: it holds the timed
+tests' lock and runs pinned, and a timed criterion that misses on a busy
+moment is tried again.
+"""
+
 from __future__ import annotations
 
 import json
@@ -16,6 +18,7 @@ import subprocess
 import sys
 import zipfile
 from pathlib import Path
+from typing import Sequence
 
 from grader import handout
 from grader.tests.gradelib import GRADE, ROOT, TempCase, fake_env
@@ -115,7 +118,7 @@ class AtWork(TempCase):
                     if k not in ("BUSCAR_ROUTINE", "BUSCAR_SEED", "LC_ALL", "LC_MESSAGES")}
         self.env["LANG"] = "en_US.UTF-8"
 
-    def check(self, routine: str, pinned: list[str] = ()) -> tuple[int, str, dict]:
+    def check(self, routine: str, pinned: Sequence[str] = ()) -> tuple[int, str, dict]:
         """The handout's check on ROUTINE as its search/buscar.cpp: the
         status, what it printed, and its JSON report."""
         (self.root / "search" / "buscar.cpp").write_text(routine, encoding="utf-8")

@@ -1,7 +1,9 @@
-# Every value the grader reads from its options and its environment: what the
-# judge would refuse (the rules of its table's "inputs"), the grader refuses
-# at once, with status 2 and a sentence in the grading language, before any
-# routine is built; no value at all makes it end in a traceback.
+"""Every value the grader reads from its options and its environment: what the
+judge would refuse (the rules of its table's "inputs"), the grader refuses
+at once, with status 2 and a sentence in the grading language, before any
+routine is built; no value at all makes it end in a traceback.
+"""
+
 from __future__ import annotations
 
 import json
@@ -11,6 +13,7 @@ import stat
 import subprocess
 import sys
 import unittest
+from typing import Any
 
 from grader import inputs
 from grader.tests.gradelib import FAKE_KIT, FAKE_SLURM, TempCase, fake_env, fake_table, make_class, records, run_grade
@@ -133,7 +136,7 @@ class Taken(TempCase):
 
     def test_seeds_that_are_taken(self) -> None:
         subs = make_class(self.tmp / "subs", {"a.cpp": GOOD})
-        cases = [(["--seed", "0"], {}, "0"), (["--seed", SEED_MAX], {}, SEED_MAX),
+        cases: list[tuple[Any, ...]] = [(["--seed", "0"], {}, "0"), (["--seed", SEED_MAX], {}, SEED_MAX),
                  (["--seed", "007"], {}, "7"), ([], {"BUSCAR_SEED": "12"}, "12"),
                  ([], {"BUSCAR_SEED": ""}, None), (["--seed", "3"], {"BUSCAR_SEED": "x"}, "3"),
                  ([], {"LANG": "\udcff", "LC_ALL": "xx_YY.bogus", "SLURM_CONF": "/nonexistent"}, None)]

@@ -1,13 +1,16 @@
-# What the grader holds the judge to: the JSON Schema subset of its reports
-# (schema_check), the shape of its table (judge --describe), and each report
-# it reads, against the kit's schema and the table's ids. A report that breaks
-# them ends the routine's grading as a failing judge would: not graded to the
-# end, graded again on the next run, and never a traceback.
+"""What the grader holds the judge to: the JSON Schema subset of its reports
+(schema_check), the shape of its table (judge --describe), and each report
+it reads, against the kit's schema and the table's ids. A report that breaks
+them ends the routine's grading as a failing judge would: not graded to the
+end, graded again on the next run, and never a traceback.
+"""
+
 from __future__ import annotations
 
 import copy
 import json
 import unittest
+from typing import Any
 
 from grader.judge_table import TableError, parse_table
 from judge.schema_check import errors
@@ -24,11 +27,11 @@ def changed(path: str, value: object) -> dict:
     """GOOD with the member at PATH (dots; digits index lists; value ... drops it) set to VALUE."""
     out = copy.deepcopy(GOOD)
     *head, last = path.split(".")
-    at: object = out
+    at: Any = out
     for key in head:
-        at = at[int(key)] if key.isdigit() else at[key]  # type: ignore[index]
+        at = at[int(key)] if key.isdigit() else at[key]
     if value is ...:
-        del at[int(last) if last.isdigit() else last]  # type: ignore[arg-type, union-attr]
+        del at[int(last) if last.isdigit() else last]
     else:
         at[int(last) if last.isdigit() else last] = value  # type: ignore[index]
     return out
@@ -36,7 +39,7 @@ def changed(path: str, value: object) -> dict:
 
 class Schema(unittest.TestCase):
     def test_reports(self) -> None:
-        cases = [  # the report, the errors (a part of each), in order
+        cases: list[tuple[Any, ...]] = [  # the report, the errors (a part of each), in order
             (GOOD, []),
             (changed("program", None), []),
             (changed("speedup_own", 0), []),

@@ -1,7 +1,9 @@
-# The project's own kit is built from the project as it is now: a kit built
-# before is built again (a build with nothing to do is quick), so that a
-# changed judge never goes unused, and a rebuild that fails is said. A fake
-# cmake, run as a process from PATH, records what it was asked.
+"""The project's own kit is built from the project as it is now: a kit built
+before is built again (a build with nothing to do is quick), so that a
+changed judge never goes unused, and a rebuild that fails is said. A fake
+cmake, run as a process from PATH, records what it was asked.
+"""
+
 from __future__ import annotations
 
 import os

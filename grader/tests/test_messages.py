@@ -1,5 +1,7 @@
-# The grader's sentences: every language has every sentence, with the same
-# fields to fill in, and every sentence the code asks for exists.
+"""The grader's sentences: every language has every sentence, with the same
+fields to fill in, and every sentence the code asks for exists.
+"""
+
 from __future__ import annotations
 
 import os
@@ -59,7 +61,7 @@ class Language(unittest.TestCase):
     """The language that no --lang names: the locale's when it is English or
     Spanish, Spanish for any other, as the judge and the check choose."""
 
-    CASES = [
+    CASES: list[tuple[dict[str, str], str]] = [
         ({"LANG": "en_US.UTF-8"}, "en"),
         ({"LANG": "es_CL.UTF-8"}, "es"),
         ({"LC_ALL": "", "LC_MESSAGES": "en_GB", "LANG": "es_ES"}, "en"),

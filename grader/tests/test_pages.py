@@ -1,18 +1,20 @@
-# The grader's pages in a real browser: a small class graded with the fake
-# kit, its summary.html and one feedback.html loaded from file URLs in
-# headless Chromium, and the DOM that the browser holds once the page's script
-# has run read back: the counts, the histogram's bars, the speedup chart's
-# points, the table sorted as the address asks, the links as the results
-# say, and no request for anything outside RESULTS (Chromium's network log
-# holds every request it tried; the DOM's every address is checked too).
-# The page as it is drawn is measured too, in both languages and for a
-# crowded class made here: a copy of the summary with a script of the
-# test's that writes into the page the boxes the browser gave the charts'
-# texts, the criteria's names and the table's header, read back with the DOM.
-#
-# The browser: BUSCAR_BROWSER, else chromium-headless-shell or chromium on
-# PATH. Without one the tests are skipped, unless BUSCAR_REQUIRE_BROWSER=1
-# (as CI sets), which makes a missing browser a failure.
+"""The grader's pages in a real browser: a small class graded with the fake
+kit, its summary.html and one feedback.html loaded from file URLs in
+headless Chromium, and the DOM that the browser holds once the page's script
+has run read back: the counts, the histogram's bars, the speedup chart's
+points, the table sorted as the address asks, the links as the results
+say, and no request for anything outside RESULTS (Chromium's network log
+holds every request it tried; the DOM's every address is checked too).
+The page as it is drawn is measured too, in both languages and for a
+crowded class made here: a copy of the summary with a script of the
+test's that writes into the page the boxes the browser gave the charts'
+texts, the criteria's names and the table's header, read back with the DOM.
+
+The browser: BUSCAR_BROWSER, else chromium-headless-shell or chromium on
+PATH. Without one the tests are skipped, unless BUSCAR_REQUIRE_BROWSER=1
+(as CI sets), which makes a missing browser a failure.
+"""
+
 from __future__ import annotations
 
 import html.parser
@@ -24,6 +26,7 @@ import tempfile
 import unittest
 import urllib.parse
 from pathlib import Path
+from typing import Any
 
 from grader import pages
 from grader.tests.gradelib import CRITERIA, make_class, run_grade
@@ -152,7 +155,7 @@ window.addEventListener('load', function () {
 # The class: long, accented and similar names, several at one point, one
 # whose speed passes though it fails, failing and passing, one not graded
 # to the end, one not built.
-CLASS = {  # routine, its fake directives
+CLASS: dict[str, str | bytes] = {  # routine, its fake directives
     "Ana.cpp": "// fake: own=5.1\n// fake: ref=4.8\n",
     "Bruno.cpp": "// fake: own=3.2\n// fake: ref=2.9\n",
     "Muñoz Pérez, José.cpp": "// fake: fail=answers\n// fake: own=2.5\n// fake: ref=2.2\n"
@@ -178,6 +181,11 @@ COLOR = {"pass": "#2e7d32", "fail": "#c62828", "incomplete": "#ef6c00"}
 @unittest.skipUnless(BROWSER or REQUIRED, "no browser (chromium-headless-shell or chromium) found; "
                      "apt-get install chromium-headless-shell, or set BUSCAR_BROWSER")
 class InTheBrowser(unittest.TestCase):
+    _tmp: tempfile.TemporaryDirectory[str]
+    tmp: Path
+    out: Path
+    results: dict[str, Any]
+
     @classmethod
     def setUpClass(cls) -> None:
         if BROWSER is None:

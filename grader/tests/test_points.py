@@ -1,7 +1,9 @@
-# The points file: defaults for every criterion of the judge's table, partial
-# overrides, and a clear reason for every file that cannot be used; the
-# instructor's copy (points.default.ini) and the fake kit's table held to the
-# real judge's table.
+"""The points file: defaults for every criterion of the judge's table, partial
+overrides, and a clear reason for every file that cannot be used; the
+instructor's copy (points.default.ini) and the fake kit's table held to the
+real judge's table.
+"""
+
 from __future__ import annotations
 
 import json

@@ -1,9 +1,11 @@
-# Stopping the grader's children leaves nothing behind. procs.run() on a fake
-# judge (a process that gives its "runner" a group of its own, as the judge
-# does, and starts a daemon in a session of its own), ended by itself, by its
-# time, or by stop_all(); and ./grade with the real kit on a routine that
-# sleeps in every call, stopped by SIGINT while a runner is up, with and
-# without the sandbox: no process of the run is left.
+"""Stopping the grader's children leaves nothing behind. procs.run() on a fake
+judge (a process that gives its "runner" a group of its own, as the judge
+does, and starts a daemon in a session of its own), ended by itself, by its
+time, or by stop_all(); and ./grade with the real kit on a routine that
+sleeps in every call, stopped by SIGINT while a runner is up, with and
+without the sandbox: no process of the run is left.
+"""
+
 from __future__ import annotations
 
 import ctypes
@@ -19,7 +21,7 @@ import unittest
 from pathlib import Path
 
 from grader import sandbox
-from judge.routine_build.osops import children, descendants, ended
+from judge.routine_build.procfs import children, descendants, ended
 from grader.tests.gradelib import ROOT, TempCase, grade_argv
 
 KIT = ROOT / "build" / "grader" / "judge"

@@ -1,6 +1,8 @@
-# The files the grader writes from a verdict record: the class summary (CSV,
-# Markdown), and per routine Gradescope's results.json, JUnit XML and the
-# text report; rescoring with other points rewrites them without the logs.
+"""The files the grader writes from a verdict record: the class summary (CSV,
+Markdown), and per routine Gradescope's results.json, JUnit XML and the
+text report; rescoring with other points rewrites them without the logs.
+"""
+
 from __future__ import annotations
 
 import csv
@@ -9,7 +11,7 @@ import json
 import unittest
 import xml.etree.ElementTree as ET
 
-from grader import results, results_files
+from grader import results, results_files, scoring
 from grader.points import load
 from grader.tests.gradelib import CRITERIA, TempCase, fake_table
 
@@ -93,7 +95,7 @@ class Summary(unittest.TestCase):
 
     def test_counts_add_up(self) -> None:
         v = verdict(complete=False)
-        self.assertFalse(results.passed(v))
+        self.assertFalse(scoring.passed(v))
         n = results.counts(CLASS + [v, results.pending("p", "p")])
         self.assertEqual({k: n[k] for k in ("routines", "passed", "failed", "incomplete", "pending")},
                          {"routines": 5, "passed": 1, "failed": 2, "incomplete": 1, "pending": 1})
@@ -170,7 +172,7 @@ class PerRoutine(TempCase):
         v["criteria"] = [dict(c, status="fail", sentence="buscar hung.") if c["id"] == "answers"
                          else dict(c, status="not_checked", sentence="not checked: buscar hung, as under answers.")
                          if c["id"] in ("threads", "failed_starts") else c for c in v["criteria"]]
-        self.assertFalse(results.passed(v))
+        self.assertFalse(scoring.passed(v))
         g = results.gradescope(v, self.points, "en")
         by = {t["tags"][0]: t for t in g["tests"]}
         self.assertEqual((by["threads"]["status"], by["threads"]["score"]), ("failed", 0))
@@ -188,6 +190,7 @@ class PerRoutine(TempCase):
             with self.subTest(routine=v["routine"]):
                 root = ET.fromstring(results.junit(v, self.points, "en"))
                 suite = root.find("testsuite")
+                assert suite is not None
                 cases = suite.findall("testcase")
                 self.assertEqual(len(cases), len(CRITERIA))
                 fails = [c.get("name") for c in cases if c.find("failure") is not None]
@@ -196,7 +199,8 @@ class PerRoutine(TempCase):
                 self.assertEqual(sorted(fails), sorted(c["id"] for c in v["criteria"] if c["status"] == "fail"))
                 self.assertEqual(skips, [c["id"] for c in v["criteria"] if c["status"] == "skip"])
         bad = ET.fromstring(results.junit(CLASS[2], self.points, "en")).find("testsuite/testcase/failure")
-        self.assertIn("Wrong <answer> &", bad.get("message"))
+        assert bad is not None
+        self.assertIn("Wrong <answer> &", bad.get("message", ""))
 
     def test_write_then_rescore_keeps_logs_and_verdict(self) -> None:
         v = CLASS[1]

@@ -460,6 +460,7 @@ class ProcessesTest(SandboxTestCase):
                 finally:
                     proc.kill()
                     proc.wait()
+                    assert proc.stdout is not None
                     proc.stdout.close()
 
     @staticmethod
@@ -593,7 +594,7 @@ class CompileTest(SandboxTestCase):
 
     def test_sanitizer_builds_of_70_threads_compile_and_run(self) -> None:
         source = (FIXTURES / "threads70.cpp").read_text()
-        builds = {"plain": [], "tsan": ["-fsanitize=thread"],
+        builds: dict[str, list[str]] = {"plain": [], "tsan": ["-fsanitize=thread"],
                   "asan": ["-fsanitize=address,undefined", "-fno-sanitize-recover=all"]}
         # Sandboxes that share a work folder at once must share its uid too.
         uid = sandbox.new_uid()

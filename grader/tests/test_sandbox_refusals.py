@@ -16,6 +16,7 @@ import sys
 import tempfile
 import unittest
 from pathlib import Path
+from typing import Any
 from unittest import mock
 
 from grader import sandbox
@@ -63,8 +64,9 @@ class DiagnoseTest(unittest.TestCase):
         self.bin.mkdir()
         self.sys = self.tmp / "sys"
         # PATH holds the fake alone; a fake that works finds the system's programs itself.
-        for patch in (mock.patch.dict(os.environ, {"PATH": str(self.bin)}),
-                      mock.patch.object(sandbox, "PROC_SYS", self.sys)):
+        patches: list[Any] = [mock.patch.dict(os.environ, {"PATH": str(self.bin)}),
+                              mock.patch.object(sandbox, "PROC_SYS", self.sys)]
+        for patch in patches:
             patch.start()
             self.addCleanup(patch.stop)
 
@@ -80,7 +82,7 @@ class DiagnoseTest(unittest.TestCase):
 
     def test_each_cause_is_told_apart(self) -> None:
         users_on = {"user/max_user_namespaces": "63000"}
-        cases = [
+        cases: list[tuple[Any, ...]] = [
             # (what, bwrap's error or None when it works, settings, root, kernel, kind, detail)
             ("no bwrap on PATH", "missing", {}, False, "6.1.0", "missing", ""),
             ("bwrap not executable", "not executable", {}, False, "6.1.0", "not_runnable",

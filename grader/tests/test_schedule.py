@@ -1,15 +1,16 @@
-# Fairness of the schedule: a timed part never shares a processor with
-# anything running at the same moment (with fewer than 4 processors it runs
-# with nothing else at all), untimed parts never exceed --jobs, and every part
-# runs. Checked on the plan's simulation, on real processes the PartPool starts
-# (their own record of their affinity), and on the grader with the fake kit.
+"""Fairness of the schedule: a timed part never shares a processor with
+anything running at the same moment (with fewer than 4 processors it runs
+with nothing else at all), untimed parts never exceed --jobs, and every part
+runs. Checked on the plan's simulation, on real processes the PartPool starts
+(their own record of their affinity), and on the grader with the fake kit.
+"""
+
 from __future__ import annotations
 
 import os
 import random
 import sys
 import unittest
-from pathlib import Path
 
 from grader import procs
 from grader.schedule import Plan, PartPool, make_plan, simulate
@@ -97,9 +98,9 @@ class RealProcesses(TempCase):
         for cpus in ([mine[:2]] + ([mine[:6]] if len(mine) >= 6 else [mine[:4]] if len(mine) >= 4 else [])):
             plan = make_plan(cpus, None)
             log: list[Interval] = []
-            handed: list[tuple[str, object]] = []
+            handed: list[tuple[str, tuple[int, ...] | None]] = []
 
-            def part(kind: str, item: int, got: tuple[int, ...] | None) -> None:
+            def part(kind: str, item: int, got: tuple[int, ...] | None) -> bool:
                 out = self.tmp / f"{kind}-{item}"
                 done = procs.run([sys.executable, "-c", PROBE, str(out), "0.2"], log=self.tmp / "log",
                                  timeout=60, cpus=got)
@@ -108,14 +109,16 @@ class RealProcesses(TempCase):
                 self.assertEqual(seen, sorted(got) if got is not None else mine)
                 log.append((start, end, kind, tuple(seen) if got is not None else None))
                 handed.append((kind, got))
+                return False
 
             with self.subTest(cpus=cpus):
-                PartPool(plan, lambda i, c: part("untimed", i, c) or i % 3 != 0,
+                PartPool[int](plan, lambda i, c: part("untimed", i, c) or i % 3 != 0,
                        lambda i, c: part("timed", i, c), lambda i: None, lambda: None).run(list(range(9)))
                 self.assertEqual(unfair(plan, log), [])
                 self.assertEqual(sum(1 for k, _ in handed if k == "timed"), 6)
                 if plan.mode == "alone":
-                    self.assertTrue(all(tuple(c) == tuple(cpus) for k, c in handed if k == "timed"))
+                    self.assertTrue(all(c is not None and tuple(c) == tuple(cpus)
+                                    for k, c in handed if k == "timed"))
 
 
 @unittest.skipUnless(len(os.sched_getaffinity(0)) >= 2, "needs 2 processors")

@@ -81,7 +81,7 @@ def routines(folder: Path, names: dict[str, Path | str]) -> Path:
 def done_class(folder: Path, copies: bool) -> Path:
     """The class of the issue: a routine and its renamed copy, a byte-for-byte
     copy, and routines written apart (five besides the two copied)."""
-    apart = {p.stem: p for p in APART if p.stem in ("ana", "bruno", "carla", "diego", "elena", "fede", "gabi")}
+    apart: dict[str, Path | str] = {p.stem: p for p in APART if p.stem in ("ana", "bruno", "carla", "diego", "elena", "fede", "gabi")}
     if copies:
         apart["ana_renamed"] = FIXTURES / "copies" / "ana_renamed.cpp"
         apart["carla copy"] = FIXTURES / "apart" / "carla.cpp"

@@ -1,7 +1,9 @@
-# The Slurm path of the grader against a real one-node cluster (grader/slurm/cluster.sh),
-# started once for the class in a temporary state folder on a free port. Skipped when the
-# Slurm packages are missing or this is not root, unless BUSCAR_REQUIRE_SLURM=1 (then those
-# are failures).
+"""The Slurm path of the grader against a real one-node cluster (grader/slurm/cluster.sh),
+started once for the class in a temporary state folder on a free port. Skipped when the
+Slurm packages are missing or this is not root, unless BUSCAR_REQUIRE_SLURM=1 (then those
+are failures).
+"""
+
 from __future__ import annotations
 
 import json
@@ -15,6 +17,7 @@ import tempfile
 import time
 import unittest
 from pathlib import Path
+from typing import Any
 
 from grader import slurm_array
 
@@ -128,7 +131,7 @@ class ClusterTest(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def run_array(self, tasks: list[list[str]], **options: object) -> list[int]:
-        settings = dict(cpus_per_task=1, exclusive=False, partition=None, account=None,
+        settings: dict[str, Any] = dict(cpus_per_task=1, exclusive=False, partition=None, account=None,
                         time_limit=None, state_dir=self.state_dir,
                         on_done=lambda i, s: self.done.append((i, s)),
                         queue_seconds=1.0, grace_seconds=2.0)
@@ -213,6 +216,7 @@ class ClusterTest(unittest.TestCase):
         grader = subprocess.Popen([sys.executable, "-c", program, str(self.state_dir)],
                                   cwd=slurm_array.PROJECT_ROOT, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, text=True)
+        assert grader.stdout is not None and grader.stderr is not None
         try:
             job = grader.stdout.readline().strip()
             self.assertTrue(job.isdigit(), grader.stderr.read() if not job else job)
@@ -247,7 +251,7 @@ class NoSlurmTest(unittest.TestCase):
             old_path = os.environ.get("PATH", "")
             os.environ["PATH"] = empty
             try:
-                options = dict(cpus_per_task=1, exclusive=False, partition=None, account=None,
+                options: dict[str, Any] = dict(cpus_per_task=1, exclusive=False, partition=None, account=None,
                                time_limit=None, state_dir=Path(empty) / "state")
                 self.assertEqual(slurm_array.run_array([], **options), [])
                 with self.assertRaisesRegex(slurm_array.SlurmError, "sbatch is not on PATH"):

@@ -1,6 +1,8 @@
-# Reading a class folder: names kept as the instructor gave them, safe and
-# unique folder names, and every kind of bad entry turned into a routine with
-# one clear sentence instead of stopping the run.
+"""Reading a class folder: names kept as the instructor gave them, safe and
+unique folder names, and every kind of bad entry turned into a routine with
+one clear sentence instead of stopping the run.
+"""
+
 from __future__ import annotations
 
 import unittest
@@ -48,12 +50,15 @@ class ReadClass(TempCase):
                     self.assertEqual(len(r.sha256 or ""), 64)
                 else:
                     self.assertIn(problem, r.problem or "")
-        self.assertEqual(by["Ana María"].source.name, "buscar.cpp")
+        ana = by["Ana María"].source
+        assert ana is not None
+        self.assertEqual(ana.name, "buscar.cpp")
         self.assertTrue(any("notes.txt" in n for n in by["Ana María"].notes))
         self.assertEqual(c.notes, [])              # every entry is a row; hidden files are nobody's
         # A folder is built whole: its headers are part of the routine, and
         # are not ignored; what else it holds is.
         diego = by["Diego"]
+        assert diego.source is not None
         self.assertEqual((diego.source.name, diego.entry, [h.name for h in diego.headers]),
                          ("crash.cpp", subs / "Diego", ["plain_parts.h"]))
         self.assertEqual(len(diego.notes), 1)

@@ -1,7 +1,9 @@
-# The time left on the progress line: while a part runs it falls or stays,
-# never climbs, over a class simulated second by second on each plan; and it
-# ends near nothing. The rate of ended routines, where no part can be seen
-# (Slurm), counts down between ends.
+"""The time left on the progress line: while a part runs it falls or stays,
+never climbs, over a class simulated second by second on each plan; and it
+ends near nothing. The rate of ended routines, where no part can be seen
+(Slurm), counts down between ends.
+"""
+
 from __future__ import annotations
 
 import io
@@ -69,7 +71,9 @@ class NeverClimbs(unittest.TestCase):
         left.observe(25.0, [], ["a"])
         # Two routines to come: their untimed parts side by side, their timed
         # parts one after the other (alone, on two processors).
-        self.assertAlmostEqual(left.left(25.0), 2 * 5 / 2 + 2 * 20, delta=1e-6)
+        got = left.left(25.0)
+        assert got is not None
+        self.assertAlmostEqual(got, 2 * 5 / 2 + 2 * 20, delta=1e-6)
 
 
 class RateCountsDown(unittest.TestCase):

@@ -1,108 +1,110 @@
 #!/usr/bin/env python3
-# Builds a routine of one's own into the judge's runners and the course
-# program, after checking that it defines and uses no name that belongs to the
-# system or to the judge:
-#
-#   python3 judge/routine_build/build_routine.py --kit KIT.json --routine PATH \
-#       --out WORKDIR [--lang es|en]
-#
-# PATH is a C++ file, or a folder holding one with its headers, as
-# routine_files.py (beside this file, shared with the class grader) says; the
-# file is compiled in its own real folder, a link followed first, so that the
-# headers beside it are found there, and the kit's include folders are
-# offered both as they are and under their own names (buscar.h and
-# search/buscar.h).
-#
-# It runs inside the grader's sandbox, on code nobody has read: it reads only
-# the kit, the objects and headers the kit names, the system's libraries and
-# PATH, writes only in WORKDIR (the compiler's temporary files included), and
-# ends every compiler, linker or binutils call within STEP_SECONDS, with its
-# memory, processor time and file sizes bounded (a routine that includes
-# /dev/zero makes the compiler fail, not the machine). What it
-# writes in WORKDIR:
-#   routine.txt  the path of the routine's C++ file, as given (in a folder
-#                given, its folder's path and its name), undecodable bytes
-#                escaped;
-#   include/     a link to each of the kit's include folders, by its name;
-#   <variant>.o  the routine compiled for each variant of the kit, then made to
-#                keep buscar as its only global definition;
-#   <output>     each variant's runner and the course program (kit "program");
-#   build.log    every command run and what it printed (bounded);
-#   build.json   {"compiles", "names_ok", "sentence", "first_error", "names",
-#                "log"}, written last, all at once.
-# Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
-# must not (or does not define buscar, or is empty, or starts threads or
-# processes behind the seam, or makes system calls of its own, or names the
-# sanitizers' attributes or interfaces, or tests for them, or holds inline
-# assembly, or includes a file that is not its own), 2 usage or internal
-# error (then no build.json, one line on standard error).
-#
-# The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
-# with any underscores, #pragma clang attribute, __tsan_*, __asan_*,
-# __lsan_*, __msan_*), tests of whether a sanitizer builds the routine
-# (__SANITIZE_THREAD__, __SANITIZE_ADDRESS__, __has_feature), and inline
-# assembly, which no sanitizer instruments, are refused in the routine's own
-# code both as the preprocessor gives it, macros expanded, in every variant
-# (an attribute leaves no symbol in the object, and a call may stand behind
-# #ifdef __SANITIZE_THREAD__), and as written, comments gone, where the
-# directives that the preprocessor consumes still stand. Inline assembly is
-# told only once the objects pass, so that a raw system call is told as one. The same pass refuses an include of what is
-# not a regular file (/dev/zero), which clang would read as empty; of a
-# working routine that the kit names (this project's, its tests'), by any
-# path or as a copy, which would pass in the routine's place; and of any
-# file that lies neither beside the routine, nor in the contract's folder,
-# nor among the system's headers.
-#
-# A routine may not start threads or processes other than by pthread_create
-# (references to std::thread's start, which std::async and std::jthread use
-# too, fork, exec*, posix_spawn, system, popen, clone, thrd_create, GOMP_*,
-# SIGEV_THREAD timers, POSIX AIO), nor enter the kernel by itself (a syscall,
-# sysenter, int $0x80 or svc instruction in its code, or the C library's
-# syscall function); each has a sentence of its own.
-#
-# The names a routine may not define or use, in every variant's object:
-#   - a strong global definition of a name that a system library exports
-#     (libc, libm, libstdc++, libgcc_s, the dynamic loader, libpthread, libdl,
-#     librt, libatomic, the sanitizer runtimes), C or C++, and that the
-#     runner, the program or those libraries call (their undefined symbols),
-#     or that the libraries call through the dynamic linker from within
-#     (malloc, operator new, ...): gettimeofday, write, malloc. Other exports
-#     (step, error) can replace nothing once made local, and are the
-#     routine's to use;
-#   - a weak definition of a C (not _Z-mangled) name of those: a weak
-#     gettimeofday still replaces the system's in the runner;
-#   - a definition of a sanitizer's hook (__asan_*, __lsan_*, __tsan_*,
-#     __ubsan_*, __sanitizer_*): __asan_default_options could turn the leak
-#     check off;
-#   - a definition, of any kind, of a name that the kit's reserved objects
-#     define (main, buscarSeq, the thread seam's functions), but buscar; a
-#     weak definition of a name that they too define only weakly is the same
-#     inline or template code pulled from a shared header (std::vector<int>,
-#     the personality routine's DW.ref), and is allowed: the guard below gives
-#     the routine's copy a name of its own, so that neither copy can replace
-#     the other;
-#   - a reference to a name that only the reserved objects define (not the
-#     system): calling the judge's code or touching its data;
-#   - any definition of, or reference to, __wrap_* or __real_*, and
-#     references to the loader's lookups (dlsym, dlopen, ...), to ways of
-#     starting threads that the seam cannot see (clone, thrd_create), to the
-#     sanitizers' controls (Annotate*, __tsan_ignore_*, __sanitizer_*, ...),
-#     and to versioned names (pthread_create@GLIBC_2.2.5) that --wrap skips.
-# A routine that does not define _Z6buscarPKii (buscar as search/buscar.h
-# declares it) is refused too.
-#
-# The guard after the check: every defined symbol but buscar is renamed with
-# RENAME_SUFFIX and made local (objcopy). Making a COMDAT member local without
-# renaming it breaks the link: ld still merges the section group by its
-# signature with the same-named group of the runner or of the program, keeps
-# one copy, and the routine's local references into the discarded copy fail
-# ("defined in discarded section"). Renaming the symbols, the groups'
-# signatures included, makes every group of the routine unique, so nothing is
-# merged, nothing is discarded, and no definition of the routine, weak or
-# strong, listed above or missed by the lists, can take the place of one in
-# the runner, the program or a system library. Weak definitions are only
-# renamed, never compared by content, so an inline function of the judge that
-# the routine redefines differently stays the judge's for the judge's code.
+r"""Builds a routine of one's own into the judge's runners and the course
+program, after checking that it defines and uses no name that belongs to the
+system or to the judge:
+
+  python3 judge/routine_build/build_routine.py --kit KIT.json --routine PATH \
+      --out WORKDIR [--lang es|en]
+
+PATH is a C++ file, or a folder holding one with its headers, as
+routine_files.py (beside this file, shared with the class grader) says; the
+file is compiled in its own real folder, a link followed first, so that the
+headers beside it are found there, and the kit's include folders are
+offered both as they are and under their own names (buscar.h and
+search/buscar.h).
+
+It runs inside the grader's sandbox, on code nobody has read: it reads only
+the kit, the objects and headers the kit names, the system's libraries and
+PATH, writes only in WORKDIR (the compiler's temporary files included), and
+ends every compiler, linker or binutils call within STEP_SECONDS, with its
+memory, processor time and file sizes bounded (a routine that includes
+/dev/zero makes the compiler fail, not the machine). What it
+writes in WORKDIR:
+  routine.txt  the path of the routine's C++ file, as given (in a folder
+               given, its folder's path and its name), undecodable bytes
+               escaped;
+  include/     a link to each of the kit's include folders, by its name;
+  <variant>.o  the routine compiled for each variant of the kit, then made to
+               keep buscar as its only global definition;
+  <output>     each variant's runner and the course program (kit "program");
+  build.log    every command run and what it printed (bounded);
+  build.json   {"compiles", "names_ok", "sentence", "first_error", "names",
+               "log"}, written last, all at once.
+Exit status: 0 built, 3 does not compile or link, 4 defines or uses names it
+must not (or does not define buscar, or is empty, or starts threads or
+processes behind the seam, or makes system calls of its own, or names the
+sanitizers' attributes or interfaces, or tests for them, or holds inline
+assembly, or includes a file that is not its own), 2 usage or internal
+error (then no build.json, one line on standard error).
+
+The sanitizers' attributes and interfaces (no_sanitize, no_sanitize_*,
+with any underscores, #pragma clang attribute, __tsan_*, __asan_*,
+__lsan_*, __msan_*), tests of whether a sanitizer builds the routine
+(__SANITIZE_THREAD__, __SANITIZE_ADDRESS__, __has_feature), and inline
+assembly, which no sanitizer instruments, are refused in the routine's own
+code both as the preprocessor gives it, macros expanded, in every variant
+(an attribute leaves no symbol in the object, and a call may stand behind
+#ifdef __SANITIZE_THREAD__), and as written, comments gone, where the
+directives that the preprocessor consumes still stand. Inline assembly is
+told only once the objects pass, so that a raw system call is told as one. The same pass refuses an include of what is
+not a regular file (/dev/zero), which clang would read as empty; of a
+working routine that the kit names (this project's, its tests'), by any
+path or as a copy, which would pass in the routine's place; and of any
+file that lies neither beside the routine, nor in the contract's folder,
+nor among the system's headers.
+
+A routine may not start threads or processes other than by pthread_create
+(references to std::thread's start, which std::async and std::jthread use
+too, fork, exec*, posix_spawn, system, popen, clone, thrd_create, GOMP_*,
+SIGEV_THREAD timers, POSIX AIO), nor enter the kernel by itself (a syscall,
+sysenter, int $0x80 or svc instruction in its code, or the C library's
+syscall function); each has a sentence of its own.
+
+The names a routine may not define or use, in every variant's object:
+  - a strong global definition of a name that a system library exports
+    (libc, libm, libstdc++, libgcc_s, the dynamic loader, libpthread, libdl,
+    librt, libatomic, the sanitizer runtimes), C or C++, and that the
+    runner, the program or those libraries call (their undefined symbols),
+    or that the libraries call through the dynamic linker from within
+    (malloc, operator new, ...): gettimeofday, write, malloc. Other exports
+    (step, error) can replace nothing once made local, and are the
+    routine's to use;
+  - a weak definition of a C (not _Z-mangled) name of those: a weak
+    gettimeofday still replaces the system's in the runner;
+  - a definition of a sanitizer's hook (__asan_*, __lsan_*, __tsan_*,
+    __ubsan_*, __sanitizer_*): __asan_default_options could turn the leak
+    check off;
+  - a definition, of any kind, of a name that the kit's reserved objects
+    define (main, buscarSeq, the thread seam's functions), but buscar; a
+    weak definition of a name that they too define only weakly is the same
+    inline or template code pulled from a shared header (std::vector<int>,
+    the personality routine's DW.ref), and is allowed: the guard below gives
+    the routine's copy a name of its own, so that neither copy can replace
+    the other;
+  - a reference to a name that only the reserved objects define (not the
+    system): calling the judge's code or touching its data;
+  - any definition of, or reference to, __wrap_* or __real_*, and
+    references to the loader's lookups (dlsym, dlopen, ...), to ways of
+    starting threads that the seam cannot see (clone, thrd_create), to the
+    sanitizers' controls (Annotate*, __tsan_ignore_*, __sanitizer_*, ...),
+    and to versioned names (pthread_create@GLIBC_2.2.5) that --wrap skips.
+A routine that does not define _Z6buscarPKii (buscar as search/buscar.h
+declares it) is refused too.
+
+The guard after the check: every defined symbol but buscar is renamed with
+RENAME_SUFFIX and made local (objcopy). Making a COMDAT member local without
+renaming it breaks the link: ld still merges the section group by its
+signature with the same-named group of the runner or of the program, keeps
+one copy, and the routine's local references into the discarded copy fail
+("defined in discarded section"). Renaming the symbols, the groups'
+signatures included, makes every group of the routine unique, so nothing is
+merged, nothing is discarded, and no definition of the routine, weak or
+strong, listed above or missed by the lists, can take the place of one in
+the runner, the program or a system library. Weak definitions are only
+renamed, never compared by content, so an inline function of the judge that
+the routine redefines differently stays the judge's for the judge's code.
+"""
+
 from __future__ import annotations
 
 import argparse
@@ -821,8 +823,7 @@ def is_shared_library(path: str) -> bool:
         head = f.read(18)
     if len(head) < 18 or head[:4] != b"\x7fELF":
         return False
-    order = "little" if head[5] == 1 else "big"
-    return int.from_bytes(head[16:18], order) == 3  # ET_DYN
+    return int.from_bytes(head[16:18], "little" if head[5] == 1 else "big") == 3  # ET_DYN
 
 
 def reserved_names(tools: Tools, paths: Iterable[str]) -> Reserved:

@@ -4,7 +4,8 @@ grader (grader/procs.py, grader/sandbox.py) share.
 
 Standard library only, and importable by its plain name from the folder it
 lies in: build_routine.py runs from the kit folder, so the kit folder carries
-this file beside it. The grader imports it as judge.routine_build.osops.
+this file beside it, with procfs.py, through which it reads /proc. The grader
+imports it as judge.routine_build.osops.
 
 A child (start(), run()) runs in a session and a process group of its own,
 so that the terminal's Ctrl-C reaches only the caller, who decides. When it
@@ -28,7 +29,7 @@ handed to it instead of init. The keeper:
   * when the command ends, kills whatever it left, reaps it all, and exits
     as the command did: with its status, or killed by the same signal.
 
-Atomic writes (atomic_write()): a temporary file in the same folder, write,
+Atomic writes (atomic_file(), atomic_write()): a temporary file in the same folder, write,
 flush, fsync, rename over the target, fsync of the folder; a crash at any
 moment leaves the old file or the new one, whole, and never a temporary file
 once the call returns.
@@ -36,6 +37,7 @@ once the call returns.
 
 from __future__ import annotations
 
+import contextlib
 import os
 import select
 import signal
@@ -45,7 +47,15 @@ import tempfile
 import threading
 import time
 from dataclasses import dataclass, field
-from typing import IO, Callable, Mapping, Optional, Sequence, Union
+from typing import IO, Callable, Iterator, Mapping, Optional, Sequence, Union
+
+if __package__:
+    from . import procfs
+else:
+    # Imported by its plain name from the kit folder, or run as the keeper
+    # (python3 -I, which leaves this file's folder off the path).
+    sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+    import procfs
 
 # What the keeper takes as "kill everything now" (SIGTERM asks the command to
 # stop by itself; SIGKILL would kill the keeper before it could sweep).
@@ -72,71 +82,20 @@ STDOUT = subprocess.STDOUT
 DEVNULL = subprocess.DEVNULL
 
 
-# ---------------------------------------------------------------- /proc
-
-
-def _stat(pid: int) -> Optional[tuple[str, int, int, int]]:
-    """(state, parent, group, session) of process pid, or None when gone."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            fields = f.read().rsplit(b")", 1)[1].split()
-        return (fields[0].decode(), int(fields[1]), int(fields[2]),
-                int(fields[3]))
-    except (OSError, IndexError, ValueError):
-        return None
-
-
-def children(pid: int) -> list[int]:
-    """The children of process pid (of any of its threads), as /proc shows
-    them now."""
-    out: list[int] = []
-    try:
-        tids = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return out
-    for tid in tids:
-        try:
-            with open(f"/proc/{pid}/task/{tid}/children", "rb") as f:
-                out.extend(int(word) for word in f.read().split())
-        except (OSError, ValueError):
-            pass
-    return out
-
-
-def descendants(root: int) -> list[int]:
-    """Every process below root (not root itself), as far as /proc shows
-    them now; processes that end meanwhile are skipped."""
-    out: list[int] = []
-    stack = children(root)
-    while stack:
-        pid = stack.pop()
-        out.append(pid)
-        stack.extend(children(pid))
-    return out
+# ---------------------------------------------------------------- kin
 
 
 def kin(pid: int) -> list[int]:
     """The processes, pid excluded, in pid's process group or session (which
     start() made equal to pid), or below pid in the tree; only those that
     still run (zombies run nothing)."""
-    found = set(descendants(pid))
-    try:
-        names = os.listdir("/proc")
-    except OSError:
-        names = []
-    for name in names:
-        if name.isdigit():
-            st = _stat(int(name))
-            if st is not None and pid in (st[2], st[3]):
-                found.add(int(name))
+    found = set(procfs.descendants(pid))
+    for other in procfs.pids():
+        st = procfs.stat(other)
+        if st is not None and pid in (st[2], st[3]):
+            found.add(other)
     found.discard(pid)
-    return [p for p in found if not ended(p)]
-
-
-def ended(pid: int) -> bool:
-    """True when process pid is gone or only a zombie."""
-    st = _stat(pid)
-    return st is None or st[0] in ("Z", "X")
+    return [p for p in found if not procfs.ended(p)]
 
 
 def _signal(pid: int, sig: int) -> None:
@@ -403,8 +362,8 @@ def _feed(pipe: Optional[IO[bytes]], data: bytes) -> None:
 def _reap_others(keep: int) -> None:
     """Reaps every ended child of this process but keep (orphans handed to
     this subreaper), without blocking."""
-    for pid in children(os.getpid()):
-        if pid != keep and ended(pid):
+    for pid in procfs.children(os.getpid()):
+        if pid != keep and procfs.ended(pid):
             try:
                 os.waitpid(pid, os.WNOHANG)
             except ChildProcessError:
@@ -419,11 +378,11 @@ def _sweep(command: int) -> None:
     deadline = time.monotonic() + KILL_SECONDS
     while True:
         kill_kin(command, max(deadline - time.monotonic(), 0.0))
-        left = [p for p in descendants(me) if p != command and not ended(p)]
+        left = [p for p in procfs.descendants(me) if p != command and not procfs.ended(p)]
         for pid in left:
             _signal(pid, signal.SIGKILL)
         _reap_others(command)
-        if not left and not [p for p in children(me) if p != command]:
+        if not left and not [p for p in procfs.children(me) if p != command]:
             return
         if time.monotonic() >= deadline:
             return
@@ -484,13 +443,15 @@ def keep(parent: int, argv: Sequence[str]) -> int:
 # ---------------------------------------------------------------- files
 
 
-def atomic_write(path: Union[str, os.PathLike], data: bytes,
-                 mode: Optional[int] = None) -> None:
-    """Replaces path by data so that a crash at any moment leaves the old
-    file or the new one, whole: a temporary file in the same folder, write,
-    flush, fsync, rename, fsync of the folder. The file gets mode when given
-    (else 0600, as the temporary file is made). The temporary file is
-    removed when anything fails."""
+@contextlib.contextmanager
+def atomic_file(path: Union[str, os.PathLike],
+                mode: Optional[int] = None) -> Iterator[IO[bytes]]:
+    """A file to write that replaces path when the block ends, so that a
+    crash at any moment leaves the old file or the new one, whole: a
+    temporary file in the same folder, written, flushed, fsynced, renamed
+    over path, then the folder fsynced. The file gets mode when given (else
+    0600, as the temporary file is made). When the block raises, the
+    temporary file is removed and path is left as it was."""
     target = os.fspath(path)
     folder = os.path.dirname(os.path.abspath(target))
     base = os.path.basename(target)
@@ -499,7 +460,7 @@ def atomic_write(path: Union[str, os.PathLike], data: bytes,
         with os.fdopen(fd, "wb") as f:
             if mode is not None:
                 os.fchmod(f.fileno(), mode)
-            f.write(data)
+            yield f
             f.flush()
             os.fsync(f.fileno())
         os.replace(tmp, target)
@@ -514,6 +475,13 @@ def atomic_write(path: Union[str, os.PathLike], data: bytes,
         os.fsync(dfd)
     finally:
         os.close(dfd)
+
+
+def atomic_write(path: Union[str, os.PathLike], data: bytes,
+                 mode: Optional[int] = None) -> None:
+    """Replaces path by data, whole or not at all (see atomic_file())."""
+    with atomic_file(path, mode) as f:
+        f.write(data)
 
 
 def main(args: Sequence[str]) -> int:

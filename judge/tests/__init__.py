@@ -1,1 +1,1 @@
-# Tests of the judge's Python tools.
+"""Tests of the judge's Python tools."""

@@ -1,10 +1,12 @@
-# Tests of judge/routine_build/build_routine.py, run as a process on a fake kit
-# that is built here with the real compiler: a runner whose main calls buscar
-# through a --wrap seam, the seam as an archive, a harness and a course
-# program. The sanitizer variants are in the kit only when the compiler can
-# build them, and their runners are run only when such a program runs here.
-#
-#   python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""Tests of judge/routine_build/build_routine.py, run as a process on a fake kit
+that is built here with the real compiler: a runner whose main calls buscar
+through a --wrap seam, the seam as an archive, a harness and a course
+program. The sanitizer variants are in the kit only when the compiler can
+build them, and their runners are run only when such a program runs here.
+
+  python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""
+
 from __future__ import annotations
 
 import concurrent.futures
@@ -121,6 +123,7 @@ class FakeKit:
     def _compile(self) -> None:
         def one(job: tuple[str, list[str], str]) -> None:
             source, flags, obj = job
+            assert CXX is not None
             must_run([CXX] + BASE_FLAGS + flags
                      + ["-I", os.path.join(ROOT, "search"), "-I", FIXTURES,
                         "-c", os.path.join(FIXTURES, source), "-o",
@@ -243,6 +246,8 @@ def global_definitions(obj: str) -> list[str]:
 class CorrectRoutinesTest(unittest.TestCase):
     ROUTINES = ["ok_pthreads.cpp", "ok_std.cpp", "ok_own_names.cpp",
                 "ok_inline_clash.cpp", "ok_libc_names.cpp"]
+    existing: str
+    builds: dict[str, Build]
 
     @classmethod
     def setUpClass(cls) -> None:
@@ -252,9 +257,11 @@ class CorrectRoutinesTest(unittest.TestCase):
             f.write("mine\n")
         cls.existing = kept
 
+        full = KIT.full
+
         def one(name: str) -> Build:
             workdir = kept if name == "ok_own_names.cpp" else None
-            return Build(fixture(name), KIT.full, workdir=workdir)
+            return Build(fixture(name), full, workdir=workdir)
 
         cls.builds = dict(zip(cls.ROUTINES, parallel(one, cls.ROUTINES)))
 
@@ -661,6 +668,9 @@ class RoutineFilesTest(unittest.TestCase):
     it: any name the file system holds, the four C++ suffixes, a folder with
     its headers, a link, and both ways of including the header."""
 
+    root: str
+    builds: dict[str, Build]
+
     @classmethod
     def setUpClass(cls) -> None:
         assert KIT is not None
@@ -710,7 +720,7 @@ class RoutineFilesTest(unittest.TestCase):
         self.assertIn("-c 'Nu\\xf1ez_error.cpp'", b.report["log"])
 
     def test_what_is_not_a_routine_is_told_what_to_hand_in(self) -> None:
-        cases = {"none": ("no_cpp", {}),
+        cases: dict[str, tuple[str, dict[str, str]]] = {"none": ("no_cpp", {}),
                  "two": ("several_cpp", {"files": "a.cpp, b.cc"}),
                  "Fede.c": ("not_cpp", {"name": "Fede.c"})}
         for name, (key, values) in cases.items():
@@ -885,7 +895,8 @@ class UnseenCodeTest(unittest.TestCase):
         paths = [write_tree(os.path.join(root, label),
                             {"r.cpp": head + self.OK})
                  for label, (head, _, _) in UNSEEN_SPELLINGS.items()]
-        builds = parallel(lambda path: Build(path, KIT.full), paths)
+        full = KIT.full
+        builds = parallel(lambda path: Build(path, full), paths)
         for (label, (_, key, names)), b in zip(UNSEEN_SPELLINGS.items(),
                                                builds):
             with self.subTest(routine=label):
@@ -909,7 +920,8 @@ class UnseenCodeTest(unittest.TestCase):
                      for name in ("big_table.cpp", "kept_pool.cpp",
                                   "barrier_workers.cpp", "spin_caller.cpp",
                                   "libc_globals.cpp", "latin1_comment.cc")]
-        builds = parallel(lambda path: Build(path, KIT.full), routines)
+        full = KIT.full
+        builds = parallel(lambda path: Build(path, full), routines)
         for path, b in zip(routines, builds):
             with self.subTest(routine=path):
                 self.assertEqual(b.status, 0, b.stderr + str(b.report))

@@ -1,9 +1,11 @@
-# Tests of the check of one routine (judge/check.py), with a fake build
-# script and a fake judge run as processes: the last routine's report is
-# removed before anything runs, a routine that does not build gets a report
-# that says so, the judge's lines reach the terminal as they come and
-# nothing follows its last, and the language is the one rule's. And of the
-# check's configure step, which removes the report before it can fail.
+"""Tests of the check of one routine (judge/check.py), with a fake build
+script and a fake judge run as processes: the last routine's report is
+removed before anything runs, a routine that does not build gets a report
+that says so, the judge's lines reach the terminal as they come and
+nothing follows its last, and the language is the one rule's. And of the
+check's configure step, which removes the report before it can fail.
+"""
+
 from __future__ import annotations
 
 import json
@@ -173,7 +175,8 @@ class Check(unittest.TestCase):
                 self.assertEqual(report["sentence"], first)
 
     def test_one_language_rule_with_the_build_script(self) -> None:
-        cases = [({"LANG": "en_US.UTF-8"}, "en"), ({"LANG": "es_ES.UTF-8"}, "es"),
+        cases: list[tuple[dict[str, str], str]] = [
+                 ({"LANG": "en_US.UTF-8"}, "en"), ({"LANG": "es_ES.UTF-8"}, "es"),
                  ({"LC_ALL": "", "LC_MESSAGES": "en_GB", "LANG": "es_ES"}, "en"),
                  ({"LC_ALL": "C.UTF-8", "LANG": "en_US.UTF-8"}, "es"), ({"LANG": "de_DE"}, "es"), ({}, "es")]
         for env, want in cases:

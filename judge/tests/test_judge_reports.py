@@ -1,12 +1,14 @@
-# Tests of what the built judge tells programs: judge --describe (its
-# criteria, in report order, with the build's and the grader's defaults; the
-# values its options take, tried on the options themselves) and the JSON
-# reports it writes on routines that the judge's routine tests build, held to
-# judge/report.schema.json and to --describe's criteria.
-#
-# CTest runs them with BUSCAR_TEST_JUDGE, the judge, and BUSCAR_TEST_JUDGED,
-# the folder of the routines' builds; without them (a plain discover run)
-# they are skipped.
+"""Tests of what the built judge tells programs: judge --describe (its
+criteria, in report order, with the build's and the grader's defaults; the
+values its options take, tried on the options themselves) and the JSON
+reports it writes on routines that the judge's routine tests build, held to
+judge/report.schema.json and to --describe's criteria.
+
+CTest runs them with BUSCAR_TEST_JUDGE, the judge, and BUSCAR_TEST_JUDGED,
+the folder of the routines' builds; without them (a plain discover run)
+they are skipped.
+"""
+
 from __future__ import annotations
 
 import configparser

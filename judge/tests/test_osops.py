@@ -1,8 +1,10 @@
-# Tests of judge/routine_build/osops.py: fake programs run as processes (a
-# child that ignores SIGTERM, one that leaves grandchildren in its group, in a
-# group of their own and in a session of their own, one that writes a lot, one
-# that never ends), each run in-process and under the keeper, and the atomic
-# write.
+"""Tests of judge/routine_build/osops.py: fake programs run as processes (a
+child that ignores SIGTERM, one that leaves grandchildren in its group, in a
+group of their own and in a session of their own, one that writes a lot, one
+that never ends), each run in-process and under the keeper, and the atomic
+write.
+"""
+
 from __future__ import annotations
 
 import os
@@ -18,6 +20,7 @@ import unittest
 JUDGE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(JUDGE, "routine_build"))
 import osops  # noqa: E402
+import procfs  # noqa: E402
 
 # Writes the pids of the grandchildren it starts to the file argv[1], one a
 # line, then does what argv[2] says: "exit" ends at once, "hang" sleeps for
@@ -50,11 +53,7 @@ LEAVER = textwrap.dedent("""
 
 def running(pid: int) -> bool:
     """True while process pid exists and is not a zombie."""
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            return f.read().rsplit(b")", 1)[1].split()[0] not in (b"Z", b"X")
-    except (OSError, IndexError):
-        return False
+    return not procfs.ended(pid)
 
 
 def wait_for_file(path: str) -> list[int]:

@@ -1,8 +1,10 @@
-# Tests of judge/schema_check.py: each keyword of its subset on values that
-# hold and values that break it, and the judge's report schema on a report
-# that holds and on reports with one fault each.
-#
-#   python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""Tests of judge/schema_check.py: each keyword of its subset on values that
+hold and values that break it, and the judge's report schema on a report
+that holds and on reports with one fault each.
+
+  python3 -m unittest discover -s judge/tests -t judge     (project root)
+"""
+
 from __future__ import annotations
 
 import copy
@@ -92,10 +94,12 @@ class Keywords(unittest.TestCase):
 
     def test_a_schema_beyond_the_subset_is_a_fault_of_its_own(self) -> None:
         # Even where the value has nothing for the keyword to check.
-        for schema in ({"pattern": "^a"}, {"type": "object", "properties": {"a": {"maxLength": 1}}},
-                       {"type": "integr"}, {"items": []},
-                       {"items": {"properties": {"b": {"format": "x"}}}},
-                       {"additionalProperties": {"const": 1}}):
+        schemas: list[dict[str, Any]] = [
+            {"pattern": "^a"}, {"type": "object", "properties": {"a": {"maxLength": 1}}},
+            {"type": "integr"}, {"items": []},
+            {"items": {"properties": {"b": {"format": "x"}}}},
+            {"additionalProperties": {"const": 1}}]
+        for schema in schemas:
             with self.subTest(schema=schema):
                 found = schema_check.errors(schema, {})
                 self.assertEqual(len(found), 1, found)

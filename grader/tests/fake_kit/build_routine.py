@@ -1,18 +1,20 @@
-# A stand-in for judge/routine_build/build_routine.py that the grader's tests
-# use (through BUSCAR_GRADER_KIT). It compiles nothing: the routine's
-# "// fake: key=value" lines say what it and the fake judge do:
-#   compile=fail      build.json says it does not compile (exit 3)
-#   names=bad         it uses names it must not (exit 4)
-#   build_status=2    an internal error (exit 2, no build.json)
-#   build_sleep=S     sleep S seconds first
-#   runner=CMD        WORKDIR/runner is a shell script running CMD
-#   build_reads=NAME  it does not compile unless NAME can be read beside the
-#                     routine's file (a header of its own, in the sandbox)
-# The routine is a file, or a folder whose one C++ file it reads, as the real
-# build script takes it; its bytes and its name may be in any encoding.
-# Other keys are for the fake judge, which reads them from WORKDIR/fake.json.
-# When FAKE_KIT_LOG is set (only without sandbox: the sandbox clears the
-# environment) each build appends a JSON line with its processors and times.
+"""A stand-in for judge/routine_build/build_routine.py that the grader's tests
+use (through BUSCAR_GRADER_KIT). It compiles nothing: the routine's
+"// fake: key=value" lines say what it and the fake judge do:
+  compile=fail      build.json says it does not compile (exit 3)
+  names=bad         it uses names it must not (exit 4)
+  build_status=2    an internal error (exit 2, no build.json)
+  build_sleep=S     sleep S seconds first
+  runner=CMD        WORKDIR/runner is a shell script running CMD
+  build_reads=NAME  it does not compile unless NAME can be read beside the
+                    routine's file (a header of its own, in the sandbox)
+The routine is a file, or a folder whose one C++ file it reads, as the real
+build script takes it; its bytes and its name may be in any encoding.
+Other keys are for the fake judge, which reads them from WORKDIR/fake.json.
+When FAKE_KIT_LOG is set (only without sandbox: the sandbox clears the
+environment) each build appends a JSON line with its processors and times.
+"""
+
 from __future__ import annotations
 
 import argparse

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-# Runs ARGV as root runs in a container that refuses namespaces: in a user
-# namespace of its own, which maps every uid and gid to itself (files keep
-# their owners), where user.max_user_namespaces is 0 (no namespace of that
-# kind can be made below it) and CAP_SYS_ADMIN is out of the bounding set, as
-# Docker leaves root (no other namespace either). Nothing outside changes:
-# the knob is the namespace's own. Needs root, for the maps. With
-# --no-landlock, a seccomp filter also answers ENOSYS to Landlock's calls, as
-# a kernel without it does.
-#
-#   no_namespaces.py [--no-landlock] ARGV...
+"""Runs ARGV as root runs in a container that refuses namespaces: in a user
+namespace of its own, which maps every uid and gid to itself (files keep
+their owners), where user.max_user_namespaces is 0 (no namespace of that
+kind can be made below it) and CAP_SYS_ADMIN is out of the bounding set, as
+Docker leaves root (no other namespace either). Nothing outside changes:
+the knob is the namespace's own. Needs root, for the maps. With
+--no-landlock, a seccomp filter also answers ENOSYS to Landlock's calls, as
+a kernel without it does.
+
+  no_namespaces.py [--no-landlock] ARGV...
+"""
+
 import ctypes
 import os
 import struct
