@@ -69,7 +69,11 @@ class _Parser(argparse.ArgumentParser):
 
 
 def _add_options(p: _Parser, lang: str) -> None:
-    h = lambda key: t(lang, key)
+    def h(key: str, **values: str) -> str:
+        # argparse reads a help text as a %-format of its own: a sentence's
+        # percent sign is text.
+        return t(lang, key, **values).replace("%", "%%")
+
     # Both required, but for --gradescope and --handout (checked in parse_args).
     p.add_argument("submissions", type=Path, nargs="?", metavar="SUBMISSIONS", help=h("help_submissions"))
     p.add_argument("-h", "--help", action="help", help=h("help_help"))
@@ -89,11 +93,11 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--time-limit", default=None, metavar="T", help=h("help_time_limit"))
     p.add_argument("--exclusive", action="store_true", help=h("help_exclusive"))
     p.add_argument("--similarity-threshold", type=float, default=DEFAULT_THRESHOLD, metavar="P",
-                   help=t(lang, "help_similarity_threshold", default=f"{DEFAULT_THRESHOLD:g}"))
+                   help=h("help_similarity_threshold", default=f"{DEFAULT_THRESHOLD:g}"))
     p.add_argument("--no-similarity", action="store_true", help=h("help_no_similarity"))
     p.add_argument("--similarity-base", type=Path, default=None, metavar="FILE", help=h("help_similarity_base"))
-    p.add_argument("--gradescope", type=Path, default=None, metavar="ZIP", help=w(lang, "help_gradescope"))
-    p.add_argument("--handout", type=Path, default=None, metavar="ZIP", help=t(lang, "help_handout"))
+    p.add_argument("--gradescope", type=Path, default=None, metavar="ZIP", help=w(lang, "help_gradescope").replace("%", "%%"))
+    p.add_argument("--handout", type=Path, default=None, metavar="ZIP", help=h("help_handout"))
     # The mode of a Slurm task: grade the routine at this index, nothing else.
     p.add_argument("--one", action="store_true", help=argparse.SUPPRESS)
     p.add_argument("--routine-index", type=int, default=None, help=argparse.SUPPRESS)

@@ -4,6 +4,7 @@ fields to fill in, and every sentence the code asks for exists.
 
 from __future__ import annotations
 
+import io
 import os
 import re
 import string
@@ -81,3 +82,17 @@ class Language(unittest.TestCase):
             with self.subTest(env=env), mock.patch.dict(os.environ, env, clear=True):
                 self.assertEqual(parse_args(["subs", "--out", "out"]).lang, want)
                 self.assertEqual(parse_args(["subs", "--out", "out", "--lang", "es"]).lang, "es")
+
+
+class Help(unittest.TestCase):
+    """--help prints every option's sentence whole, in each language, and
+    ends with status 0: a sentence's percent sign is no format of argparse's."""
+
+    def test_help_prints_in_each_language(self) -> None:
+        for lang in LANGS:
+            with self.subTest(lang=lang), mock.patch("sys.stdout", new_callable=io.StringIO) as out:
+                with self.assertRaises(SystemExit) as ended:
+                    parse_args(["--help", "--lang", lang])
+                self.assertEqual(ended.exception.code, 0)
+                self.assertIn("--similarity-threshold", out.getvalue())
+                self.assertRegex(out.getvalue(), r"P %\s")
