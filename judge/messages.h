@@ -80,6 +80,8 @@ enum class Sentence {
   kLostMasks,
   kZeroReplaced,
   kLaterReplaced,
+  kFirstKept,
+  kFoldsCollided,
   kReadBeforeJoin,
   kSharedRecord,
   kBitsBeyond,

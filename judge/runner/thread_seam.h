@@ -5,10 +5,11 @@
 // request, every worker held back until the routine joins it. It holds under
 // any use: the first kMaxStarts starts of a call are recorded, later ones are
 // refused with EAGAIN and only counted, and no counter can overflow; any thread
-// may start and join threads, at once with others. It puts no order between the
-// workers: each one touches only its own slot, and the records shared by their
-// starts and joins are relaxed atomics, so that a race between two workers
-// stays a race for ThreadSanitizer, and the seam's own is none.
+// may start and join threads, at once with others. It puts no happens-before
+// between the workers: each one writes only its own slot, the paces that
+// order them in time read the others' slots relaxed, and the records shared
+// by their starts and joins are relaxed atomics, so that a race between two
+// workers stays a race for ThreadSanitizer, and the seam's own is none.
 #ifndef JUDGE_THREAD_SEAM_H
 #define JUDGE_THREAD_SEAM_H
 
@@ -30,6 +31,11 @@ constexpr int kStallMs = 300;
 // this long without a start or a join.
 constexpr int kTogetherMs = 100;
 
+// In the paired pace, how long the first of a pair waits for the second to
+// come to their moment before it goes alone: the second may not be running
+// at all (more workers than processors, a machine under load).
+constexpr int kPairWaitUs = 2000;
+
 struct Options {
   int failAt = -1;        // 0-based start that fails with EAGAIN; -1: none
   bool failAll = false;   // every start fails with EAGAIN
@@ -42,6 +48,15 @@ struct Options {
   bool together = false;  // let every worker go at once, when the eighth
                           // start has returned, so that none has ended
                           // before another begins
+  bool reversed = false;  // once the eighth start has returned, let the
+                          // workers go one at a time, the last started
+                          // first, each once every later one has ended
+  bool paired = false;    // once the eighth start has returned, let starts
+                          // 0 and 1 go at one moment, then 2 and 3 once
+                          // those have ended, and so on, so that the two
+                          // of a pair end at once
+  std::int32_t lagNs = 0;       // paired: how long the first of each pair waits
+                                // after their moment; the second, when negative
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
                                 // never
   void (*onRunaway)(std::uint64_t starts) = nullptr;  // must not return
