@@ -84,7 +84,9 @@ struct Slot {
   std::atomic<long> tid;      // the kernel's id of its last thread; 0: none
   std::atomic<bool> arrived;  // paired: at its pair's moment
   std::atomic<std::int64_t> moment;  // paired, the first of a pair: the
-                                     // steady ns at which both go; 0: unset
+                                     // steady ns of the pair's first round
+  std::atomic<int> round;  // paired: 2k + 1 once it came on time to round k,
+                           // 2k + 2 once it came late; 0: no round yet
 };
 
 // One start's record. Any thread of the routine's may start or join a
@@ -240,16 +242,40 @@ void spinTill(std::int64_t ns) {
   }
 }
 
-// A moment far enough ahead that the second of a pair, spinning already,
-// has read it before it comes.
+// The paired pace's rounds. The two of a pair spin to the moment of a
+// round, say whether they came to it on time (not held up by the kernel on
+// the way), and go once both did; else they try the next round. The first
+// round begins far enough ahead that the second of the pair, spinning
+// already, has read its moment, and the last one after a few of the
+// kernel's time slices, for a machine under load.
 constexpr std::int64_t kMomentAheadNs = 2000;
+constexpr std::int64_t kRoundNs = 20000;
+constexpr std::int64_t kLateNs = 500;
+constexpr std::int64_t kGoAfterNs = 1000;  // after a round's moment: both
+                                           // have read each other's word
+constexpr int kRounds = 250;
+
+// Round k of worker i of a pair whose first round is at first: whether
+// both came to its moment on time.
+bool bothOnTime(int i, std::int64_t first, int k) {
+  const std::int64_t at = first + kRoundNs * k;
+  if (nowNs() <= at) {
+    spinTill(at);
+  }
+  const bool onTime = nowNs() - at <= kLateNs;
+  slot[i].round.store(2 * k + (onTime ? 1 : 2), kRelaxed);
+  const std::atomic<int>& other = slot[i ^ 1].round;
+  while (other.load(kRelaxed) < 2 * k + 1 && nowNs() < at + kRoundNs / 2) {
+  }
+  return onTime && other.load(kRelaxed) == 2 * k + 1;
+}
 
 // The paired pace's moment of worker i and its partner: the second of the
 // pair says that it has come, the first waits for that (kPairWaitUs at
-// most) and sets the moment, a little ahead, the second waits for the
-// moment to be set; both go when the clock reaches it, the one that lagNs
-// names that much later. A partner that was never started, or has ended,
-// is not waited for.
+// most) and sets the first round's moment, the second waits for it; in the
+// first round in which both come on time they go, a moment after it, the
+// one that lagNs names that much later. A partner that was never started,
+// or has ended, is not waited for.
 void meetPartner(int i) {
   const int partner = i ^ 1;
   const bool first = i % 2 == 0;
@@ -266,8 +292,18 @@ void meetPartner(int i) {
     slot[i].arrived.store(true, kRelaxed);
     moment = spinUntilSet(slot[partner].moment, wait);
   }
+  if (moment == 0) {
+    return;
+  }
+  int k = 0;
+  while (k < kRounds - 1 && !bothOnTime(i, moment, k)) {
+    // A worker held up for several rounds joins the round of the clock.
+    k = std::max(k + 1, static_cast<int>((nowNs() - moment) / kRoundNs) + 1);
+  }
   const std::int64_t lag = options.lagNs;
-  spinTill(moment + ((first ? lag > 0 : lag < 0) ? (lag < 0 ? -lag : lag) : 0));
+  const std::int64_t mine =
+      (first ? lag > 0 : lag < 0) ? (lag < 0 ? -lag : lag) : 0;
+  spinTill(moment + kRoundNs * k + kGoAfterNs + mine);
 }
 
 // Lets worker i of an ordered pace go on its turn, or once the routine has
@@ -530,6 +566,7 @@ void arm(int i, void* (*body)(void*), void* arg) {
   s.running.store(true, std::memory_order_relaxed);
   s.arrived.store(false, std::memory_order_relaxed);
   s.moment.store(0, std::memory_order_relaxed);
+  s.round.store(0, std::memory_order_relaxed);
   const bool gated = options.hold || options.together || ordered();
   s.gate.store(gated ? kClosed : kRun, std::memory_order_relaxed);
 }

@@ -34,7 +34,7 @@ constexpr int kTogetherMs = 100;
 // In the paired pace, how long the first of a pair waits for the second to
 // come to their moment before it goes alone: the second may not be running
 // at all (more workers than processors, a machine under load).
-constexpr int kPairWaitUs = 2000;
+constexpr int kPairWaitUs = 5000;
 
 struct Options {
   int failAt = -1;        // 0-based start that fails with EAGAIN; -1: none
