@@ -349,16 +349,22 @@ bool coverageRight(Session& s, const Caller& caller) {
 // a pair go, in turn: a fold of two answers into one shared best that is
 // not one atomic step (a load, a comparison and a store) loses the smaller
 // only when the two overlap within a fraction of a microsecond, which one
-// lag or another brings about in a tenth of the calls, on two processors as
-// on many. Seventy-two calls miss such a fold about once in a thousand
-// routines, and cost about a third of a second.
+// lag or another brings about in about a tenth of the calls whose pair
+// met (went at one moment, each on a processor of its own). The calls go on
+// until each pair has met seventy-two times or so, which misses such a fold
+// about once in a thousand routines: on a machine under load pairs often
+// do not meet, and more calls are made, up to three times as many in all,
+// and within a time of their own, so that a routine whose calls are slow
+// under the pace (workers that start workers, let go only once the routine
+// has stalled) is spared the rest.
 constexpr int kPairedCalls = 72;
-// The most that those calls may take together: a routine whose calls are
-// slow under the pace (workers that start workers, which the pace lets go
-// only once the routine has stalled) is spared the rest.
+constexpr int kPairedTries = 3 * kPairedCalls;
 constexpr double kPairedBudgetMs = 2000;
-constexpr std::int32_t kPairLagsNs[] = {0,    50,   100, 150, -50,
-                                        -100, -150, 200, -200};
+// The second of a pair comes to its fold a little after the first (the
+// moment's word takes that long to reach it), so the lags that overlap the
+// two lie mostly above 0, where the first waits.
+constexpr std::int32_t kPairLagsNs[] = {100, 150, 200, 50,   250, 0,
+                                        125, 175, 300, -100, -200};
 
 // The sentence for answer got of a case whose answer is 1, every worker
 // having found one: what the reply shows, else why, as the pace tells it.
@@ -375,11 +381,11 @@ std::string foldFault(Lang lang, const Case& c, const protocol::Reply& reply,
 
 // One call of c, every mask of it a solution, with its workers paced as
 // pace (lagNs apart in a pair); true when it says nothing against buscar,
-// with paced set to whether the pace kept its order. False once a fault
-// has been filed.
+// with paced set to whether the pace kept its order and met to the pairs
+// that went at one moment. False once a fault has been filed.
 bool foldRight(Session& s, const Caller& caller, const Case& c,
                protocol::Pace pace, std::int32_t lagNs, Sentence why,
-               bool& paced) {
+               bool& paced, int& met) {
   const Call call = run(s, caller, s.plain, c, -1, false, pace, false, lagNs);
   if (!settleOnCriteria(s, Criterion::kAnswers, c, call)) {
     return false;
@@ -387,6 +393,7 @@ bool foldRight(Session& s, const Caller& caller, const Case& c,
   // Workers that wait for each other break the pace's order, which then
   // proves nothing.
   paced = call.reply.unpaced == 0;
+  met = call.reply.pairsMet;
   if (paced && call.reply.answer != 1) {
     fail(s.report, Criterion::kAnswers,
          foldFault(s.report.lang, c, call.reply, why));
@@ -407,11 +414,12 @@ bool foldsRight(Session& s, const Caller& caller) {
     return true;
   }
   bool paced = false;
+  int met = 0;
   const Case reversed = contract::everyMask(
       {"the workers ending one at a time from the last range to the first",
        "los threads terminando de a uno del último rango al primero"});
   if (!foldRight(s, caller, reversed, protocol::kReversed, 0,
-                 Sentence::kFirstKept, paced)) {
+                 Sentence::kFirstKept, paced, met)) {
     return false;
   }
   if (!paced || usableProcessors() < 2) {
@@ -422,13 +430,16 @@ bool foldsRight(Session& s, const Caller& caller) {
        "los threads terminando de a dos en un mismo momento"});
   constexpr int kLags = sizeof kPairLagsNs / sizeof kPairLagsNs[0];
   const double from = s.untimedMs;
-  for (int k = 0;
-       k < kPairedCalls && paced && s.untimedMs - from < kPairedBudgetMs; ++k) {
+  int metPairs = 0;
+  for (int k = 0; k < kPairedTries && metPairs < kPairedCalls * kWorkers / 2 &&
+                  paced && s.untimedMs - from < kPairedBudgetMs;
+       ++k) {
     if (spent(s, Criterion::kAnswers) ||
         !foldRight(s, caller, paired, protocol::kPaired, kPairLagsNs[k % kLags],
-                   Sentence::kFoldsCollided, paced)) {
+                   Sentence::kFoldsCollided, paced, met)) {
       return false;
     }
+    metPairs += met;
   }
   return true;
 }

@@ -127,6 +127,7 @@ struct Reply {
   std::int32_t syscall;        // for kRefused
   std::int32_t unpaced;        // workers that the pace could not keep, because
                                // buscar waited for them other than by a join
+  std::int32_t pairsMet;       // kPaired: pairs whose two went at one moment
 };
 
 }  // namespace protocol

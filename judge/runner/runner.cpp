@@ -48,6 +48,7 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   r.startsBeforeFirstJoin = log.startsBeforeFirstJoin;
   r.firstJoined = log.firstJoined;
   r.unpaced = log.unpaced;
+  r.pairsMet = log.pairsMet;
   for (int i = 0; i < recorded; ++i) {
     const seam::Start& s = log.start[i];
     if (!s.started) {

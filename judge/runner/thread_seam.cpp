@@ -15,6 +15,7 @@
 #include "thread_seam.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ struct Slot {
   std::atomic<bool> arrived;  // paired: at its pair's moment
   std::atomic<std::int64_t> moment;  // paired, the first of a pair: the
                                      // steady ns of the pair's first round
+  std::atomic<int> cpu;              // paired: its processor at its last round
   std::atomic<int> round;  // paired: 2k + 1 once it came on time to round k,
                            // 2k + 2 once it came late; 0: no round yet
 };
@@ -121,6 +123,7 @@ Slot slot[seam::kMaxStarts];
 std::atomic<bool> released{false};       // the together pace's signal
 std::atomic<std::int64_t> lastEvent{0};  // steady ns of the last start or join
 std::atomic<int> unpaced{0};
+std::atomic<int> pairsMet{0};
 std::atomic<bool> callOver{false};  // buscar has returned: a worker still
                                     // held waits for joinLeftovers
 
@@ -246,14 +249,15 @@ void spinTill(std::int64_t ns) {
 // round, say whether they came to it on time (not held up by the kernel on
 // the way), and go once both did; else they try the next round. The first
 // round begins far enough ahead that the second of the pair, spinning
-// already, has read its moment, and the last one after a few of the
-// kernel's time slices, for a machine under load.
+// already, has read its moment; the last one a millisecond later, since
+// two that the kernel put on one processor never both come on time.
 constexpr std::int64_t kMomentAheadNs = 2000;
 constexpr std::int64_t kRoundNs = 20000;
 constexpr std::int64_t kLateNs = 500;
 constexpr std::int64_t kGoAfterNs = 1000;  // after a round's moment: both
                                            // have read each other's word
-constexpr int kRounds = 250;
+constexpr int kRounds = 50;
+constexpr long kMoveNapNs = 50000;
 
 // Round k of worker i of a pair whose first round is at first: whether
 // both came to its moment on time.
@@ -263,11 +267,18 @@ bool bothOnTime(int i, std::int64_t first, int k) {
     spinTill(at);
   }
   const bool onTime = nowNs() - at <= kLateNs;
+  slot[i].cpu.store(sched_getcpu(), kRelaxed);
   slot[i].round.store(2 * k + (onTime ? 1 : 2), kRelaxed);
   const std::atomic<int>& other = slot[i ^ 1].round;
   while (other.load(kRelaxed) < 2 * k + 1 && nowNs() < at + kRoundNs / 2) {
   }
-  return onTime && other.load(kRelaxed) == 2 * k + 1;
+  const bool both = onTime && other.load(kRelaxed) == 2 * k + 1;
+  // Two on one processor never both come on time: the second sleeps a
+  // moment, and the kernel may wake it on another.
+  if (!both && i % 2 == 1 && sched_getcpu() == slot[i ^ 1].cpu.load(kRelaxed)) {
+    nap(kMoveNapNs);
+  }
+  return both;
 }
 
 // The paired pace's moment of worker i and its partner: the second of the
@@ -296,9 +307,13 @@ void meetPartner(int i) {
     return;
   }
   int k = 0;
-  while (k < kRounds - 1 && !bothOnTime(i, moment, k)) {
+  bool met = false;
+  while (k < kRounds && !(met = bothOnTime(i, moment, k))) {
     // A worker held up for several rounds joins the round of the clock.
     k = std::max(k + 1, static_cast<int>((nowNs() - moment) / kRoundNs) + 1);
+  }
+  if (met && first) {
+    countOne(pairsMet);
   }
   const std::int64_t lag = options.lagNs;
   const std::int64_t mine =
@@ -673,6 +688,7 @@ void reset(const Options& o) {
   options = o;
   released.store(false, std::memory_order_relaxed);
   unpaced.store(0, std::memory_order_relaxed);
+  pairsMet.store(0, std::memory_order_relaxed);
   callOver.store(false, std::memory_order_relaxed);
   touch();
 }
@@ -686,6 +702,7 @@ const Log& log() {
   theLog.startsBeforeFirstJoin = records.startsBeforeFirstJoin.load(kRelaxed);
   theLog.firstJoined = records.firstJoined.load(kRelaxed);
   theLog.unpaced = unpaced.load(std::memory_order_relaxed);
+  theLog.pairsMet = pairsMet.load(std::memory_order_relaxed);
   for (int k = 0; k < kMaxStarts; ++k) {
     theLog.order[k] = records.order[k].load(kRelaxed);
   }

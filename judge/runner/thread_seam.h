@@ -86,9 +86,10 @@ struct Log {
                               // while nothing has been joined
   int order[kMaxStarts];      // start index of each join, in the order in
                               // which the joins returned
-  int unpaced;  // workers let go before their join (hold), or starts that
-                // returned before their worker's end (ahead), because the
-                // routine stalled: kStallMs without a start or a join
+  int unpaced;   // workers let go before their join (hold), or starts that
+                 // returned before their worker's end (ahead), because the
+                 // routine stalled: kStallMs without a start or a join
+  int pairsMet;  // paired: pairs that went in a round both reached on time
   Start start[kMaxStarts];
 };
 
