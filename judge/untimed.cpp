@@ -381,22 +381,19 @@ std::string foldFault(Lang lang, const Case& c, const protocol::Reply& reply,
 
 // One call of c, every mask of it a solution, with its workers paced as
 // pace (lagNs apart in a pair); true when it says nothing against buscar,
-// with paced set to whether the pace kept its order and met to the pairs
-// that went at one moment. False once a fault has been filed.
+// with seen set to its reply. False once a fault has been filed.
 bool foldRight(Session& s, const Caller& caller, const Case& c,
                protocol::Pace pace, std::int32_t lagNs, Sentence why,
-               bool& paced, int& met) {
+               protocol::Reply& seen) {
   const Call call = run(s, caller, s.plain, c, -1, false, pace, false, lagNs);
   if (!settleOnCriteria(s, Criterion::kAnswers, c, call)) {
     return false;
   }
+  seen = call.reply;
   // Workers that wait for each other break the pace's order, which then
   // proves nothing.
-  paced = call.reply.unpaced == 0;
-  met = call.reply.pairsMet;
-  if (paced && call.reply.answer != 1) {
-    fail(s.report, Criterion::kAnswers,
-         foldFault(s.report.lang, c, call.reply, why));
+  if (seen.unpaced == 0 && seen.answer != 1) {
+    fail(s.report, Criterion::kAnswers, foldFault(s.report.lang, c, seen, why));
     return false;
   }
   return true;
@@ -407,22 +404,22 @@ bool foldRight(Session& s, const Caller& caller, const Case& c,
 // time from the last range to the first (a routine that keeps the first
 // answer stored), then two at a time at one moment (one whose update of a
 // shared best is not one atomic step). Routines whose workers wait for each
-// other are not paced; nor pairs, on one processor. False once a fault has
-// been filed on answers.
+// other are not paced; nor pairs on one processor, or of a routine that
+// starts other than eight workers, which the pace lets go only once it has
+// stalled. False once a fault has been filed on answers.
 bool foldsRight(Session& s, const Caller& caller) {
   if (s.unholdable) {
     return true;
   }
-  bool paced = false;
-  int met = 0;
+  protocol::Reply seen{};
   const Case reversed = contract::everyMask(
       {"the workers ending one at a time from the last range to the first",
        "los threads terminando de a uno del último rango al primero"});
   if (!foldRight(s, caller, reversed, protocol::kReversed, 0,
-                 Sentence::kFirstKept, paced, met)) {
+                 Sentence::kFirstKept, seen)) {
     return false;
   }
-  if (!paced || usableProcessors() < 2) {
+  if (seen.unpaced > 0 || seen.starts != kWorkers || usableProcessors() < 2) {
     return true;
   }
   const Case paired = contract::everyMask(
@@ -432,14 +429,14 @@ bool foldsRight(Session& s, const Caller& caller) {
   const double from = s.untimedMs;
   int metPairs = 0;
   for (int k = 0; k < kPairedTries && metPairs < kPairedCalls * kWorkers / 2 &&
-                  paced && s.untimedMs - from < kPairedBudgetMs;
+                  seen.unpaced == 0 && s.untimedMs - from < kPairedBudgetMs;
        ++k) {
     if (spent(s, Criterion::kAnswers) ||
         !foldRight(s, caller, paired, protocol::kPaired, kPairLagsNs[k % kLags],
-                   Sentence::kFoldsCollided, paced, met)) {
+                   Sentence::kFoldsCollided, seen)) {
       return false;
     }
-    metPairs += met;
+    metPairs += seen.pairsMet;
   }
   return true;
 }
