@@ -2,7 +2,8 @@
 // --wrap) that sees every thread a routine starts and joins, without knowing
 // the routine's own records: the order of starts and joins, what each worker
 // was handed, a chosen start made to fail or its body left out, and, on
-// request, every worker held back until the routine joins it. It holds under
+// request, every worker held back until the routine joins it, or let go in
+// an order of the seam's own, one or two at a time. It holds under
 // any use: the first kMaxStarts starts of a call are recorded, later ones are
 // refused with EAGAIN and only counted, and no counter can overflow; any thread
 // may start and join threads, at once with others. It puts no happens-before
