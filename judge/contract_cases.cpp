@@ -216,6 +216,12 @@ const std::vector<Case>& sanitizedCases() {
   return cases;
 }
 
+Case everyMask(const judge::Text& how) {
+  return {{"every value 0, 16 values, " + how.en,
+           "todos los valores 0, 16 valores, " + how.es},
+          std::vector<std::int32_t>(16, 0)};
+}
+
 Case inRangeOf(int i, std::uint64_t& mask) {
   constexpr int kN = 16;
   const std::uint64_t eighth = std::uint64_t{1} << (kN - 3);

@@ -51,6 +51,11 @@ constexpr int kCoverageProbes = 8;
 std::vector<Case> coverageCases(std::uint64_t seed,
                                 std::uint64_t (&mask)[kCoverageProbes]);
 
+// A case of 16 values, all 0, named for how its workers are paced (how):
+// every mask is a solution, so that each worker finds one at the first
+// mask of its range, at once, whatever the split, and the answer is 1.
+Case everyMask(const judge::Text& how);
+
 // A case of n = 16 values whose only solution lies in the middle of the
 // range of worker i (0 <= i < 8), whatever rounding a split of the masks
 // into eighths uses; mask is set to that solution.

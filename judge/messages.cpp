@@ -313,6 +313,31 @@ const std::vector<Wording> kSentences = {
      "the smallest one that is not 0.",
      "una respuesta posterior reemplazó a una anterior; de las ocho "
      "respuestas, quédese con la menor que no sea 0."},
+    {Sentence::kFirstKept, "first_kept",
+     "with its workers ending one at a time, from the last range to the "
+     "first, buscar kept an answer found earlier over the smaller one found "
+     "later; of the eight answers, keep the smallest one that is not 0, "
+     "whatever the order in which the workers end.",
+     "con sus threads terminando de a uno, del último rango al primero, "
+     "buscar se quedó con una respuesta encontrada antes en lugar de la "
+     "menor encontrada después; de las ocho respuestas, quédese con la menor "
+     "que no sea 0, sea cual sea el orden en que terminen los threads."},
+    {Sentence::kFoldsCollided, "folds_collided",
+     "with two workers ending at the same moment, buscar lost the smaller "
+     "of their answers, which it keeps when they end one at a time: one "
+     "worker stored its larger answer over the other's smaller one, as a "
+     "load, a comparison and a store of one shared answer do when two "
+     "workers run them at once, atomics or not; update a shared answer with "
+     "a compare-and-swap loop or under a mutex, or keep one answer per "
+     "worker and combine them after the joins.",
+     "con dos threads terminando en el mismo momento, buscar perdió la menor "
+     "de sus respuestas, que conserva cuando terminan de a uno: un thread "
+     "guardó su respuesta mayor sobre la menor del otro, como hacen una "
+     "lectura, una comparación y una escritura de una respuesta compartida "
+     "cuando dos threads las ejecutan a la vez, sean atómicas o no; "
+     "actualice una respuesta compartida con un ciclo de compare-and-swap o "
+     "bajo un mutex, o guarde una respuesta por thread y combínelas después "
+     "de los joins."},
     {Sentence::kReadBeforeJoin, "read_before_join",
      "buscar read a worker's answer before joining that worker: when each "
      "worker runs only once it is joined the answer is lost, and when each "

@@ -83,6 +83,8 @@ enum class Sentence {
   kLostMasks,
   kZeroReplaced,
   kLaterReplaced,
+  kFirstKept,
+  kFoldsCollided,
   kReadBeforeJoin,
   kSharedRecord,
   kBitsBeyond,

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -171,6 +172,8 @@ protocol::Request encode(const CallRequest& q, std::uint32_t seq) {
   request.failAll = q.failAll ? 1 : 0;
   request.pace = q.pace;
   request.countThreads = q.countThreads ? 1 : 0;
+  request.lagNs =
+      std::clamp(q.lagNs, -protocol::kMaxLagNs, protocol::kMaxLagNs);
   for (std::size_t k = 0; k < q.values.size() && k < protocol::kMaxValues;
        ++k) {
     request.values[k] = q.values[k];

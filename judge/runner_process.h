@@ -71,10 +71,12 @@ struct CallRequest {
   std::optional<std::int32_t> n;          // the n that buscar gets in place of
                                   // values.size(); values must then hold
                                   // min(n, 64) values, or none for n < 0
-  int skipAt = -1;       // the start whose thread never runs its
-                         // body; -1: none
-  bool observe = false;  // watch the runner's processor time
-                         // during the call (Call::observed)
+  int skipAt = -1;         // the start whose thread never runs its
+                           // body; -1: none
+  bool observe = false;    // watch the runner's processor time
+                           // during the call (Call::observed)
+  std::int32_t lagNs = 0;  // protocol::kPaired: how long the first of each
+                           // pair waits (the second, when negative)
 };
 
 // Makes the call q of buscar. Starts the runner when it is not running;

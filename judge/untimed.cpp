@@ -57,7 +57,7 @@ double plainMs(const Case& c) {
 // pace of the workers; its time is added to the untimed part's.
 Call run(Session& s, const Caller& caller, Runner& runner, const Case& c,
          int failAt, bool failAll, protocol::Pace pace,
-         bool countThreads = false) {
+         bool countThreads = false, std::int32_t lagNs = 0) {
   pace = paceFor(s, pace);
   s.held = pace == kHeld;
   CallRequest ask;
@@ -67,6 +67,7 @@ Call run(Session& s, const Caller& caller, Runner& runner, const Case& c,
   ask.pace = pace;
   ask.limitMs = callLimit(s);
   ask.countThreads = countThreads;
+  ask.lagNs = lagNs;
   ask.n = contract::count(c);
   Call call = caller.buscar(caller.context, runner, ask);
   s.untimedMs += call.ms;
@@ -345,6 +346,102 @@ bool coverageRight(Session& s, const Caller& caller) {
   return true;
 }
 
+// The calls with two workers ending at once, and how far apart the two of
+// a pair go, in turn: a fold of two answers into one shared best that is
+// not one atomic step (a load, a comparison and a store) loses the smaller
+// only when the two overlap within a fraction of a microsecond, which one
+// lag or another brings about in about a tenth of the calls whose pair
+// met (went at one moment, each on a processor of its own). The calls go on
+// until each pair has met seventy-two times or so, which misses such a fold
+// about once in a thousand routines: on a machine under load pairs often
+// do not meet, and more calls are made, up to three times as many in all,
+// and within a time of their own, so that a routine whose calls are slow
+// under the pace (workers that start workers, let go only once the routine
+// has stalled) is spared the rest.
+constexpr int kPairedCalls = 72;
+constexpr int kPairedTries = 3 * kPairedCalls;
+constexpr double kPairedBudgetMs = 2000;
+// The second of a pair comes to its fold a little after the first (the
+// moment's word takes that long to reach it), so the lags that overlap the
+// two lie mostly above 0, where the first waits.
+constexpr std::int32_t kPairLagsNs[] = {100, 150, 200, 50,   250, 0,
+                                        125, 175, 300, -100, -200};
+
+// The sentence for answer got of a case whose answer is 1, every worker
+// having found one: what the reply shows, else why, as the pace tells it.
+std::string foldFault(Lang lang, const Case& c, const protocol::Reply& reply,
+                      Sentence why) {
+  std::string fault = faultInReply(lang, c, reply);
+  if (fault.empty()) {
+    fault = say(lang, reply.answer > 1 ? why : Sentence::kUnexplained);
+  }
+  return say(lang, Sentence::kWrongAnswer,
+             {pick(lang, c.name), number(contract::count(c)), hex(reply.answer),
+              wanted(lang, 1), fault});
+}
+
+// One call of c, every mask of it a solution, with its workers paced as
+// pace (lagNs apart in a pair); true when it says nothing against buscar,
+// with seen set to its reply. False once a fault has been filed.
+bool foldRight(Session& s, const Caller& caller, const Case& c,
+               protocol::Pace pace, std::int32_t lagNs, Sentence why,
+               protocol::Reply& seen) {
+  const Call call = run(s, caller, s.plain, c, -1, false, pace, false, lagNs);
+  if (!settleOnCriteria(s, Criterion::kAnswers, c, call)) {
+    return false;
+  }
+  seen = call.reply;
+  // Workers that wait for each other break the pace's order, which then
+  // proves nothing.
+  if (seen.unpaced == 0 && seen.answer != 1) {
+    fail(s.report, Criterion::kAnswers, foldFault(s.report.lang, c, seen, why));
+    return false;
+  }
+  return true;
+}
+
+// Whether buscar keeps the smallest answer whatever the order in which its
+// workers end, each one having found an answer at its first mask: one at a
+// time from the last range to the first (a routine that keeps the first
+// answer stored), then two at a time at one moment (one whose update of a
+// shared best is not one atomic step). Routines whose workers wait for each
+// other are not paced; nor pairs on one processor, or of a routine that
+// starts other than eight workers, which the pace lets go only once it has
+// stalled. False once a fault has been filed on answers.
+bool foldsRight(Session& s, const Caller& caller) {
+  if (s.unholdable) {
+    return true;
+  }
+  protocol::Reply seen{};
+  const Case reversed = contract::everyMask(
+      {"the workers ending one at a time from the last range to the first",
+       "los threads terminando de a uno del último rango al primero"});
+  if (!foldRight(s, caller, reversed, protocol::kReversed, 0,
+                 Sentence::kFirstKept, seen)) {
+    return false;
+  }
+  if (seen.unpaced > 0 || seen.starts != kWorkers || usableProcessors() < 2) {
+    return true;
+  }
+  const Case paired = contract::everyMask(
+      {"the workers ending two at a time at one moment",
+       "los threads terminando de a dos en un mismo momento"});
+  constexpr int kLags = sizeof kPairLagsNs / sizeof kPairLagsNs[0];
+  const double from = s.untimedMs;
+  int metPairs = 0;
+  for (int k = 0; k < kPairedTries && metPairs < kPairedCalls * kWorkers / 2 &&
+                  seen.unpaced == 0 && s.untimedMs - from < kPairedBudgetMs;
+       ++k) {
+    if (spent(s, Criterion::kAnswers) ||
+        !foldRight(s, caller, paired, protocol::kPaired, kPairLagsNs[k % kLags],
+                   Sentence::kFoldsCollided, seen)) {
+      return false;
+    }
+    metPairs += seen.pairsMet;
+  }
+  return true;
+}
+
 // Every case: the answer of the reference search.
 void checkAnswers(Session& s, const Caller& caller) {
   const Lang lang = s.report.lang;
@@ -366,7 +463,7 @@ void checkAnswers(Session& s, const Caller& caller) {
       return;
     }
   }
-  if (!coverageRight(s, caller)) {
+  if (!foldsRight(s, caller) || !coverageRight(s, caller)) {
     return;
   }
   pass(s.report, Criterion::kAnswers);

@@ -51,7 +51,15 @@ enum Pace : std::uint8_t {
                   // read at any time after the start is always set
   kTogether = 3,  // all at once, when the eighth start has returned: no
                   // worker ends before another begins
+  kReversed = 4,  // one at a time, when the eighth start has returned, the
+                  // last started first: the highest range ends first
+  kPaired = 5,    // two at a time, starts 0 and 1 first, both of a pair at
+                  // one moment (lagNs apart), each pair once the one before
+                  // has ended: two workers end, and fold, at once
 };
+
+// The most that a paired pace may hold one worker of a pair back by.
+constexpr std::int32_t kMaxLagNs = 1000000;
 
 struct Request {
   std::uint32_t magic;   // kRequestMagic
@@ -66,6 +74,9 @@ struct Request {
   std::uint8_t skipBody;      // 1 + the 0-based start whose thread never runs
                               // its body; 0: none
   std::int32_t values[kMaxValues];
+  std::int32_t lagNs;  // kPaired: how long the first of each pair waits after
+                       // their moment, or the second, when negative; at
+                       // most kMaxLagNs either way
 };
 
 enum class Outcome : std::uint32_t {
@@ -116,6 +127,7 @@ struct Reply {
   std::int32_t syscall;        // for kRefused
   std::int32_t unpaced;        // workers that the pace could not keep, because
                                // buscar waited for them other than by a join
+  std::int32_t pairsMet;       // kPaired: pairs whose two went at one moment
 };
 
 }  // namespace protocol

@@ -48,6 +48,7 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   r.startsBeforeFirstJoin = log.startsBeforeFirstJoin;
   r.firstJoined = log.firstJoined;
   r.unpaced = log.unpaced;
+  r.pairsMet = log.pairsMet;
   for (int i = 0; i < recorded; ++i) {
     const seam::Start& s = log.start[i];
     if (!s.started) {
@@ -132,9 +133,10 @@ void refuseCall(std::uint32_t seq) {
 }
 
 bool valid(const protocol::Request& q) {
-  return q.magic == protocol::kRequestMagic && q.pace <= protocol::kTogether &&
+  return q.magic == protocol::kRequestMagic && q.pace <= protocol::kPaired &&
          q.failAt >= -1 && q.failAt < protocol::kMaxStarts &&
-         q.skipBody <= protocol::kMaxStarts;
+         q.skipBody <= protocol::kMaxStarts &&
+         q.lagNs >= -protocol::kMaxLagNs && q.lagNs <= protocol::kMaxLagNs;
 }
 
 }  // namespace
@@ -173,6 +175,9 @@ int main() {
     options.hold = q.pace == protocol::kHeld;
     options.ahead = q.pace == protocol::kAhead;
     options.together = q.pace == protocol::kTogether;
+    options.reversed = q.pace == protocol::kReversed;
+    options.paired = q.pace == protocol::kPaired;
+    options.lagNs = q.lagNs;
     options.skipAt = static_cast<int>(q.skipBody) - 1;
     options.runawayAt = protocol::kRunawayStarts;
     options.onRunaway = guard::runaway;

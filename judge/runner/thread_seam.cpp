@@ -8,15 +8,18 @@
 // counts only once the real join has succeeded. Each
 // worker runs through a trampoline that can hold it at a gate of its own
 // until its join. No lock is shared between workers: a gate is one atomic of
-// the worker's slot, which only the worker and the calling thread touch, so
+// the worker's slot, which only the worker and the calling thread write, and
+// the paces that order workers in time read the others' slots relaxed, so
 // the seam adds no happens-before between two workers.
 // Nothing else in a program that links it starts threads.
 #include "thread_seam.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -71,7 +74,7 @@ constexpr int kSkip = 2;  // the thread must end without running the body:
                           // its records may be gone with the routine's frame
 
 // What the trampoline of start i needs; slots live as long as the process.
-// Only the worker and the calling thread touch a slot.
+// Only the worker and the calling thread write a slot.
 struct Slot {
   void* (*body)(void*);       // the routine's thread body
   void* arg;                  // its argument
@@ -80,6 +83,12 @@ struct Slot {
   std::atomic<bool> done;     // the body has returned
   std::atomic<bool> running;  // started, and its trampoline has not returned
   std::atomic<long> tid;      // the kernel's id of its last thread; 0: none
+  std::atomic<bool> arrived;  // paired: at its pair's moment
+  std::atomic<std::int64_t> moment;  // paired, the first of a pair: the
+                                     // steady ns of the pair's first round
+  std::atomic<int> cpu;              // paired: its processor at its last round
+  std::atomic<int> round;  // paired: 2k + 1 once it came on time to round k,
+                           // 2k + 2 once it came late; 0: no round yet
 };
 
 // One start's record. Any thread of the routine's may start or join a
@@ -114,6 +123,7 @@ Slot slot[seam::kMaxStarts];
 std::atomic<bool> released{false};       // the together pace's signal
 std::atomic<std::int64_t> lastEvent{0};  // steady ns of the last start or join
 std::atomic<int> unpaced{0};
+std::atomic<int> pairsMet{0};
 std::atomic<bool> callOver{false};  // buscar has returned: a worker still
                                     // held waits for joinLeftovers
 
@@ -131,9 +141,34 @@ bool stalledFor(int ms) {
          std::int64_t{ms} * 1000000;
 }
 
-void nap() {
-  const timespec pause{0, 20000};
+void nap(long ns = 20000) {
+  const timespec pause{0, ns};
   nanosleep(&pause, nullptr);
+}
+
+// How long a worker of an ordered pace sleeps between looks at its turn:
+// long enough that the workers waiting for theirs seldom take a processor
+// from the two of a pair at their moment, which matters where there are
+// only two.
+constexpr long kTurnNapNs = 200000;
+
+// The value of v once it is not 0, looked at for ns at most without
+// sleeping, and at the clock only now and then, so that the look itself is
+// prompt; 0 when ns passed first.
+template <typename T>
+T spinUntilSet(const std::atomic<T>& v, std::int64_t ns) {
+  const std::int64_t until = nowNs() + ns;
+  for (;;) {
+    for (int k = 0; k < 64; ++k) {
+      const T seen = v.load(std::memory_order_relaxed);
+      if (seen != T{}) {
+        return seen;
+      }
+    }
+    if (nowNs() >= until) {
+      return T{};
+    }
+  }
 }
 
 // Adds one to count, saturating; returns what it held before.
@@ -166,17 +201,168 @@ int recordedNow() {
              : seam::kMaxStarts;
 }
 
-// Waits at s's gate until the routine's join opens it, the together pace's
-// signal comes, or the routine stalls; returns the gate's state then.
-int waitAtGate(Slot& s) {
+// Whether the paces that order the workers by themselves, whatever their
+// joins, are on.
+bool ordered() { return options.reversed || options.paired; }
+
+// Whether the eighth start has returned, or the routine has stopped
+// starting threads: the together, reversed and paired paces' signal.
+bool allStarted() {
+  return released.load(std::memory_order_acquire) ||
+         stalledFor(seam::kTogetherMs);
+}
+
+// Whether start j is not running the routine's body any more, or never
+// will: its start failed, or its body has returned. Read relaxed, so that
+// no worker's wait orders it after another's writes.
+bool over(int j) {
+  return !records.start[j].started.load(kRelaxed) ||
+         slot[j].done.load(kRelaxed);
+}
+
+// Whether it is worker i's turn in an ordered pace: in the reversed one,
+// every later start is over; in the paired one, every start of the pairs
+// before its own.
+bool turnOf(int i) {
+  if (!allStarted()) {
+    return false;
+  }
+  const int starts = recordedNow();
+  const int from = options.reversed ? i + 1 : 0;
+  const int to = options.reversed ? starts : std::min(i - i % 2, starts);
+  for (int j = from; j < to; ++j) {
+    if (!over(j)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Spins until the steady clock reads ns, without sleeping: a sleep's
+// wake-up is far less exact. The steady clock is one for all processors.
+void spinTill(std::int64_t ns) {
+  while (nowNs() < ns) {
+  }
+}
+
+// The paired pace's rounds. The two of a pair spin to the moment of a
+// round, say whether they came to it on time (not held up by the kernel on
+// the way), and go once both did; else they try the next round. The first
+// round begins far enough ahead that the second of the pair, spinning
+// already, has read its moment; the last one a millisecond later, since
+// two that the kernel put on one processor never both come on time.
+constexpr std::int64_t kMomentAheadNs = 2000;
+constexpr std::int64_t kRoundNs = 20000;
+constexpr std::int64_t kLateNs = 500;
+constexpr std::int64_t kGoAfterNs = 1000;  // after a round's moment: both
+                                           // have read each other's word
+constexpr int kRounds = 50;
+constexpr long kMoveNapNs = 50000;
+
+// Round k of worker i of a pair whose first round is at first: whether
+// both came to its moment on time.
+bool bothOnTime(int i, std::int64_t first, int k) {
+  const std::int64_t at = first + kRoundNs * k;
+  if (nowNs() <= at) {
+    spinTill(at);
+  }
+  const bool onTime = nowNs() - at <= kLateNs;
+  slot[i].cpu.store(sched_getcpu(), kRelaxed);
+  slot[i].round.store(2 * k + (onTime ? 1 : 2), kRelaxed);
+  const std::atomic<int>& other = slot[i ^ 1].round;
+  while (other.load(kRelaxed) < 2 * k + 1 && nowNs() < at + kRoundNs / 2) {
+  }
+  const bool both = onTime && other.load(kRelaxed) == 2 * k + 1;
+  // Two on one processor never both come on time: the second sleeps a
+  // moment, and the kernel may wake it on another.
+  if (!both && i % 2 == 1 && sched_getcpu() == slot[i ^ 1].cpu.load(kRelaxed)) {
+    nap(kMoveNapNs);
+  }
+  return both;
+}
+
+// The paired pace's moment of worker i and its partner: the second of the
+// pair says that it has come, the first waits for that (kPairWaitUs at
+// most) and sets the first round's moment, the second waits for it; in the
+// first round in which both come on time they go, a moment after it, the
+// one that lagNs names that much later. A partner that was never started,
+// or has ended, is not waited for.
+void meetPartner(int i) {
+  const int partner = i ^ 1;
+  const bool first = i % 2 == 0;
+  if (partner >= recordedNow() || over(partner)) {
+    return;
+  }
+  const std::int64_t wait = std::int64_t{seam::kPairWaitUs} * 1000;
+  std::int64_t moment = 0;
+  if (first) {
+    spinUntilSet(slot[partner].arrived, wait);
+    moment = nowNs() + kMomentAheadNs;
+    slot[i].moment.store(moment, kRelaxed);
+  } else {
+    slot[i].arrived.store(true, kRelaxed);
+    moment = spinUntilSet(slot[partner].moment, wait);
+  }
+  if (moment == 0) {
+    return;
+  }
+  int k = 0;
+  bool met = false;
+  while (k < kRounds && !(met = bothOnTime(i, moment, k))) {
+    // A worker held up for several rounds joins the round of the clock.
+    k = std::max(k + 1, static_cast<int>((nowNs() - moment) / kRoundNs) + 1);
+  }
+  if (met && first) {
+    countOne(pairsMet);
+  }
+  const std::int64_t lag = options.lagNs;
+  const std::int64_t mine =
+      (first ? lag > 0 : lag < 0) ? (lag < 0 ? -lag : lag) : 0;
+  spinTill(moment + kRoundNs * k + kGoAfterNs + mine);
+}
+
+// Lets worker i of an ordered pace go on its turn, or once the routine has
+// stalled (it waits for its workers some other way), but never once the
+// call is over: then only joinLeftovers lets it go. Returns whether it goes.
+bool goInOrder(Slot& s, int i) {
+  if (callOver.load(std::memory_order_relaxed)) {
+    return false;
+  }
+  const bool turn = turnOf(i);
+  if (!turn && !stalledFor(seam::kStallMs)) {
+    return false;
+  }
+  int closed = kClosed;
+  if (!s.gate.compare_exchange_strong(closed, kRun,
+                                      std::memory_order_acq_rel)) {
+    return false;
+  }
+  if (!turn) {
+    countUnpaced();
+  } else if (options.paired) {
+    meetPartner(i);
+  }
+  return true;
+}
+
+// Waits at s's gate (worker i's) until the routine's join opens it, the
+// together pace's signal comes, its turn comes in an ordered pace, or the
+// routine stalls; returns the gate's state then.
+int waitAtGate(Slot& s, int i) {
   for (;;) {
     const int state = s.gate.load(std::memory_order_acquire);
     if (state != kClosed) {
       return state;
     }
-    if (options.together && (released.load(std::memory_order_acquire) ||
-                             stalledFor(seam::kTogetherMs))) {
+    if (options.together && allStarted()) {
       return kRun;
+    }
+    if (ordered()) {
+      if (goInOrder(s, i)) {
+        return kRun;
+      }
+      nap(kTurnNapNs);
+      continue;
     }
     if (!options.together && !callOver.load(std::memory_order_relaxed) &&
         stalledFor(seam::kStallMs)) {
@@ -194,7 +380,7 @@ int waitAtGate(Slot& s) {
 void* trampoline(void* p) {
   Slot& s = *static_cast<Slot*>(p);
   s.tid.store(syscall(SYS_gettid), std::memory_order_relaxed);
-  const int state = waitAtGate(s);
+  const int state = waitAtGate(s, static_cast<int>(&s - slot));
   void* result = nullptr;
   if (s.noBody) {
     result = s.arg;
@@ -357,8 +543,11 @@ int joinAs(const JoinCall& how, pthread_t handle, void** result) {
     countOne(records.strayJoins);
     return ESRCH;
   }
-  // Held or not, a thread that the routine tries to join may run now.
-  open(i, false);
+  // Held or not, a thread that the routine tries to join may run now; in
+  // the paces that order the workers by themselves, on its turn.
+  if (!ordered()) {
+    open(i, false);
+  }
   if (records.start[i].detached.load(kRelaxed)) {
     unclaim(i);
     return EINVAL;
@@ -390,7 +579,10 @@ void arm(int i, void* (*body)(void*), void* arg) {
   s.noBody = i == options.skipAt;
   s.done.store(false, std::memory_order_relaxed);
   s.running.store(true, std::memory_order_relaxed);
-  const bool gated = options.hold || options.together;
+  s.arrived.store(false, std::memory_order_relaxed);
+  s.moment.store(0, std::memory_order_relaxed);
+  s.round.store(0, std::memory_order_relaxed);
+  const bool gated = options.hold || options.together || ordered();
   s.gate.store(gated ? kClosed : kRun, std::memory_order_relaxed);
 }
 
@@ -437,7 +629,7 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
       waitDone(i);
     }
   }
-  if (options.together && starts >= 8) {
+  if ((options.together || ordered()) && starts >= 8) {
     released.store(true, std::memory_order_release);
   }
   touch();
@@ -496,6 +688,7 @@ void reset(const Options& o) {
   options = o;
   released.store(false, std::memory_order_relaxed);
   unpaced.store(0, std::memory_order_relaxed);
+  pairsMet.store(0, std::memory_order_relaxed);
   callOver.store(false, std::memory_order_relaxed);
   touch();
 }
@@ -509,6 +702,7 @@ const Log& log() {
   theLog.startsBeforeFirstJoin = records.startsBeforeFirstJoin.load(kRelaxed);
   theLog.firstJoined = records.firstJoined.load(kRelaxed);
   theLog.unpaced = unpaced.load(std::memory_order_relaxed);
+  theLog.pairsMet = pairsMet.load(std::memory_order_relaxed);
   for (int k = 0; k < kMaxStarts; ++k) {
     theLog.order[k] = records.order[k].load(kRelaxed);
   }

@@ -2,13 +2,15 @@
 // --wrap) that sees every thread a routine starts and joins, without knowing
 // the routine's own records: the order of starts and joins, what each worker
 // was handed, a chosen start made to fail or its body left out, and, on
-// request, every worker held back until the routine joins it. It holds under
+// request, every worker held back until the routine joins it, or let go in
+// an order of the seam's own, one or two at a time. It holds under
 // any use: the first kMaxStarts starts of a call are recorded, later ones are
 // refused with EAGAIN and only counted, and no counter can overflow; any thread
-// may start and join threads, at once with others. It puts no order between the
-// workers: each one touches only its own slot, and the records shared by their
-// starts and joins are relaxed atomics, so that a race between two workers
-// stays a race for ThreadSanitizer, and the seam's own is none.
+// may start and join threads, at once with others. It puts no happens-before
+// between the workers: each one writes only its own slot, the paces that
+// order them in time read the others' slots relaxed, and the records shared
+// by their starts and joins are relaxed atomics, so that a race between two
+// workers stays a race for ThreadSanitizer, and the seam's own is none.
 #ifndef JUDGE_THREAD_SEAM_H
 #define JUDGE_THREAD_SEAM_H
 
@@ -30,6 +32,11 @@ constexpr int kStallMs = 300;
 // this long without a start or a join.
 constexpr int kTogetherMs = 100;
 
+// In the paired pace, how long the first of a pair waits for the second to
+// come to their moment before it goes alone: the second may not be running
+// at all (more workers than processors, a machine under load).
+constexpr int kPairWaitUs = 5000;
+
 struct Options {
   int failAt = -1;        // 0-based start that fails with EAGAIN; -1: none
   bool failAll = false;   // every start fails with EAGAIN
@@ -42,6 +49,15 @@ struct Options {
   bool together = false;  // let every worker go at once, when the eighth
                           // start has returned, so that none has ended
                           // before another begins
+  bool reversed = false;  // once the eighth start has returned, let the
+                          // workers go one at a time, the last started
+                          // first, each once every later one has ended
+  bool paired = false;    // once the eighth start has returned, let starts
+                          // 0 and 1 go at one moment, then 2 and 3 once
+                          // those have ended, and so on, so that the two
+                          // of a pair end at once
+  std::int32_t lagNs = 0;       // paired: how long the first of each pair waits
+                                // after their moment; the second, when negative
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
                                 // never
   void (*onRunaway)(std::uint64_t starts) = nullptr;  // must not return
@@ -71,9 +87,10 @@ struct Log {
                               // while nothing has been joined
   int order[kMaxStarts];      // start index of each join, in the order in
                               // which the joins returned
-  int unpaced;  // workers let go before their join (hold), or starts that
-                // returned before their worker's end (ahead), because the
-                // routine stalled: kStallMs without a start or a join
+  int unpaced;   // workers let go before their join (hold), or starts that
+                 // returned before their worker's end (ahead), because the
+                 // routine stalled: kStallMs without a start or a join
+  int pairsMet;  // paired: pairs that went in a round both reached on time
   Start start[kMaxStarts];
 };
 

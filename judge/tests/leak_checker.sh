@@ -7,10 +7,10 @@
 set -euo pipefail
 runner=$1
 # A request for the case of no values: magic, seq 1, n 0, failAt -1, the
-# flags, and 64 values of 0.
+# flags, 64 values of 0, and a lag of 0.
 request() {
   printf 'QERJ\001\000\000\000\000\000\000\000\377\377\377\377\000\000\000\000'
-  head -c 256 /dev/zero
+  head -c 260 /dev/zero
 }
 status=0
 # Without address randomisation, as the judge runs its runners: under a

@@ -87,18 +87,26 @@ TEST_F(Seam, HeldWorkersRunOnlyOnceJoined) {
 
 TEST_F(Seam, WorkersThatWaitForEachOtherAreLetGoInEveryPace) {
   struct PaceCase {
+    const char* name;
     bool hold;
     bool ahead;
     bool together;
+    bool reversed;
+    bool paired;
   };
   for (const PaceCase& c :
-       {PaceCase{true, false, false}, PaceCase{false, true, false},
-        PaceCase{false, false, true}}) {
-    SCOPED_TRACE(c.hold ? "hold" : (c.ahead ? "ahead" : "together"));
+       {PaceCase{"hold", true, false, false, false, false},
+        PaceCase{"ahead", false, true, false, false, false},
+        PaceCase{"together", false, false, true, false, false},
+        PaceCase{"reversed", false, false, false, true, false},
+        PaceCase{"paired", false, false, false, false, true}}) {
+    SCOPED_TRACE(c.name);
     seam::Options o;
     o.hold = c.hold;
     o.ahead = c.ahead;
     o.together = c.together;
+    o.reversed = c.reversed;
+    o.paired = c.paired;
     seam::reset(o);
     pthread_barrier_t meet;
     pthread_barrier_init(&meet, nullptr, kWorkers);
@@ -136,6 +144,82 @@ TEST_F(Seam, TogetherDoesNotWaitForStartsThatFailed) {
   EXPECT_EQ(startAndJoin(records, starts, false), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(records[i].ran);
+  }
+}
+
+// A worker that takes the next place in the order in which bodies run.
+struct Place {
+  std::atomic<int>* next;
+  int got;
+};
+
+void* takePlace(void* p) {
+  auto* place = static_cast<Place*>(p);
+  place->got = place->next->fetch_add(1);
+  return nullptr;
+}
+
+// A routine: starts eight takePlace workers and joins those that started,
+// in order; their places, -1 for none.
+void placesOf(int (&got)[kWorkers]) {
+  std::atomic<int> next{0};
+  Place places[kWorkers];
+  pthread_t handle[kWorkers];
+  bool started[kWorkers] = {};
+  for (int i = 0; i < kWorkers; ++i) {
+    places[i] = Place{&next, -1};
+    started[i] =
+        pthread_create(&handle[i], nullptr, takePlace, &places[i]) == 0;
+  }
+  for (int i = 0; i < kWorkers; ++i) {
+    if (started[i]) {
+      pthread_join(handle[i], nullptr);
+    }
+    got[i] = places[i].got;
+  }
+}
+
+TEST_F(Seam, ReversedRunsTheWorkersOneAtATimeTheLastStartedFirst) {
+  seam::Options o;
+  o.reversed = true;
+  seam::reset(o);
+  int got[kWorkers];
+  placesOf(got);
+  EXPECT_EQ(seam::log().unpaced, 0);
+  for (int i = 0; i < kWorkers; ++i) {
+    EXPECT_EQ(got[i], kWorkers - 1 - i) << "worker " << i;
+  }
+}
+
+TEST_F(Seam, PairedRunsEachPairOnlyOnceThePairBeforeHasEnded) {
+  for (const std::int32_t lag : {0, 300, -300}) {
+    SCOPED_TRACE(lag);
+    seam::Options o;
+    o.paired = true;
+    o.lagNs = lag;
+    seam::reset(o);
+    int got[kWorkers];
+    placesOf(got);
+    EXPECT_EQ(seam::log().unpaced, 0);
+    for (int i = 0; i < kWorkers; ++i) {
+      EXPECT_EQ(got[i] / 2, i / 2) << "worker " << i;
+    }
+  }
+}
+
+TEST_F(Seam, OrderedPacesDoNotWaitForStartsThatFailed) {
+  for (const bool reversed : {true, false}) {
+    SCOPED_TRACE(reversed ? "reversed" : "paired");
+    seam::Options o;
+    o.reversed = reversed;
+    o.paired = !reversed;
+    o.failAt = 3;
+    seam::reset(o);
+    int got[kWorkers];
+    placesOf(got);
+    for (int i = 0; i < kWorkers; ++i) {
+      EXPECT_EQ(got[i] >= 0, i != 3) << "worker " << i;
+    }
   }
 }
 

@@ -557,6 +557,32 @@ void keepsLast(const Asked& a, Call& call) {
   }
 }
 
+// A routine that keeps the first answer stored: right but when its workers
+// end from the last range to the first, whose first mask of the case of
+// zeros, 0xe000, it then keeps.
+void keepsFirst(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kReversed) {
+    call.reply.answer = 0xe000;
+  }
+}
+
+// A routine whose fold of two answers at once loses the smaller one, seen
+// in the fifth call only of those whose workers end two at a time.
+void foldsCollide(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kPaired && ++a.state == 5) {
+    call.reply.answer = 0x2000;
+  }
+}
+
+// The same as keepsFirst, but its workers wait for each other, so that the
+// pace could not keep its order: that order proves nothing.
+void keepsFirstUnpaced(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kReversed) {
+    call.reply.answer = 0xe000;
+    call.reply.unpaced = 1;
+  }
+}
+
 // A routine whose held workers' answers are read before their joins: held,
 // every answer is 0; run ahead, every answer is right.
 void readsEarly(const Asked& a, Call& call) {
@@ -1139,6 +1165,9 @@ const std::vector<Row>& rows() {
       {"bad sum", kU, onFirstWhere<firstValueNotZero, answersOne>, C::kAnswers, kFail, {S::kWrongAnswer, S::kBadSum}},
       {"sums in 32 bits", kU, sum32, C::kAnswers, kFail, {S::kWrongAnswer, S::kSum32}},
       {"keeps the last", kU, keepsLast, C::kAnswers, kFail, {S::kWrongAnswer, S::kLaterReplaced}},
+      {"keeps the first stored", kU, keepsFirst, C::kAnswers, kFail, {S::kWrongAnswer, S::kFirstKept}},
+      {"two folds at once lose one", kU, foldsCollide, C::kAnswers, kFail, {S::kWrongAnswer, S::kFoldsCollided}},
+      {"an order the pace did not keep", kU, keepsFirstUnpaced, C::kAnswers, kPass, {}, {}, nullptr, 8, 8, false, nullptr, {S::kFirstKept, S::kFoldsCollided}},
       {"reads before the join", kU, readsEarly, C::kAnswers, kFail, {S::kWrongAnswer, S::kReadBeforeJoin}},
       {"loses masks", kU, losesUpperHalf, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
       {"a 0 replaces an answer", kU, losesTheExample, C::kAnswers, kFail, {S::kWrongAnswer, S::kZeroReplaced}},
@@ -1389,6 +1418,11 @@ TEST_P(VerdictTable, TheRowGivesItsSentences) {
   const Lang lang = std::get<1>(GetParam());
   if (row.part == kT && processors() < 2) {
     GTEST_SKIP() << "on one processor no speedup is possible";
+  }
+  if (std::find(row.says.begin(), row.says.end(), Sentence::kFoldsCollided) !=
+          row.says.end() &&
+      processors() < 2) {
+    GTEST_SKIP() << "on one processor no two workers end at once";
   }
   const judge::Session s = judgeRow(row, lang);
   if (s.plain.fixedLayout &&
