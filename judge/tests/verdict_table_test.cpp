@@ -2104,4 +2104,35 @@ TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
   EXPECT_EQ(doing, "");
 }
 
+// A routine whose own scan is far faster than its workers is judged by the
+// speedup against the reference search alone: it passes when that reaches
+// the bar, and a miss names that speedup, never the own scan's.
+TEST(VerdictTableSpeed, AFastOwnScanIsNoYardstick) {
+  struct Case {
+    const char* name;
+    Twist twist;
+    Status status;
+    const char* said;  // in the sentence; nullptr: none
+  };
+  const Case cases[] = {
+      {"plain workers", fastFallback<2>, kPass, nullptr},
+      {"workers that take turns", fastFallbackTurns, kFail,
+       "against 1000 ms for the reference search (speedup 1.00, "},
+      {"slow workers", fastFallbackSlowWorkers, kFail,
+       "so its speedup against the reference is only 1.00 where 1.5"},
+  };
+  for (const Case& c : cases) {
+    const Row row{c.name, kT, c.twist, Criterion::kParallelism, c.status};
+    const judge::Session s = judgeRow(row, Lang::kEnglish);
+    const judge::Finding& f = at(s, Criterion::kParallelism);
+    EXPECT_EQ(f.status, c.status) << c.name << ": " << f.sentence;
+    if (c.said != nullptr) {
+      EXPECT_NE(f.sentence.find(c.said), std::string::npos)
+          << c.name << ": " << f.sentence;
+    }
+    EXPECT_EQ(f.sentence.find("own scan"), std::string::npos)
+        << c.name << ": " << f.sentence;
+  }
+}
+
 }  // namespace
