@@ -221,7 +221,6 @@ const std::vector<CriterionRow> kTable = {
       S::kTooLittleWork,
       S::kOneThreadWorked,
       S::kSerialWorked,
-      S::kImpossibleSpeedup,
       S::kOtherProcesses,
       S::kOneProcessor,
       S::kOneProcessorOnly,

@@ -597,32 +597,32 @@ const std::vector<Wording> kSentences = {
      "debe dar la respuesta correcta sean cuales sean los valores."},
     {Sentence::kParallelismSlow, "parallelism_slow",
      "with its threads buscar took {0} ms on {1} values drawn at random "
-     "(seed {2}), against {3} ms for its own scan with every start failing "
-     "(speedup {4}) and {5} ms for the reference search (speedup {6}); both "
-     "must reach {7}, so its workers did not run at the same time: look for "
-     "a join inside the start loop, a lock held while scanning, or one "
-     "range that holds most of the work.",
+     "(seed {2}) and used {3} ms of processor time in them, against {4} ms "
+     "for the reference search (speedup {5}, where at least {6} is needed "
+     "of workers that run at the same time): its workers did not run at the "
+     "same time; look for a join inside the start loop, a lock held while "
+     "scanning, or one range that holds most of the work.",
      "con sus threads buscar demoró {0} ms con {1} valores sorteados "
-     "(semilla {2}), contra {3} ms de su propio recorrido con todas las "
-     "creaciones fallidas (speedup {4}) y {5} ms de la búsqueda de "
-     "referencia (speedup {6}); ambos deben llegar a {7}, así que sus "
-     "threads no corrieron a la vez: busque un join dentro del ciclo de "
-     "creación, un lock tomado durante el recorrido, o un rango con casi "
-     "todo el trabajo."},
+     "(semilla {2}) y usó {3} ms de procesador en ellos, contra {4} ms de la "
+     "búsqueda de referencia (speedup {5}, donde se necesita al menos {6} "
+     "de threads que corran a la vez): sus threads no corrieron a la vez; "
+     "busque un join dentro del ciclo de creación, un lock tomado durante el "
+     "recorrido, o un rango con casi todo el trabajo."},
     {Sentence::kParallelismSlowScan, "parallelism_slow_scan",
      "with its threads buscar took {0} ms on {1} values drawn at random "
-     "(seed {2}); its workers did run at the same time ({3} times as fast as "
-     "its own scan), but its scan takes {4} ns per mask where the reference "
-     "search takes {5} ns, more than a third slower, so its speedup against "
-     "the reference is only {6} where {7} is needed: look at the work that "
-     "the loop does for each mask (how the sum of a mask is taken, how a bit "
-     "is tested, what is written at every step).",
+     "(seed {2}); its workers did run at the same time ({3} ms of processor "
+     "time in those {0} ms), but their scan takes {4} ns of processor time "
+     "per mask where the reference search takes {5} ns, more than a third "
+     "slower, so its speedup against the reference is only {6} where {7} is "
+     "needed: look at the work that the loop does for each mask (how the sum "
+     "of a mask is taken, how a bit is tested, what is written at every "
+     "step).",
      "con sus threads buscar demoró {0} ms con {1} valores sorteados "
-     "(semilla {2}); sus threads sí corrieron a la vez ({3} veces más rápido "
-     "que su propio recorrido), pero su recorrido toma {4} ns por máscara "
-     "donde la búsqueda de referencia toma {5} ns, más de un tercio más "
-     "lento, así que su speedup contra la referencia es solo {6} donde se "
-     "necesita {7}: revise el trabajo que hace el ciclo por cada máscara "
+     "(semilla {2}); sus threads sí corrieron a la vez ({3} ms de procesador "
+     "en esos {0} ms), pero su recorrido toma {4} ns de procesador por "
+     "máscara donde la búsqueda de referencia toma {5} ns, más de un tercio "
+     "más lento, así que su speedup contra la referencia es solo {6} donde "
+     "se necesita {7}: revise el trabajo que hace el ciclo por cada máscara "
      "(cómo se toma la suma de una máscara, cómo se prueba un bit, qué se "
      "escribe en cada paso)."},
     {Sentence::kOwnScanNoWork, "own_scan_no_work",
@@ -674,18 +674,19 @@ const std::vector<Wording> kSentences = {
      "recorrido no es el del ejercicio; cada thread debe probar cada "
      "máscara de su rango."},
     {Sentence::kTooLittleWork, "too_little_work",
-     "with its threads buscar used only {0} ms of processor time on {1} "
-     "values drawn at random (seed {2}), where its own scan, with every "
-     "thread start failing, uses {3} ms on as many: the threads did not "
-     "test the masks that its own scan tests, and a speedup that skips the "
+     "with its threads buscar used only {0} ms of processor time in a call "
+     "on {1} values drawn at random (seed {2}) whose first solution lies in "
+     "the upper half of the masks, where it uses {3} ms on as many without "
+     "one: it did not scan for that solution, and a speedup that skips the "
      "scan is not the exercise's; each worker must test every mask of its "
-     "range.",
-     "con sus threads buscar usó solo {0} ms de procesador con {1} valores "
-     "sorteados (semilla {2}), donde su propio recorrido, con todas las "
-     "creaciones de threads fallidas, usa {3} ms con otros tantos: los "
-     "threads no probaron las máscaras que prueba su propio recorrido, y un "
+     "range, up to the first solution in it.",
+     "con sus threads buscar usó solo {0} ms de procesador en una llamada "
+     "con {1} valores sorteados (semilla {2}) cuya primera solución está en "
+     "la mitad superior de las máscaras, donde usa {3} ms con otros tantos "
+     "sin solución: no recorrió las máscaras hasta esa solución, y un "
      "speedup que se salta el recorrido no es el del ejercicio; cada thread "
-     "debe probar cada máscara de su rango."},
+     "debe probar cada máscara de su rango, hasta la primera solución en "
+     "él."},
     {Sentence::kOneThreadWorked, "one_thread_worked",
      "in a call with its threads, one thread did {0}% of the work of "
      "buscar's process, as the processor times show: the workers did not "
@@ -705,16 +706,6 @@ const std::vector<Wording> kSentences = {
      "llama hizo el trabajo del proceso de buscar, según los tiempos de "
      "procesador, así que no puede ser más rápida que su propio recorrido; "
      "cree ocho threads con pthread_create, cada uno con un rango propio."},
-    {Sentence::kImpossibleSpeedup, "impossible_speedup",
-     "with its threads buscar was {0} times as fast as its own scan, where "
-     "eight workers on {1} reach at most {2}: the two did not do "
-     "the same work; the threaded call and the scan in the calling thread "
-     "must test the same masks in the same way.",
-     "con sus threads buscar fue {0} veces más rápido que su propio "
-     "recorrido, donde ocho threads en {1} llegan a lo más a "
-     "{2}: los dos no hicieron el mismo trabajo; la llamada con threads y el "
-     "recorrido en el thread que llama deben probar las mismas máscaras de "
-     "la misma forma."},
     {Sentence::kOtherProcesses, "other_processes",
      "during a timed call on {1} values (seed {2}), {0} ms of processor "
      "time went to processes other than buscar's own: the work must be done "
@@ -735,17 +726,11 @@ const std::vector<Wording> kSentences = {
      "en {6} ms de tiempo real en su propio recorrido, en {7}."},
     {Sentence::kParallelismGrowth, "parallelism_growth",
      "from {0} values to {1}, the processor time grew {2} times for its own "
-     "scan and {3} times with its threads, where a scan of every mask grows "
-     "{4} times.",
+     "scan; from {3} values to {4}, {5} times with its threads; a scan of "
+     "every mask grows {6} times.",
      "de {0} valores a {1}, el tiempo de procesador creció {2} veces en su "
-     "propio recorrido y {3} veces con sus threads, donde un recorrido de "
-     "todas las máscaras crece {4} veces."},
-    {Sentence::kFasterScan, "faster_scan",
-     "its own scan takes {0} ns per mask where the plain one (the reference "
-     "search) takes {1} ns; its speedups are measured against its own scan.",
-     "su propio recorrido toma {0} ns por máscara donde el simple (la "
-     "búsqueda de referencia) toma {1} ns; sus speedups se miden contra su "
-     "propio recorrido."},
+     "propio recorrido; de {3} valores a {4}, {5} veces con sus threads; un "
+     "recorrido de todas las máscaras crece {6} veces."},
     {Sentence::kOneProcessor, "one_processor", "one processor",
      "un procesador"},
     {Sentence::kOneProcessorOnly, "one_processor_only",
@@ -816,13 +801,15 @@ const std::vector<Wording> kSentences = {
      "máscaras que le dio el test."},
     {Sentence::kProgramImpossibleOwn, "program_impossible_own",
      "the program's test 2 printed a speedup of {0} against the reference "
-     "search, where eight workers on {1} reach at most {2} against buscar's "
-     "own scan, which takes {3} ns per mask where the reference takes {4}: "
-     "at most {5} against the reference; buscar did not scan the masks that "
-     "the test gave it.",
+     "search, where eight workers on {1} reach at most {2} against a scan as "
+     "costly per mask as buscar's workers, which used at least {3} ns of "
+     "processor time per mask where the reference takes {4}: at most {5} "
+     "against the reference; buscar did not scan the masks that the test "
+     "gave it.",
      "el test 2 del programa mostró un speedup de {0} contra la búsqueda de "
-     "referencia, donde ocho threads en {1} llegan a lo más a {2} contra el "
-     "propio recorrido de buscar, que toma {3} ns por máscara donde la "
+     "referencia, donde ocho threads en {1} llegan a lo más a {2} contra un "
+     "recorrido tan costoso por máscara como el de los threads de buscar, "
+     "que usaron al menos {3} ns de procesador por máscara donde la "
      "referencia toma {4}: a lo más {5} contra la referencia; buscar no "
      "recorrió las máscaras que le dio el test."},
     {Sentence::kRetry, "retry",

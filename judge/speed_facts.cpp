@@ -22,10 +22,11 @@ constexpr double kLeastGrowth = 2.5;
 // scan of 2^26 takes more than a millisecond.
 constexpr double kMostMasksPerNs = 50;
 
-// A threaded call does the same work as the own scan, split eight ways:
-// contention makes it more, and a routine that stops its later workers
-// once an earlier one has found a solution still scans half of the masks.
-constexpr double kLeastWorkOfOwn = 0.35;
+// A threaded call with a solution in the upper half of the masks does at
+// least half the work of one without: a routine that stops its later
+// workers once an earlier one has found a solution still scans the lower
+// half. Contention and a busy moment leave room below that.
+constexpr double kLeastWorkWithSolution = 0.35;
 
 // Processor time over wall time above which several threads ran at once.
 constexpr double kOverlap = 1.3;
@@ -33,8 +34,15 @@ constexpr double kOverlap = 1.3;
 // One thread's share of a call above which the workers did not share it.
 constexpr double kMostOfOneThread = 0.6;
 
-// The routine's scan slower than the reference's by more than a third.
+// The workers' scan slower than the reference's by more than a third.
 constexpr double kSlowScan = 4.0 / 3.0;
+
+// A miss is measured again only from this speedup against the reference.
+constexpr double kRetryFloor = 1.2;
+
+// A threaded call whose processor time is this many times the kernel's
+// slack shows how its work grows.
+constexpr double kSlacksToGrow = 10;
 
 // Processes other than the runner may use this much (a sandbox's own
 // bookkeeping) before it counts as work.
@@ -75,16 +83,28 @@ bool ownParallel(const SpeedFacts& f) {
 // The threaded calls' work did not grow as a scan's: seen by the kernel,
 // since wall time alone tells nothing of the work of several threads.
 bool noGrowth(const SpeedFacts& f) {
-  return f.best.seen.seen && f.small.seen.seen &&
-         (threadedHigh(f.best) < leastScanMs(f.masks) ||
-          mostGrowth(threadedHigh(f.best), threadedLow(f.small)) <
+  return f.grown.seen.seen && f.grownSmall.seen.seen &&
+         (threadedHigh(f.grown) < leastScanMs(f.grownMasks) ||
+          mostGrowth(threadedHigh(f.grown), threadedLow(f.grownSmall)) <
               kLeastGrowth);
 }
 
-// The threaded calls and the own scan did not do the same work.
+// A threaded call with a solution did far less work than one without, by
+// the kernel's count: it was not scanned for.
 bool unlikeWork(const SpeedFacts& f) {
-  return f.best.seen.seen && f.own.seen.seen &&
-         f.leastHighMs < kLeastWorkOfOwn * lowOf(f.own);
+  return f.best.seen.seen &&
+         f.leastHighMs < kLeastWorkWithSolution * threadedLow(f.best);
+}
+
+// The workers ran at the same time: the kernel showed more processor time
+// than wall time in the best threaded call, by as much as its ticks allow;
+// where it showed nothing, the threaded call was faster than the own scan,
+// which does the same work on one thread.
+bool overlapped(const SpeedFacts& f) {
+  if (!f.best.seen.seen) {
+    return speedupOwn(f) >= kMinSpeedup;
+  }
+  return threadedHigh(f.best) > kOverlap * f.best.ms;
 }
 
 }  // namespace
@@ -101,8 +121,19 @@ double speedupCeiling(int processors) {
   return std::min(8, std::max(1, processors)) * kSpeedupSlack;
 }
 
-double programCeiling(const SpeedFacts& f, bool ownScans) {
-  const double gain = ownScans && f.own.ms > 0 ? f.refMs / f.own.ms : 1;
+double leastWorkMs(const SpeedFacts& f) {
+  return f.best.seen.seen ? std::max(threadedLow(f.best), leastScanMs(f.masks))
+                          : 0;
+}
+
+double programCeiling(const SpeedFacts& f, bool scanned) {
+  if (!scanned) {
+    return speedupCeiling(f.processors);
+  }
+  if (!f.best.seen.seen) {
+    return programCeilingUnknown(f);
+  }
+  const double gain = f.refMs / leastWorkMs(f);
   return speedupCeiling(f.processors) * std::max(1.0, gain);
 }
 
@@ -115,6 +146,14 @@ double scanGrowth(const SpeedFacts& f) {
   return f.smallMasks > 0 ? f.masks / f.smallMasks : 0;
 }
 
+bool tooShortToGrow(const CallFacts& c) {
+  return c.seen.seen && threadedLow(c) < kSlacksToGrow * c.seen.slackMs;
+}
+
+double workMs(const SpeedFacts& f) {
+  return f.best.seen.seen ? f.best.seen.cpuMs : f.own.ms;
+}
+
 double ownMs(const CallFacts& c) {
   return c.seen.seen ? (c.seen.lowMs + c.seen.highMs) / 2 : c.ms;
 }
@@ -125,14 +164,12 @@ double ownGrowth(const SpeedFacts& f) {
 }
 
 double threadedGrowth(const SpeedFacts& f) {
-  return f.small.seen.cpuMs > 0 ? f.best.seen.cpuMs / f.small.seen.cpuMs : 0;
+  return f.grownSmall.seen.cpuMs > 0
+             ? f.grown.seen.cpuMs / f.grownSmall.seen.cpuMs
+             : 0;
 }
 
 double leastScanMs(double masks) { return masks / kMostMasksPerNs / 1e6; }
-
-bool fasterScan(const SpeedFacts& f) {
-  return f.own.ms > 0 && kSlowScan * f.own.ms < f.refMs;
-}
 
 double nsPerMask(const SpeedFacts& f, double ms) {
   return f.masks > 0 ? ms * 1e6 / f.masks : 0;
@@ -160,14 +197,14 @@ SpeedFault speedFault(const SpeedFacts& f) {
   if (f.best.seen.seen && f.worstShare > kMostOfOneThread) {
     return SpeedFault::kOneThread;
   }
-  const double own = speedupOwn(f);
-  if (own > speedupCeiling(f.processors)) {
-    return SpeedFault::kImpossible;
-  }
-  if (own >= kMinSpeedup && speedupRef(f) >= kMinSpeedup) {
+  // The speedup against the reference decides, whatever the own scan
+  // costs; where the kernel showed the threads, they must have overlapped
+  // too, however fast their scan.
+  const bool together = overlapped(f);
+  if (speedupRef(f) >= kMinSpeedup && (together || !f.best.seen.seen)) {
     return SpeedFault::kNone;
   }
-  if (own >= kMinSpeedup && f.own.ms > kSlowScan * f.refMs) {
+  if (together && workMs(f) > kSlowScan * f.refMs) {
     return SpeedFault::kSlowScan;
   }
   return SpeedFault::kNoOverlap;
@@ -176,5 +213,7 @@ SpeedFault speedFault(const SpeedFacts& f) {
 bool speedOnly(SpeedFault fault) {
   return fault == SpeedFault::kSlowScan || fault == SpeedFault::kNoOverlap;
 }
+
+bool nearMiss(const SpeedFacts& f) { return speedupRef(f) >= kRetryFloor; }
 
 }  // namespace judge

@@ -2,6 +2,11 @@
 // rule that turns them into a fault. The times are the judge's own clock;
 // the processor times are what the kernel showed of the runner from outside
 // (observe.h). Nothing here comes from the routine's word.
+//
+// The contract sets the speed of neither the workers nor the calling
+// thread's own scan: the speedup that counts is against the reference
+// search, as the exercise's, and the work is judged by how it grows with
+// the masks, never by what the own scan costs per mask.
 #ifndef JUDGE_SPEED_FACTS_H
 #define JUDGE_SPEED_FACTS_H
 
@@ -9,7 +14,7 @@
 
 namespace judge {
 
-// The speedup that the exercise demands, against both yardsticks.
+// The speedup that the exercise demands, against the reference search.
 constexpr double kMinSpeedup = 1.5;
 
 // What an honest routine can reach beyond the processors it has: a little,
@@ -23,16 +28,23 @@ struct CallFacts {
 };
 
 struct SpeedFacts {
-  int processors = 1;      // that the runner may use
-  double masks = 0;        // candidates of one call: 2^n - 1
-  double smallMasks = 0;   // ... of a call on two values fewer
-  double refMs = 0;        // the reference search, in the judge's process
-  CallFacts own{};         // buscar with every thread start failing
-  CallFacts ownSmall{};    // ... on two values fewer
-  CallFacts best{};        // the fastest threaded call on values without a
-                           // solution: the one that the speedups use
-  CallFacts small{};       // a threaded call on two values fewer, without a
-                           // solution
+  int processors = 1;     // that the runner may use
+  double masks = 0;       // candidates of one call: 2^n - 1
+  double smallMasks = 0;  // ... of a call on two values fewer
+  double refMs = 0;       // the reference search, in the judge's process
+  CallFacts own{};        // buscar with every thread start failing
+  CallFacts ownSmall{};   // ... on two values fewer
+  CallFacts best{};       // the fastest threaded call on values without a
+                          // solution: the one that the speedups use
+  CallFacts small{};      // a threaded call on two values fewer, without a
+                          // solution
+  // The threaded calls that the growth is judged on, without a solution:
+  // best and small, or, where best is too short for the kernel's ticks to
+  // show how its work grows, calls on more values, two apart.
+  CallFacts grown{};
+  CallFacts grownSmall{};
+  int grownValues = 0;     // grown's values; grownSmall's are two fewer
+  double grownMasks = 0;   // grown's candidates
   double leastCpuMs = 0;   // the least processor time of any threaded call
   double leastHighMs = 0;  // the most that it can have been: the slack more
   double worstShare = 0;   // the largest share of a threaded call's
@@ -52,12 +64,12 @@ enum class SpeedFault {
   kOtherThreads,    // more threads worked than eight workers and the
                     // caller: threads started behind pthread_create's back
   kNoGrowth,        // the threaded calls' work did not grow as a scan's
-  kTooLittleWork,   // a threaded call used far less processor time than
-                    // the own scan of as many masks
+  kTooLittleWork,   // a threaded call with a solution used far less
+                    // processor time than one without: it was not scanned
   kOneThread,       // one thread did most of a threaded call's work
-  kImpossible,      // faster than eight workers on these processors can be
-  kSlowScan,        // the workers overlapped, but the routine's scan is
-                    // much slower than the reference's
+  kSlowScan,        // the workers overlapped, but their scan is much slower
+                    // per mask than the reference's, and the speedup
+                    // against it is short
   kNoOverlap,       // the workers did not run at the same time
 };
 
@@ -70,19 +82,22 @@ double ownMs(const CallFacts& c);
 double scanGrowth(const SpeedFacts& f);
 
 // How much the own scan's processor time grew from ownSmall to own, and the
-// threaded calls' from small to best: the call that the speedups credit
-// must have scanned.
+// threaded calls' from grownSmall to grown.
 double ownGrowth(const SpeedFacts& f);
 double threadedGrowth(const SpeedFacts& f);
+
+// Whether a threaded call is too short for the kernel's ticks to show how
+// its work grows: then the growth is judged on calls with more values.
+bool tooShortToGrow(const CallFacts& c);
+
+// The processor time of the work of facts' best threaded call: what the
+// kernel showed, or, where it showed nothing, the own scan's time, the
+// same work on one thread.
+double workMs(const SpeedFacts& f);
 
 // The least processor time that a scan of masks takes on one thread: more
 // masks per nanosecond than any processor tests.
 double leastScanMs(double masks);
-
-// Whether the own scan tests masks plainly faster than the reference
-// search: its speedups are then measured against a faster scan than the
-// plain one.
-bool fasterScan(const SpeedFacts& f);
 
 // The speedups of facts' best threaded call.
 double speedupOwn(const SpeedFacts& f);
@@ -91,16 +106,23 @@ double speedupRef(const SpeedFacts& f);
 // The most that eight workers on processors reach against a scan alone.
 double speedupCeiling(int processors);
 
-// The most that the course program's speedup, against the reference
-// search, can be: the ceiling against buscar's own scan, times what that
-// scan gains on the reference's per mask when it is the faster. ownScans:
-// whether the facts show the own scan to scan every mask; when they do not,
-// the reference is the only scan known.
-double programCeiling(const SpeedFacts& f, bool ownScans);
+// The least processor time that the workers' scan of f.masks can have
+// taken, as the kernel showed it, and never less than any scan takes; 0
+// where the kernel showed nothing.
+double leastWorkMs(const SpeedFacts& f);
 
-// The course program's bound where nothing is known of buscar's own scan
-// (no call of the parallelism check came back right): the ceiling, times
-// what a scan as fast as any thread can test masks gains on the reference.
+// The most that the course program's speedup, against the reference
+// search, can be: the ceiling, times what the workers' scan gains on the
+// reference's per mask, by the processor time that the kernel showed of
+// them, when it is the faster. scanned: whether the facts show the threaded
+// calls to scan every mask; when they do not, the reference is the only
+// scan known. Where the kernel showed nothing, as programCeilingUnknown.
+double programCeiling(const SpeedFacts& f, bool scanned);
+
+// The course program's bound where nothing is known of buscar's work (no
+// call of the parallelism check came back right, or the kernel showed
+// nothing): the ceiling, times what a scan as fast as any thread can test
+// masks gains on the reference.
 double programCeilingUnknown(const SpeedFacts& f);
 
 // Nanoseconds per mask of a call of ms milliseconds over f.masks masks.
@@ -114,6 +136,10 @@ SpeedFault speedFault(const SpeedFacts& f);
 // Whether a fault is a matter of speed alone, which a busy moment can cause
 // and a new measure can mend, rather than a fact about the work.
 bool speedOnly(SpeedFault fault);
+
+// Whether a miss of speed alone is near enough to be a busy moment's doing
+// to be measured again: workers that never run together stay far below.
+bool nearMiss(const SpeedFacts& f);
 
 }  // namespace judge
 

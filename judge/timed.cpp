@@ -30,6 +30,12 @@ constexpr int kN = 26;
 // the work grows add little to the check's time.
 constexpr int kSmallN = kN - 2;
 
+// The most values of a threaded call made to show how the work grows, where
+// the calls on kN values are too short to: 64 times their masks, where a
+// meet-in-the-middle does 8 times its work, and a scan fast enough to need
+// them takes a second.
+constexpr int kMostGrowN = kN + 6;
+
 // Values are drawn from -kSpan .. kSpan: wide enough that a draw rarely has
 // a zero-sum subset, narrow enough that every sum fits in 32 bits' reach of
 // the decoy's construction.
@@ -48,10 +54,6 @@ constexpr int kAttempts = 3;
 // than the least speedup has the reference timed again: a busy moment
 // during its one timing could otherwise carry a routine over the line.
 constexpr double kReferenceMargin = 1.25;
-
-// A miss is tried again only when it is near enough to be a busy moment's
-// doing: workers that never run together stay far below.
-constexpr double kRetryFloor = 1.2;
 
 int processors() { return usableProcessors(); }
 
@@ -245,6 +247,30 @@ void keepLeast(CallFacts& kept, const CallFacts& other) {
   }
 }
 
+// The threaded calls that the growth of the work is judged on, into f:
+// best and small, or, while the larger of the two is too short for the
+// kernel's ticks to show its work, a call on two values more each time, up
+// to kMostGrowN. false when a call went wrong.
+bool growthCalls(Session& s, const Caller& caller, std::mt19937_64& random,
+                 double limit, SpeedFacts& f) {
+  f.grown = f.best;
+  f.grownSmall = f.small;
+  f.grownValues = kN;
+  while (tooShortToGrow(f.grown) && f.grownValues < kMostGrowN) {
+    CallFacts more{};
+    if (!timedCall(s, caller, timedCase(random, false, f.grownValues + 2),
+                   false, limit, "", more)) {
+      return false;
+    }
+    f.grownSmall = f.grown;
+    f.grown = more;
+    f.grownValues += 2;
+    f.othersMs = std::max(f.othersMs, more.seen.othersMs);
+  }
+  f.grownMasks = std::ldexp(1.0, f.grownValues) - 1;
+  return true;
+}
+
 // The timed calls of one attempt: the own scan on n and on n - 2 values,
 // then the threaded calls on n, one of which, drawn, holds a solution, and
 // one on n - 2; their facts replace the last attempt's in f, whose
@@ -302,6 +328,9 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
     return false;
   }
   f.othersMs = std::max(f.othersMs, f.small.seen.othersMs);
+  if (!growthCalls(s, caller, random, limit, f)) {
+    return false;
+  }
   // A miss of speed alone gets more threaded calls, the fastest kept, as
   // the course program's own second test does.
   for (int i = 0; i < kMoreThreaded && speedOnly(speedFault(f)); ++i) {
@@ -315,31 +344,17 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
   return true;
 }
 
-// Whether the facts that found fault show the own scan to scan every mask
-// in the calling thread.
-bool ownScans(SpeedFault fault) {
-  return fault != SpeedFault::kOtherProcesses &&
-         fault != SpeedFault::kOwnNoWork && fault != SpeedFault::kOwnParallel;
-}
-
 // Whether the facts that found fault show every call to scan the masks,
 // with threads and without: the threaded call may then be as fast against
-// the reference as the own scan's gain on it allows.
+// the reference as the workers' gain on it allows.
 bool workScanned(SpeedFault fault) {
   return fault == SpeedFault::kNone || fault == SpeedFault::kOneThread ||
          fault == SpeedFault::kSlowScan || fault == SpeedFault::kNoOverlap;
 }
 
-// The per-mask speeds, the growth and the processor times behind a verdict
-// of fault, for the log; and when the own scan is the faster, that its
-// speedups count against it.
-std::string speeds(Lang lang, const SpeedFacts& f, SpeedFault fault) {
-  const std::string faster =
-      fasterScan(f) && ownScans(fault)
-          ? '\n' + say(lang, Sentence::kFasterScan,
-                       {figure(nsPerMask(f, f.own.ms), "%.1f"),
-                        figure(nsPerMask(f, f.refMs), "%.1f")})
-          : "";
+// The per-mask speeds, the growth and the processor times behind a
+// verdict, for the log.
+std::string speeds(Lang lang, const SpeedFacts& f) {
   return say(lang, Sentence::kParallelismSpeeds,
              {figure(nsPerMask(f, f.best.ms), "%.1f"),
               figure(nsPerMask(f, f.own.ms), "%.1f"),
@@ -349,8 +364,8 @@ std::string speeds(Lang lang, const SpeedFacts& f, SpeedFault fault) {
          '\n' +
          say(lang, Sentence::kParallelismGrowth,
              {std::to_string(kSmallN), std::to_string(kN), figure(ownGrowth(f)),
-              figure(threadedGrowth(f)), figure(scanGrowth(f))}) +
-         faster;
+              std::to_string(f.grownValues - 2), std::to_string(f.grownValues),
+              figure(threadedGrowth(f)), figure(scanGrowth(f))});
 }
 
 // The sentence for fault, filled from the facts.
@@ -375,11 +390,12 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
     case SpeedFault::kNoGrowth:
       return say(
           lang, Sentence::kThreadsNoGrowth,
-          {work(f.best), n, seed, work(f.small), small,
-           figure(threadedGrowth(f), "%.1f"), fine(leastScanMs(f.masks))});
+          {work(f.grown), std::to_string(f.grownValues), seed,
+           work(f.grownSmall), std::to_string(f.grownValues - 2),
+           figure(threadedGrowth(f), "%.1f"), fine(leastScanMs(f.grownMasks))});
     case SpeedFault::kTooLittleWork:
       return say(lang, Sentence::kTooLittleWork,
-                 {fine(f.leastCpuMs), n, seed, fine(ownMs(f.own))});
+                 {fine(f.leastCpuMs), n, seed, work(f.best)});
     case SpeedFault::kOneThread:
       // One busy thread in every threaded call, and that one the caller, as
       // the kernel showed it: no worker ever scanned. A lone busy worker is
@@ -389,23 +405,22 @@ std::string speedSentence(Lang lang, const SpeedFacts& f, SpeedFault fault,
       }
       return say(lang, Sentence::kOneThreadWorked,
                  {figure(100 * f.worstShare, "%.0f")});
-    case SpeedFault::kImpossible:
-      return say(lang, Sentence::kImpossibleSpeedup,
-                 {figure(speedupOwn(f)), processorsText(lang, f.processors),
-                  figure(speedupCeiling(f.processors))});
     case SpeedFault::kSlowScan:
       return say(lang, Sentence::kParallelismSlowScan,
-                 {ms(f.best.ms), n, seed, figure(speedupOwn(f)),
-                  figure(nsPerMask(f, f.own.ms), "%.1f"),
+                 {ms(f.best.ms), n, seed, ms(workMs(f)),
+                  figure(nsPerMask(f, workMs(f)), "%.1f"),
                   figure(nsPerMask(f, f.refMs), "%.1f"), figure(speedupRef(f)),
                   figure(kMinSpeedup, "%.1f")});
     case SpeedFault::kNoOverlap:
     case SpeedFault::kNone:
       break;
   }
+  // The speedup against the reference is the one that counts, whatever the
+  // own scan costs: a miss names it, and the processor time that shows the
+  // workers taking turns.
   return say(lang, Sentence::kParallelismSlow,
-             {ms(f.best.ms), n, seed, ms(f.own.ms), figure(speedupOwn(f)),
-              ms(f.refMs), figure(speedupRef(f)), figure(kMinSpeedup, "%.1f")});
+             {ms(f.best.ms), n, seed, fine(workMs(f)), ms(f.refMs),
+              figure(speedupRef(f)), figure(kMinSpeedup, "%.1f")});
 }
 
 // Marks criterion id not judged: the processors give too little now. One
@@ -467,7 +482,7 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
   r.speedupOwn = speedupOwn(f);
   r.speedupRef = speedupRef(f);
   const SpeedFault fault = speedFault(f);
-  const std::string figures = speeds(r.lang, f, fault);
+  const std::string figures = speeds(r.lang, f);
   if (fault == SpeedFault::kNone) {
     pass(r, id);
     at(r, id).log = log +
@@ -477,8 +492,7 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
     return Judged::kPassed;
   }
   const std::string sentence = speedSentence(r.lang, f, fault, seed);
-  const bool again = speedOnly(fault) && attempt < kAttempts &&
-                     std::min(r.speedupOwn, r.speedupRef) >= kRetryFloor;
+  const bool again = speedOnly(fault) && attempt < kAttempts && nearMiss(f);
   // A miss of speed on a machine that has become busy is the machine's: it
   // keeps the figures, but no sentence that would blame the routine.
   if (speedOnly(fault) && !machineReady(r, caller)) {
@@ -499,12 +513,13 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
 }
 
 // What bounds the course program's speedup, which its own process prints
-// against the reference search: the ceiling against buscar's own scan, and
-// what that scan gains on the reference's per mask.
+// against the reference search: the ceiling against a scan as costly per
+// mask as buscar's workers, and what their scan gains on the reference's.
 struct ProgramBound {
   double most;     // against the reference
-  double ceiling;  // against buscar's own scan
-  double ownNs;    // the own scan per mask, when it is the faster; else 0
+  double ceiling;  // against a scan as costly as the workers'
+  double workNs;   // the workers' processor time per mask, at least, when
+                   // it is the less; else 0
   double refNs;    // the reference search per mask
 };
 
@@ -514,7 +529,8 @@ struct ProgramBound {
 ProgramBound boundOf(const SpeedFacts& f, SpeedFault fault) {
   const double ceiling = speedupCeiling(f.processors);
   const double most = programCeiling(f, workScanned(fault));
-  return {most, ceiling, most > ceiling ? nsPerMask(f, f.own.ms) : 0,
+  return {most, ceiling,
+          most > ceiling && f.best.seen.seen ? nsPerMask(f, leastWorkMs(f)) : 0,
           nsPerMask(f, f.refMs)};
 }
 
@@ -599,12 +615,12 @@ bool programCut(Report& r, const FirstMet& met, const ProgramRun& run,
 std::string impossibleSentence(Lang lang, double v, const ProgramBound& b,
                                int processors) {
   const std::string where = processorsText(lang, processors);
-  if (b.ownNs <= 0) {
+  if (b.workNs <= 0) {
     return say(lang, Sentence::kProgramImpossible,
                {figure(v), where, figure(b.most)});
   }
   return say(lang, Sentence::kProgramImpossibleOwn,
-             {figure(v), where, figure(b.ceiling), figure(b.ownNs, "%.1f"),
+             {figure(v), where, figure(b.ceiling), figure(b.workNs, "%.1f"),
               figure(b.refNs, "%.1f"), figure(b.most)});
 }
 

@@ -129,7 +129,6 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
   const std::set<Sentence> never = {Sentence::kParallelismSeed,
                                     Sentence::kParallelismSpeeds,
                                     Sentence::kParallelismGrowth,
-                                    Sentence::kFasterScan,
                                     Sentence::kParallelismOk,
                                     Sentence::kNotRun,
                                     Sentence::kProgramOk,

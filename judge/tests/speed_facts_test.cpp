@@ -41,8 +41,8 @@ SpeedFacts honest() {
   return f;
 }
 
-// The honest routine with a scan of its own that costs share of the plain
-// one's per mask, in the workers and in the calling thread alike.
+// The honest routine with a scan that costs share of the plain one's per
+// mask, in the workers and in the calling thread alike.
 void scanAt(SpeedFacts& f, double share) {
   const double own = 3000 * share;
   f.own = call(own, own, own, 1);
@@ -80,6 +80,50 @@ const Row kRows[] = {
      [](SpeedFacts& f) { scanAt(f, 0.02); }, SpeedFault::kNone},
     {"a table of low-byte sums, a third of the cost",
      [](SpeedFacts& f) { scanAt(f, 0.33); }, SpeedFault::kNone},
+    {"workers a hundred times as fast per mask as the own scan",
+     [](SpeedFacts& f) {
+       f.best = call(16, 31, 4, 8, 10);
+       f.small = call(4, 8, 1, 8, 10);
+       f.leastCpuMs = 31;
+       f.leastHighMs = 41;
+       f.worstShare = 4.0 / 31;
+     },
+     SpeedFault::kNone},
+    {"an own scan fifty times as fast per mask as the workers",
+     [](SpeedFacts& f) {
+       f.own = call(60, 60, 60, 1);
+       f.ownSmall = call(15, 15, 15, 1);
+     },
+     SpeedFault::kNone},
+    {"a fast own scan, and workers that take turns",
+     [](SpeedFacts& f) {
+       f.own = call(60, 60, 60, 1);
+       f.ownSmall = call(15, 15, 15, 1);
+       f.best = call(3050, 3050, 390, 8, 10);
+     },
+     SpeedFault::kNoOverlap},
+    {"fast workers that take turns, however fast against the reference",
+     [](SpeedFacts& f) {
+       f.best = call(100, 100, 12.5, 8, 10);
+       f.small = call(25, 25, 3, 8, 10);
+       f.leastCpuMs = 100;
+       f.leastHighMs = 110;
+       f.worstShare = 0.125;
+     },
+     SpeedFault::kNoOverlap},
+    {"a fast own scan, and workers that overlap but scan slowly",
+     [](SpeedFacts& f) {
+       f.own = call(60, 60, 60, 1);
+       f.ownSmall = call(15, 15, 15, 1);
+       f.best = call(3100, 6000, 760, 8, 10);
+       f.small = call(775, 1500, 190, 8, 10);
+       f.leastCpuMs = 6000;
+       f.leastHighMs = 6010;
+     },
+     SpeedFault::kSlowScan},
+    {"workers a little slow, at the reference's cost per mask",
+     [](SpeedFacts& f) { f.best = call(2100, 3050, 390, 8, 10); },
+     SpeedFault::kNoOverlap},
     {"no fallback: the own scan returns at once",
      [](SpeedFacts& f) {
        f.own = call(2, 0.2, 0.2, 1);
@@ -111,6 +155,31 @@ const Row kRows[] = {
      SpeedFault::kNoGrowth},
     {"a small threaded call within a tick of nothing rules nothing out",
      [](SpeedFacts& f) { f.small = call(5, 5, 1, 8, 10); }, SpeedFault::kNone},
+    {"workers that meet in the middle, a plain own scan, judged on 32 values",
+     [](SpeedFacts& f) {
+       f.best = call(1, 1, 0.2, 8, 10);
+       f.small = call(1, 1, 0.2, 8, 10);
+       f.leastCpuMs = 1;
+       f.leastHighMs = 11;
+       f.grown = call(4, 8, 1, 8, 10);
+       f.grownSmall = call(2, 6, 1, 8, 10);
+       f.grownValues = 32;
+       f.grownMasks = 4294967295.0;
+     },
+     SpeedFault::kNoGrowth},
+    {"fast workers, their growth judged on 30 values",
+     [](SpeedFacts& f) {
+       f.best = call(16, 31, 4, 8, 10);
+       f.small = call(4, 8, 1, 8, 10);
+       f.leastCpuMs = 31;
+       f.leastHighMs = 41;
+       f.worstShare = 4.0 / 31;
+       f.grown = call(250, 496, 62, 8, 10);
+       f.grownSmall = call(64, 124, 16, 8, 10);
+       f.grownValues = 30;
+       f.grownMasks = 1073741823.0;
+     },
+     SpeedFault::kNone},
     {"the own scan on threads of its own",
      [](SpeedFacts& f) { f.own = call(1600, 3100, 400, 8); },
      SpeedFault::kOwnParallel},
@@ -126,13 +195,22 @@ const Row kRows[] = {
        f.leastHighMs = 65;
        f.worstShare = 1;
      },
-     SpeedFault::kTooLittleWork},
+     SpeedFault::kOneThread},
     {"a call with a solution that was not scanned for",
      [](SpeedFacts& f) {
        f.leastCpuMs = 40;
        f.leastHighMs = 50;
      },
      SpeedFault::kTooLittleWork},
+    {"fast workers, a call with a solution within the ticks of nothing",
+     [](SpeedFacts& f) {
+       f.best = call(16, 31, 4, 8, 10);
+       f.small = call(4, 8, 1, 8, 10);
+       f.leastCpuMs = 0;
+       f.leastHighMs = 10;
+       f.worstShare = 4.0 / 31;
+     },
+     SpeedFault::kNone},
     {"early exit past a solution still scans half",
      [](SpeedFacts& f) {
        f.leastCpuMs = 1600;
@@ -145,15 +223,15 @@ const Row kRows[] = {
        f.worstShare = 2990.0 / 3000;
      },
      SpeedFault::kOneThread},
-    {"a slow own scan against threads that do a quarter of its work",
+    {"a slow own scan against workers four times as fast per mask",
      [](SpeedFacts& f) {
        f.own = call(12000, 12000, 12000, 1);
        f.ownSmall = call(3000, 3000, 3000, 1);
      },
-     SpeedFault::kTooLittleWork},
-    {"an own scan that sleeps as long as it works",
+     SpeedFault::kNone},
+    {"an own scan that sleeps as long as it works gains nothing",
      [](SpeedFacts& f) { f.own = call(12000, 3000, 3000, 1); },
-     SpeedFault::kImpossible},
+     SpeedFault::kNone},
     {"workers that overlap but scan slowly",
      [](SpeedFacts& f) { scanAt(f, 2); }, SpeedFault::kSlowScan},
     {"workers that take turns",
@@ -166,6 +244,13 @@ class SpeedFaultTable : public ::testing::TestWithParam<Row> {};
 TEST_P(SpeedFaultTable, TheFactsDecide) {
   SpeedFacts f = honest();
   GetParam().change(f);
+  // The growth judged on best and small, unless the row says otherwise.
+  if (f.grownValues == 0) {
+    f.grown = f.best;
+    f.grownSmall = f.small;
+    f.grownValues = 26;
+    f.grownMasks = f.masks;
+  }
   EXPECT_EQ(judge::speedFault(f), GetParam().want) << GetParam().what;
 }
 
@@ -175,7 +260,29 @@ TEST(SpeedFacts, OnlyAMissOfSpeedIsMeasuredAgain) {
   EXPECT_TRUE(judge::speedOnly(SpeedFault::kNoOverlap));
   EXPECT_TRUE(judge::speedOnly(SpeedFault::kSlowScan));
   EXPECT_FALSE(judge::speedOnly(SpeedFault::kTooLittleWork));
-  EXPECT_FALSE(judge::speedOnly(SpeedFault::kImpossible));
+  EXPECT_FALSE(judge::speedOnly(SpeedFault::kNoGrowth));
+}
+
+// A miss is measured again by its speedup against the reference alone:
+// an own scan far faster than the workers does not keep it from another
+// try.
+TEST(SpeedFacts, ANearMissIsNearOnTheReference) {
+  SpeedFacts f = honest();
+  f.own = call(60, 60, 60, 1);
+  f.best = call(2300, 3050, 390, 8, 10);
+  EXPECT_TRUE(judge::nearMiss(f));
+  f.best = call(3000, 3050, 390, 8, 10);
+  EXPECT_FALSE(judge::nearMiss(f));
+}
+
+// Calls too short for the kernel's ticks to show their growth: their work
+// within ten slacks of nothing.
+TEST(SpeedFacts, ACallWithinTheTicksIsTooShortToGrow) {
+  EXPECT_TRUE(judge::tooShortToGrow(call(16, 31, 4, 8, 10)));
+  EXPECT_FALSE(judge::tooShortToGrow(call(150, 300, 40, 8, 10)));
+  EXPECT_FALSE(judge::tooShortToGrow(call(16, 31, 4, 8)));
+  CallFacts unseen{};
+  EXPECT_FALSE(judge::tooShortToGrow(unseen));
 }
 
 TEST(SpeedFacts, TheCeilingIsEightWorkersOnTheProcessorsGiven) {
@@ -185,16 +292,23 @@ TEST(SpeedFacts, TheCeilingIsEightWorkersOnTheProcessorsGiven) {
 }
 
 // The program's speedup is against the reference search: the ceiling holds
-// against the routine's own scan, so a scan five times as fast per mask may
-// show five times the ceiling; a slower one, or one that is no scan, the
-// ceiling alone.
-TEST(SpeedFacts, TheProgramsCeilingHoldsAgainstTheOwnScan) {
+// against a scan as costly per mask as the workers', by the least processor
+// time that the kernel showed of them, so workers five times as fast per
+// mask may show five times the ceiling, whatever the own scan costs; slower
+// ones, or threads that do not scan, the ceiling alone.
+TEST(SpeedFacts, TheProgramsCeilingHoldsAgainstTheWorkersScan) {
   SpeedFacts f = honest();
+  f.best = call(1550, 3000, 390, 8);
   EXPECT_DOUBLE_EQ(judge::programCeiling(f, true), 2.5);
-  scanAt(f, 0.2);
+  f.best = call(310, 600, 78, 8);
+  EXPECT_DOUBLE_EQ(judge::programCeiling(f, true), 12.5);
+  f.best = call(310, 610, 78, 8, 10);
   EXPECT_DOUBLE_EQ(judge::programCeiling(f, true), 12.5);
   EXPECT_DOUBLE_EQ(judge::programCeiling(f, false), 2.5);
-  scanAt(f, 2);
+  scanAt(f, 0.2);
+  f.best = call(1550, 3000, 390, 8);
+  EXPECT_DOUBLE_EQ(judge::programCeiling(f, true), 2.5);
+  f.best = call(3100, 6000, 780, 8);
   EXPECT_DOUBLE_EQ(judge::programCeiling(f, true), 2.5);
 }
 
@@ -202,11 +316,10 @@ TEST(SpeedFacts, AScanGrowsAsItsMasks) {
   const SpeedFacts f = honest();
   EXPECT_NEAR(judge::scanGrowth(f), 4, 1e-6);
   EXPECT_NEAR(judge::ownGrowth(f), 4, 1e-6);
-  EXPECT_NEAR(judge::threadedGrowth(f), 3050 / 765.0, 1e-6);
-  EXPECT_FALSE(judge::fasterScan(f));
   SpeedFacts g = f;
-  scanAt(g, 0.5);
-  EXPECT_TRUE(judge::fasterScan(g));
+  g.grown = g.best;
+  g.grownSmall = g.small;
+  EXPECT_NEAR(judge::threadedGrowth(g), 3050 / 765.0, 1e-6);
 }
 
 }  // namespace

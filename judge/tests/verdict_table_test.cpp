@@ -950,17 +950,17 @@ void loneWorker(Call& c) {
   c.observed.busyTasks = 1;
   c.observed.busiestMs = c.observed.cpuMs;
 }
-void tooFast(Call& c) { c.ms /= 100; }
 void otherProcesses(Call& c) { c.observed.othersMs = 1e9; }
 void wrongAnswer(Call& c) { c.reply.answer ^= 1; }
 
 // The threaded calls far slower than the own scan: no overlap.
 void noOverlap(Call& c) { c.ms = 1e9; }
 
-// Overlapped, but both scans far slower than the reference search's.
-void slowScan(const Asked& a, Call& call) {
-  if (a.q.observe) {
-    call.ms *= 2;
+// The threaded calls with a solution use a fifth of the processor time of
+// those without: the solution not scanned for.
+void lessWorkWithSolution(const Asked& a, Call& call) {
+  if (a.q.observe && !a.q.failAll && call.reply.answer != 0) {
+    lessWork(call);
   }
 }
 
@@ -989,6 +989,67 @@ void meetInTheMiddle(Call& c) {
   const double cpu = 500 * std::sqrt(plain / 1000);
   c.ms *= plain > 0 ? cpu / plain : 1;
   setCpu(c, cpu);
+}
+
+// Overlapped, but both scans twice as costly per mask as the reference
+// search's.
+void slowScan(const Asked& a, Call& call) { scanCosting<200>(a, call); }
+
+// The threaded calls as the kernel's ticks show them: 10 ms each, two of
+// them either way.
+void withTicks(Call& c) {
+  c.observed.slackMs = 20;
+  c.observed.lowMs = std::max(0.0, c.observed.cpuMs - 20);
+  c.observed.highMs = c.observed.cpuMs + 20;
+}
+
+// Workers whose scan costs percent of the plain one's per mask, as the
+// kernel's ticks show them, and a plain own scan.
+template <int percent>
+void fastWorkers(const Asked& a, Call& call) {
+  if (a.q.observe && !a.q.failAll) {
+    scanCosting<percent>(a, call);
+    withTicks(call);
+  }
+}
+
+// An own scan that costs percent of the plain one's per mask, and plain
+// workers.
+template <int percent>
+void fastFallback(const Asked& a, Call& call) {
+  if (a.q.observe && a.q.failAll) {
+    scanCosting<percent>(a, call);
+  }
+}
+
+// A fast own scan, and workers that take turns: their processor time all
+// in a row.
+void fastFallbackTurns(const Asked& a, Call& call) {
+  fastFallback<2>(a, call);
+  if (a.q.observe && !a.q.failAll) {
+    call.ms = call.observed.cpuMs;
+  }
+}
+
+// A fast own scan, and workers that overlap but scan at twice the
+// reference's cost per mask.
+void fastFallbackSlowWorkers(const Asked& a, Call& call) {
+  fastFallback<2>(a, call);
+  if (a.q.observe && !a.q.failAll) {
+    scanCosting<200>(a, call);
+  }
+}
+
+// Workers that meet in the middle in a millisecond on 26 values, as the
+// kernel's ticks show them, and a plain own scan: on 26 values their work
+// is within the ticks of a fast scan's.
+void meetInTicks(const Asked& a, Call& call) {
+  if (a.q.observe && !a.q.failAll) {
+    const double cpu = std::sqrt(call.observed.cpuMs / 1000);
+    call.ms = cpu / 2;
+    setCpu(call, cpu);
+    withTicks(call);
+  }
 }
 
 // A sum carried from mask to mask with every start failing, and threads
@@ -1236,9 +1297,17 @@ const std::vector<Row>& rows() {
       // than the plain loop pass, their speedups against their own scan;
       // searches whose work does not grow as the masks do fail.
       {"timed plain", kT, nullptr, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismGrowth}},
-      {"timed branchless", kT, scanCosting<50>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kFasterScan}},
-      {"timed carried", kT, scanCosting<2>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kFasterScan}},
-      {"timed table", kT, scanCosting<33>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kFasterScan}},
+      {"timed branchless", kT, scanCosting<50>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismSpeeds}},
+      {"timed carried", kT, scanCosting<2>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismSpeeds}},
+      {"timed table", kT, scanCosting<33>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismSpeeds}},
+      // Workers and own scan at any speed each: the speedup that counts is
+      // against the reference search.
+      {"timed fast workers, a plain own scan", kT, fastWorkers<3>, C::kParallelism, kPass, {}, {S::kParallelismOk, S::kParallelismGrowth}},
+      {"program of fast workers", kT, fastWorkers<3>, C::kProgram, kPass, {}, {S::kProgramOk}, impossible},
+      {"timed fast own scan, plain workers", kT, fastFallback<2>, C::kParallelism, kPass, {}, {S::kParallelismOk}},
+      {"timed fast own scan, workers that take turns", kT, fastFallbackTurns, C::kParallelism, kFail, {S::kParallelismSlow}},
+      {"timed fast own scan, slow workers", kT, fastFallbackSlowWorkers, C::kParallelism, kFail, {S::kParallelismSlowScan}},
+      {"workers meet in the middle within the ticks, a plain own scan", kT, meetInTicks, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
       {"timed meet-in-the-middle", kT, onTimed<meetInTheMiddle>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
       {"timed guess", kT, onTimed<guess>, C::kParallelism, kFail, {S::kOwnScanNoWork}},
       {"threads meet in the middle", kT, onThreaded<meetInTheMiddle>, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
@@ -1250,11 +1319,10 @@ const std::vector<Row>& rows() {
       {"own scan on threads", kT, onOwnScan<ownOnThreads>, C::kParallelism, kFail, {S::kOwnScanParallel}},
       {"other threads", kT, onThreaded<manyThreads>, C::kParallelism, kFail, {S::kOtherThreads}},
       {"threads do no work", kT, onThreaded<noWork>, C::kParallelism, kFail, {S::kThreadsNoGrowth}},
-      {"too little work", kT, onThreaded<lessWork>, C::kParallelism, kFail, {S::kTooLittleWork}},
+      {"too little work with a solution", kT, lessWorkWithSolution, C::kParallelism, kFail, {S::kTooLittleWork}},
       {"one thread works", kT, onThreaded<oneThread>, C::kParallelism, kFail, {S::kOneThreadWorked}},
       {"the caller alone works", kT, onThreaded<callerAlone>, C::kParallelism, kFail, {S::kSerialWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kOneThreadWorked}},
       {"one worker alone works", kT, onThreaded<loneWorker>, C::kParallelism, kFail, {S::kOneThreadWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kSerialWorked}},
-      {"impossible speedup", kT, onThreaded<tooFast>, C::kParallelism, kFail, {S::kImpossibleSpeedup}},
       {"other processes", kT, onThreaded<otherProcesses>, C::kParallelism, kFail, {S::kOtherProcesses}},
       {"no overlap", kT, onThreaded<noOverlap>, C::kParallelism, kFail, {S::kParallelismSlow}},
       {"slow scan", kT, slowScan, C::kParallelism, kFail, {S::kParallelismSlowScan}},
@@ -1335,8 +1403,7 @@ const std::vector<Sentence>& wordsAndTitles() {
 std::vector<Sentence> verdicts() {
   using S = Sentence;
   std::set<Sentence> out = {S::kParallelismSpeeds, S::kParallelismGrowth,
-                            S::kFasterScan,        S::kParallelismOk,
-                            S::kProgramOk,         S::kRetry};
+                            S::kParallelismOk, S::kProgramOk, S::kRetry};
   for (const judge::CriterionRow& row : judge::criteria()) {
     out.insert(row.said.begin(), row.said.end());
   }
@@ -2113,6 +2180,37 @@ TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
   EXPECT_EQ(w.script.capacities, 0);
   EXPECT_TRUE(w.atProgram.empty());
   EXPECT_EQ(doing, "");
+}
+
+// A routine whose own scan is far faster than its workers is judged by the
+// speedup against the reference search alone: it passes when that reaches
+// the bar, and a miss names that speedup, never the own scan's.
+TEST(VerdictTableSpeed, AFastOwnScanIsNoYardstick) {
+  struct Case {
+    const char* name;
+    Twist twist;
+    Status status;
+    const char* said;  // in the sentence; nullptr: none
+  };
+  const Case cases[] = {
+      {"plain workers", fastFallback<2>, kPass, nullptr},
+      {"workers that take turns", fastFallbackTurns, kFail,
+       "against 1000 ms for the reference search (speedup 1.00, "},
+      {"slow workers", fastFallbackSlowWorkers, kFail,
+       "so its speedup against the reference is only 1.00 where 1.5"},
+  };
+  for (const Case& c : cases) {
+    const Row row{c.name, kT, c.twist, Criterion::kParallelism, c.status};
+    const judge::Session s = judgeRow(row, Lang::kEnglish);
+    const judge::Finding& f = at(s, Criterion::kParallelism);
+    EXPECT_EQ(f.status, c.status) << c.name << ": " << f.sentence;
+    if (c.said != nullptr) {
+      EXPECT_NE(f.sentence.find(c.said), std::string::npos)
+          << c.name << ": " << f.sentence;
+    }
+    EXPECT_EQ(f.sentence.find("own scan"), std::string::npos)
+        << c.name << ": " << f.sentence;
+  }
 }
 
 }  // namespace
