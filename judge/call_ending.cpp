@@ -38,6 +38,8 @@ Ended endedBy(protocol::Outcome outcome) {
       return Ended::kRefused;
     case protocol::Outcome::kThreadsBefore:
       return Ended::kThreadsBefore;
+    case protocol::Outcome::kThreadsUnseen:
+      return Ended::kThreadsUnseen;
     default:
       return Ended::kGarbled;
   }

@@ -29,6 +29,9 @@ enum class Ended {
                    // reply's syscall names it (seq 0: before the first call)
   kThreadsBefore,  // buscar was not called: threads of the routine's were
                    // alive before the call
+  kThreadsUnseen,  // the runner could not list its threads, before the call
+                   // (buscar was then not called) or right after it; the
+                   // reply's signal holds the errno, its syscall is 1 after
   kNoRuntime,      // the runner's probe failed: its sanitizer's runtime (or
                    // its confinement) cannot start on this machine; probe
                    // holds what it said

@@ -29,23 +29,26 @@ const std::vector<Sentence> kEndingWords = {
     S::kWhyCrashed,      S::kWhyEnded,        S::kWhyClosedPipes,
     S::kWhyRefused,      S::kWhyGarbled,      S::kWhyWroteValues,
     S::kWhyReadPast,     S::kWhyRunaway,      S::kWhyThreadsBefore,
-    S::kWhyCrashedEarly, S::kWhyEndedEarly,   S::kWhyHungEarly};
+    S::kWhyCrashedEarly, S::kWhyEndedEarly,   S::kWhyHungEarly,
+    S::kWhyThreadsUnseen};
 
 // What any untimed call can end with other than a return, each sentence
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
 const std::vector<Sentence> kAnyCall = joined(
-    kEndingWords, {S::kOnCase,          S::kEndedProcess,    S::kCrashed,
-                   S::kCrashedDivision, S::kCrashedAborted,  S::kCrashedAbort,
-                   S::kCrashedSyscall,  S::kClosedPipes,     S::kHung,
-                   S::kNotChecked,      S::kGarbled,         S::kRefused,
-                   S::kRefusedEarly,    S::kCrashedEarly,    S::kEndedEarly,
-                   S::kHungEarly,       S::kThreadsBefore,   S::kRefusedReach,
-                   S::kRefusedSignal,   S::kRefusedAffinity, S::kRefusedProcess,
-                   S::kRefusedGuard,    S::kRefusedLimits,   S::kRefusedKernel,
-                   S::kWroteValues,     S::kReadPast,        S::kReadPast64,
-                   S::kTooManyStarts});
+    kEndingWords,
+    {S::kOnCase,          S::kEndedProcess,      S::kCrashed,
+     S::kCrashedDivision, S::kCrashedAborted,    S::kCrashedAbort,
+     S::kCrashedSyscall,  S::kClosedPipes,       S::kHung,
+     S::kNotChecked,      S::kGarbled,           S::kRefused,
+     S::kRefusedEarly,    S::kCrashedEarly,      S::kEndedEarly,
+     S::kHungEarly,       S::kThreadsBefore,     S::kRefusedReach,
+     S::kRefusedSignal,   S::kRefusedAffinity,   S::kRefusedProcess,
+     S::kRefusedGuard,    S::kRefusedLimits,     S::kRefusedKernel,
+     S::kWroteValues,     S::kReadPast,          S::kReadPast64,
+     S::kTooManyStarts,   S::kThreadsUnseenFds,  S::kThreadsUnseenFdsAfter,
+     S::kThreadsUnseen,   S::kThreadsUnseenAfter});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because
@@ -90,7 +93,7 @@ const std::vector<CriterionRow> kTable = {
                        S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined,
                        S::kLiveThreads, S::kRangeNotOwn, S::kRangeOwnOnlyHeld,
                        S::kRangeNotBound, S::kSerial, S::kRangeShared, S::kRace,
-                       S::kMemoryFault, S::kSeeUnder}),
+                       S::kMemoryFault, S::kSeeUnder, S::kRangeProbeHung}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -220,7 +223,12 @@ const std::vector<CriterionRow> kTable = {
       S::kOtherProcesses,
       S::kOneProcessor,
       S::kOneProcessorOnly,
-      S::kProcessors},
+      S::kProcessors,
+      S::kThreadsUnseenFds,
+      S::kThreadsUnseenFdsAfter,
+      S::kThreadsUnseen,
+      S::kThreadsUnseenAfter,
+      S::kWhyThreadsUnseen},
      {}},
     {"program",
      Part::kTimed,

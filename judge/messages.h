@@ -175,6 +175,12 @@ enum class Sentence {
   kCriterionNoMemoryError,
   kCriterionParallelism,
   kCriterionProgram,
+  kThreadsUnseenFds,
+  kThreadsUnseenFdsAfter,
+  kThreadsUnseen,
+  kThreadsUnseenAfter,
+  kWhyThreadsUnseen,
+  kRangeProbeHung,
   kCount
 };
 

@@ -191,14 +191,56 @@ int waitAtGate(Slot& s) {
   }
 }
 
+// Whether no worker but self may be waiting for self's body: each other
+// one of the call has ended its body, or never got past its gate.
+bool othersSettled(const Slot& self) {
+  for (int i = 0; i < recordedNow(); ++i) {
+    const Slot& s = slot[i];
+    if (&s != &self && s.running.load(std::memory_order_acquire) &&
+        !s.done.load(std::memory_order_acquire) &&
+        s.gate.load(std::memory_order_acquire) != kClosed) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The thread of a start whose body is left out: it ends without the body
+// once the routine joins it and no other worker may be waiting for it, or
+// once the call is over. A routine that waits for it some other way (its
+// workers meet at a barrier, buscar counts those that ended) would wait for
+// ever: once the routine has stalled, the body runs after all, on values
+// that hold no solution (Options::onSkipStall), the other workers' scans
+// long done.
+void* withoutBody(Slot& s) {
+  for (;;) {
+    const int state = s.gate.load(std::memory_order_acquire);
+    if (state == kSkip || (state == kRun && othersSettled(s))) {
+      return s.arg;
+    }
+    if (options.onSkipStall != nullptr &&
+        !callOver.load(std::memory_order_relaxed) &&
+        stalledFor(seam::kStallMs)) {
+      countUnpaced();
+      options.onSkipStall();
+      return s.body(s.arg);
+    }
+    nap();
+  }
+}
+
 void* trampoline(void* p) {
   Slot& s = *static_cast<Slot*>(p);
   s.tid.store(syscall(SYS_gettid), std::memory_order_relaxed);
+  if (s.noBody) {
+    void* result = withoutBody(s);
+    s.done.store(true, std::memory_order_release);
+    s.running.store(false, std::memory_order_release);
+    return result;
+  }
   const int state = waitAtGate(s);
   void* result = nullptr;
-  if (s.noBody) {
-    result = s.arg;
-  } else if (state == kRun) {
+  if (state == kRun) {
     result = s.body(s.arg);
   }
   s.done.store(true, std::memory_order_release);
@@ -390,7 +432,7 @@ void arm(int i, void* (*body)(void*), void* arg) {
   s.noBody = i == options.skipAt;
   s.done.store(false, std::memory_order_relaxed);
   s.running.store(true, std::memory_order_relaxed);
-  const bool gated = options.hold || options.together;
+  const bool gated = options.hold || options.together || s.noBody;
   s.gate.store(gated ? kClosed : kRun, std::memory_order_relaxed);
 }
 

@@ -35,6 +35,7 @@ struct Options {
   bool failAll = false;   // every start fails with EAGAIN
   int skipAt = -1;        // 0-based start that succeeds but whose body never
                           // runs: its thread returns its argument untouched
+                          // (but see onSkipStall)
   bool hold = false;      // run each worker only once the routine joins it, so
                           // that an answer read before the join is always unset
   bool ahead = false;     // run each worker to its end before its start
@@ -49,6 +50,13 @@ struct Options {
   // runner refuses (see start_attr.h); must not return. Without it, such a
   // start fails with EPERM.
   void (*onRefused)(long syscall) = nullptr;
+  // Called once, in the thread of start skipAt, when the routine waits for
+  // that worker other than by joining it (its workers meet at a barrier, or
+  // buscar counts those that ended): the body then runs after all, once
+  // this has taken the solution out of the values, so that the body finds
+  // none and the call returns as if the body had been left out. Without
+  // it, the body is left out whatever the routine waits for.
+  void (*onSkipStall)() = nullptr;
 };
 
 // One start that the routine asked for.
