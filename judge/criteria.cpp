@@ -23,32 +23,44 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 
 // A call that ends as one under another criterion did first leaves the
 // criterion not checked, in a sentence that names that ending in a few
-// words; one that ended before buscar was first called names no case.
-const std::vector<Sentence> kEndingWords = {
-    S::kNotCheckedAgain, S::kNotCheckedEarly, S::kWhyHung,
-    S::kWhyCrashed,      S::kWhyEnded,        S::kWhyClosedPipes,
-    S::kWhyRefused,      S::kWhyGarbled,      S::kWhyWroteValues,
-    S::kWhyReadPast,     S::kWhyRunaway,      S::kWhyThreadsBefore,
-    S::kWhyCrashedEarly, S::kWhyEndedEarly,   S::kWhyHungEarly,
-    S::kWhyThreadsUnseen};
+// words; one that ended before buscar was first called names no case. A
+// call whose threads the runner could not list is told so under threads.
+const std::vector<Sentence> kEndingWords = {S::kNotCheckedAgain,
+                                            S::kNotCheckedEarly,
+                                            S::kWhyHung,
+                                            S::kWhyCrashed,
+                                            S::kWhyEnded,
+                                            S::kWhyClosedPipes,
+                                            S::kWhyRefused,
+                                            S::kWhyGarbled,
+                                            S::kWhyWroteValues,
+                                            S::kWhyReadPast,
+                                            S::kWhyRunaway,
+                                            S::kWhyThreadsBefore,
+                                            S::kWhyCrashedEarly,
+                                            S::kWhyEndedEarly,
+                                            S::kWhyHungEarly,
+                                            S::kThreadsUnseenFds,
+                                            S::kThreadsUnseenFdsAfter,
+                                            S::kThreadsUnseen,
+                                            S::kThreadsUnseenAfter,
+                                            S::kWhyThreadsUnseen};
 
 // What any untimed call can end with other than a return, each sentence
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
 // refused call, a write into the values... (its sanitizer's report is the
 // sanitized runners' own, and each criterion names it apart).
 const std::vector<Sentence> kAnyCall = joined(
-    kEndingWords,
-    {S::kOnCase,          S::kEndedProcess,      S::kCrashed,
-     S::kCrashedDivision, S::kCrashedAborted,    S::kCrashedAbort,
-     S::kCrashedSyscall,  S::kClosedPipes,       S::kHung,
-     S::kNotChecked,      S::kGarbled,           S::kRefused,
-     S::kRefusedEarly,    S::kCrashedEarly,      S::kEndedEarly,
-     S::kHungEarly,       S::kThreadsBefore,     S::kRefusedReach,
-     S::kRefusedSignal,   S::kRefusedAffinity,   S::kRefusedProcess,
-     S::kRefusedGuard,    S::kRefusedLimits,     S::kRefusedKernel,
-     S::kWroteValues,     S::kReadPast,          S::kReadPast64,
-     S::kTooManyStarts,   S::kThreadsUnseenFds,  S::kThreadsUnseenFdsAfter,
-     S::kThreadsUnseen,   S::kThreadsUnseenAfter});
+    kEndingWords, {S::kOnCase,          S::kEndedProcess,    S::kCrashed,
+                   S::kCrashedDivision, S::kCrashedAborted,  S::kCrashedAbort,
+                   S::kCrashedSyscall,  S::kClosedPipes,     S::kHung,
+                   S::kNotChecked,      S::kGarbled,         S::kRefused,
+                   S::kRefusedEarly,    S::kCrashedEarly,    S::kEndedEarly,
+                   S::kHungEarly,       S::kThreadsBefore,   S::kRefusedReach,
+                   S::kRefusedSignal,   S::kRefusedAffinity, S::kRefusedProcess,
+                   S::kRefusedGuard,    S::kRefusedLimits,   S::kRefusedKernel,
+                   S::kWroteValues,     S::kReadPast,        S::kReadPast64,
+                   S::kTooManyStarts});
 
 // The lists follow the order of Sentence. Where a list names a sentence of
 // classifyCall (a call that crashed, hung, was refused, ...), it is because

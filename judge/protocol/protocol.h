@@ -69,31 +69,31 @@ struct Request {
 };
 
 enum class Outcome : std::uint32_t {
-  kReturned = 1,        // buscar returned; answer holds its answer
-  kWroteValues = 2,     // buscar wrote into the read-only values
-  kReadPast = 3,        // buscar read past a[n - 1]
-  kSignal = 4,          // a fatal signal arrived; signal holds it
-  kRunaway = 5,         // buscar kept asking for thread starts; starts holds
-                        // how many, when the runner gave up on the call
-  kRefused = 6,         // the routine made a system call that the runner's
-                        // filter refuses; syscall holds its number. seq is 0
-                        // when it came before the first request (a static
-                        // constructor's)
-  kReady = 7,           // only to --probe: the runner, its sanitizer's runtime
-                        // and its filter are up, and no code of the routine's
-                        // has run
-  kUp = 8,              // seq 0, before the first request: the runner's main
-                        // has begun, so the routine's static constructors have
-                        // all returned
-  kThreadsBefore = 9,   // buscar was not called: threads besides the runner's
-                        // and its runtime's were alive before the call (a
-                        // pool kept between calls, or started by a
-                        // constructor)
-  kThreadsUnseen = 10,  // the runner could not list its threads in
-                        // /proc/self/task, before the call (buscar was
-                        // then not called) or right after it (syscall is
-                        // then 1, and answer and the rest hold what it
-                        // did); signal holds the errno of the failed open
+  kReturned = 1,       // buscar returned; answer holds its answer
+  kWroteValues = 2,    // buscar wrote into the read-only values
+  kReadPast = 3,       // buscar read past a[n - 1]
+  kSignal = 4,         // a fatal signal arrived; signal holds it
+  kRunaway = 5,        // buscar kept asking for thread starts; starts holds
+                       // how many, when the runner gave up on the call
+  kRefused = 6,        // the routine made a system call that the runner's
+                       // filter refuses; syscall holds its number. seq is 0
+                       // when it came before the first request (a static
+                       // constructor's)
+  kReady = 7,          // only to --probe: the runner, its sanitizer's runtime
+                       // and its filter are up, and no code of the routine's
+                       // has run
+  kUp = 8,             // seq 0, before the first request: the runner's main
+                       // has begun, so the routine's static constructors have
+                       // all returned
+  kThreadsBefore = 9,  // buscar was not called: threads besides the runner's
+                       // and its runtime's were alive before the call (a
+                       // pool kept between calls, or started by a
+                       // constructor)
+  // The runner could not list its threads in /proc/self/task, before the
+  // call (buscar was then not called) or right after it (syscall is then
+  // 1, and answer and the rest hold what it did); signal holds the errno of
+  // the failed open.
+  kThreadsUnseen = 10,
 };
 
 // Starts in one call after which the runner gives up on it: a routine that
