@@ -313,6 +313,7 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
       return failure(Criterion::kThreads, unseen(lang, call.reply, name, n));
     case Ended::kGarbled:
     case Ended::kReturned:
+    case Ended::kOwnFault:
     case Ended::kNoRuntime:
     case Ended::kNoStart:
       break;
@@ -395,6 +396,7 @@ std::string endingWords(Lang lang, const Call& call) {
       return say(lang, Sentence::kWhyThreadsUnseen);
     case Ended::kGarbled:
     case Ended::kReturned:
+    case Ended::kOwnFault:
     case Ended::kNoRuntime:
     case Ended::kNoStart:
       break;
@@ -456,6 +458,17 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
       // cannot start it.
       f.internal = "cannot start " + seen.program;
       return;
+    case Ended::kOwnFault: {
+      // A fault of the judge's own code is no verdict on the routine. One
+      // that the routine dressed so still ends in this error, never a pass.
+      std::string signal;
+      std::string what;
+      signalWords(Lang::kEnglish, call.signal, signal, what);
+      f.internal = "the judge's own code in the runner crashed with signal " +
+                   signal + " during case '" + c.name.en +
+                   "' (n = " + number(contract::count(c)) + ")";
+      return;
+    }
     default:
       f.hung = call.ended == Ended::kHung;
       f.ended = endingFault(seen, c, call);

@@ -94,6 +94,9 @@ enum class Outcome : std::uint32_t {
   // 1, and answer and the rest hold what it did); signal holds the errno of
   // the failed open.
   kThreadsUnseen = 10,
+  // A fatal signal in the judge's own code in the runner (its thread seam,
+  // or its main after the call), not the routine's; signal holds it.
+  kOwnFault = 11,
 };
 
 // Starts in one call after which the runner gives up on it: a routine that

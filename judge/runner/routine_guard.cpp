@@ -32,6 +32,8 @@ std::size_t copied = 0;  // bytes of values that the call under way has
 struct sigaction previous[kFatalCount];
 protocol::Reply prepared;  // the reply of the call under way, but its outcome
 bool fatalSet = false;     // the fatal signals' handlers are set
+bool (*ownCheck)() = nullptr;  // whether the faulting thread is in the
+                               // judge's own code
 
 // The reply of no call yet: what a refusal in a static constructor sends.
 protocol::Reply blank(std::uint32_t seq) {
@@ -90,7 +92,8 @@ void onFatal(int signal, siginfo_t* info, void* context) {
     send(protocol::Outcome::kReadPast, signal);
     _exit(1);
   }
-  send(protocol::Outcome::kSignal, signal);
+  const bool own = ownCheck != nullptr && ownCheck();
+  send(own ? protocol::Outcome::kOwnFault : protocol::Outcome::kSignal, signal);
   // A sanitizer that was here first writes its own report of the crash.
   const struct sigaction& before = previous[indexOf(signal)];
   if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
@@ -279,6 +282,8 @@ bool readOnlyCopy(const std::int32_t* a, std::int32_t n,
 }
 
 void watch(std::uint32_t seq) { prepared = blank(seq); }
+
+void setOwnCheck(bool (*check)()) { ownCheck = check; }
 
 void blankValues() {
   std::int32_t ones[protocol::kMaxValues];

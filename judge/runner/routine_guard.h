@@ -52,6 +52,11 @@ bool readOnlyCopy(const std::int32_t* a, std::int32_t n,
 // seam::Options::onSkipStall).
 void blankValues();
 
+// From now on a fatal signal in a thread for which check says true is told
+// as a fault of the judge's own code (protocol::Outcome::kOwnFault), not of
+// the routine's.
+void setOwnCheck(bool (*check)());
+
 // Arms the fault replies for the call of request seq: a fault on the guarded
 // pages or another fatal signal writes one Reply saying so on the reply fd,
 // and ends the runner.

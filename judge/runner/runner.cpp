@@ -195,6 +195,7 @@ int main() {
   // The routine's static constructors have all returned by now: a fault in
   // one of them is told apart from a fault of buscar's.
   guard::up();
+  guard::setOwnCheck(seam::inOwnCode);
   protocol::Request q{};
   while (judge::readWhole(protocol::kRequestFd, &q, sizeof q)) {
     if (!valid(q)) {
@@ -233,6 +234,8 @@ int main() {
     const int baseline = threadCount();
     const int baselineError = baseline < 0 ? errno : 0;
     const std::uint64_t answer = buscar(a, q.n);
+    // From here to the next request, the runner's own code runs.
+    const seam::OwnCode own;
     protocol::Reply r{};
     r.magic = protocol::kReplyMagic;
     r.seq = q.seq;

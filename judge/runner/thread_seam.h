@@ -117,6 +117,22 @@ long warmUp();
 // running the routine's body, whose records may be gone by now.
 void joinLeftovers();
 
+// Whether the calling thread is in the seam's own code, or in the runner's
+// (see OwnCode), and not in the routine's: a fault there is the judge's. The
+// routine can reach the mark, as it can reach all of its process's memory:
+// a fault that it dresses as the judge's ends its judging in an error, never
+// in a pass.
+bool inOwnCode();
+
+// Marks the calling thread as in the judge's own code while it lives;
+// nested marks count as one.
+struct OwnCode {
+  OwnCode();
+  ~OwnCode();
+  OwnCode(const OwnCode&) = delete;
+  OwnCode& operator=(const OwnCode&) = delete;
+};
+
 // In a runner built under AddressSanitizer: reports on standard error the
 // memory allocated since the process began that nothing points to any more,
 // as LeakSanitizer does at exit. Elsewhere: does nothing.
