@@ -381,6 +381,10 @@ struct WentWrong {
   Call call;
   std::uint64_t mask = 0;  // the probe's only solution
   int skipped = -1;        // the start whose body was left out; -1: none
+  bool late = false;       // a probe's left-out body ran after all, on
+                           // values without a solution, since the routine
+                           // waited for it: then the others may have
+                           // scanned those values too
 };
 
 // The call on c (its only solution mask) with the body of start j left
@@ -403,6 +407,7 @@ Skipped skipOne(Session& s, const Caller& caller, const Case& c,
     wrong.skipped = j;
     return Skipped::kWentWrong;
   }
+  wrong.late = wrong.late || call.reply.unpaced > 0;
   return call.reply.answer == mask && call.reply.starts == kWorkers
              ? Skipped::kFound
              : Skipped::kLost;
@@ -527,7 +532,9 @@ std::string rangeProbes(Session& s, const Caller& caller, WentWrong& wrong) {
     }
     inOrder = got == Skipped::kLost;
   }
-  if (inOrder) {
+  // A range lost only because every worker scanned values without a
+  // solution shows no binding: then every start on every range.
+  if (inOrder && !wrong.late) {
     return boundWhenFree(s, caller, wrong);
   }
   unsigned losing[kWorkers] = {};
