@@ -38,6 +38,10 @@ Ended endedBy(protocol::Outcome outcome) {
       return Ended::kRefused;
     case protocol::Outcome::kThreadsBefore:
       return Ended::kThreadsBefore;
+    case protocol::Outcome::kThreadsUnseen:
+      return Ended::kThreadsUnseen;
+    case protocol::Outcome::kOwnFault:
+      return Ended::kOwnFault;
     default:
       return Ended::kGarbled;
   }
@@ -93,7 +97,9 @@ Call classify(const Exchange& x) {
     return c;
   }
   c.ended = endedBy(x.reply.outcome);
-  c.signal = c.ended == Ended::kSignal ? x.reply.signal : 0;
+  c.signal = c.ended == Ended::kSignal || c.ended == Ended::kOwnFault
+                 ? x.reply.signal
+                 : 0;
   // A runner that named its own ending still ended; how is kept too.
   if (c.ended != Ended::kReturned && !WIFSIGNALED(x.waitStatus)) {
     c.status = WEXITSTATUS(x.waitStatus);

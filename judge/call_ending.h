@@ -29,6 +29,11 @@ enum class Ended {
                    // reply's syscall names it (seq 0: before the first call)
   kThreadsBefore,  // buscar was not called: threads of the routine's were
                    // alive before the call
+  kThreadsUnseen,  // the runner could not list its threads, before the call
+                   // (buscar was then not called) or right after it; the
+                   // reply's signal holds the errno, its syscall is 1 after
+  kOwnFault,       // a fatal signal in the judge's own code in the runner
+                   // (signal names it): the judge's error, not the routine's
   kNoRuntime,      // the runner's probe failed: its sanitizer's runtime (or
                    // its confinement) cannot start on this machine; probe
                    // holds what it said

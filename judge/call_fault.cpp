@@ -1,6 +1,7 @@
 #include "call_fault.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,23 @@ Sentence refusedWhy(refused::Kind kind) {
 
 // The sentence for a refused call, named by the number in the reply: a
 // number that the filter does not refuse is the routine's own forgery.
+// The sentence of a call whose threads the runner could not list, before
+// it or right after it, as the reply tells why: a descriptor table left
+// full is the routine's doing, and named so.
+std::string unseen(Lang lang, const protocol::Reply& reply,
+                   const std::string& name, const std::string& n) {
+  const bool after = reply.syscall != 0;
+  if (reply.signal == EMFILE) {
+    return say(
+        lang,
+        after ? Sentence::kThreadsUnseenFdsAfter : Sentence::kThreadsUnseenFds,
+        {name, n});
+  }
+  return say(lang,
+             after ? Sentence::kThreadsUnseenAfter : Sentence::kThreadsUnseen,
+             {name, n, "errno " + number(reply.signal)});
+}
+
 std::string refusal(Lang lang, const protocol::Reply& reply,
                     const std::string& name, const std::string& n) {
   const refused::Call* c = refused::find(reply.syscall);
@@ -294,8 +312,11 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
     case Ended::kThreadsBefore:
       return failure(Criterion::kThreads,
                      say(lang, Sentence::kThreadsBefore, {name, n}));
+    case Ended::kThreadsUnseen:
+      return failure(Criterion::kThreads, unseen(lang, call.reply, name, n));
     case Ended::kGarbled:
     case Ended::kReturned:
+    case Ended::kOwnFault:
     case Ended::kNoRuntime:
     case Ended::kNoStart:
       break;
@@ -374,8 +395,11 @@ std::string endingWords(Lang lang, const Call& call) {
                  {number(static_cast<std::int64_t>(call.reply.starts))});
     case Ended::kThreadsBefore:
       return say(lang, Sentence::kWhyThreadsBefore);
+    case Ended::kThreadsUnseen:
+      return say(lang, Sentence::kWhyThreadsUnseen);
     case Ended::kGarbled:
     case Ended::kReturned:
+    case Ended::kOwnFault:
     case Ended::kNoRuntime:
     case Ended::kNoStart:
       break;
@@ -437,6 +461,17 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
       // cannot start it.
       f.internal = "cannot start " + seen.program;
       return;
+    case Ended::kOwnFault: {
+      // A fault of the judge's own code is no verdict on the routine. One
+      // that the routine dressed so still ends in this error, never a pass.
+      std::string signal;
+      std::string what;
+      signalWords(Lang::kEnglish, call.signal, signal, what);
+      f.internal = "the judge's own code in the runner crashed with signal " +
+                   signal + " during case '" + c.name.en +
+                   "' (n = " + number(contract::count(c)) + ")";
+      return;
+    }
     default:
       f.hung = call.ended == Ended::kHung;
       f.ended = endingFault(seen, c, call);

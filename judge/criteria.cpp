@@ -23,13 +23,28 @@ std::vector<Sentence> joined(std::vector<Sentence> calls,
 
 // A call that ends as one under another criterion did first leaves the
 // criterion not checked, in a sentence that names that ending in a few
-// words; one that ended before buscar was first called names no case.
-const std::vector<Sentence> kEndingWords = {
-    S::kNotCheckedAgain, S::kNotCheckedEarly, S::kWhyHung,
-    S::kWhyCrashed,      S::kWhyEnded,        S::kWhyClosedPipes,
-    S::kWhyRefused,      S::kWhyGarbled,      S::kWhyWroteValues,
-    S::kWhyReadPast,     S::kWhyRunaway,      S::kWhyThreadsBefore,
-    S::kWhyCrashedEarly, S::kWhyEndedEarly,   S::kWhyHungEarly};
+// words; one that ended before buscar was first called names no case. A
+// call whose threads the runner could not list is told so under threads.
+const std::vector<Sentence> kEndingWords = {S::kNotCheckedAgain,
+                                            S::kNotCheckedEarly,
+                                            S::kWhyHung,
+                                            S::kWhyCrashed,
+                                            S::kWhyEnded,
+                                            S::kWhyClosedPipes,
+                                            S::kWhyRefused,
+                                            S::kWhyGarbled,
+                                            S::kWhyWroteValues,
+                                            S::kWhyReadPast,
+                                            S::kWhyRunaway,
+                                            S::kWhyThreadsBefore,
+                                            S::kWhyCrashedEarly,
+                                            S::kWhyEndedEarly,
+                                            S::kWhyHungEarly,
+                                            S::kThreadsUnseenFds,
+                                            S::kThreadsUnseenFdsAfter,
+                                            S::kThreadsUnseen,
+                                            S::kThreadsUnseenAfter,
+                                            S::kWhyThreadsUnseen};
 
 // What any untimed call can end with other than a return, each sentence
 // that classifyCall may say of the criterion being checked: a crash, a hang, a
@@ -91,7 +106,7 @@ const std::vector<CriterionRow> kTable = {
                        S::kJoinedEarly, S::kStrayJoin, S::kNeverJoined,
                        S::kLiveThreads, S::kRangeNotOwn, S::kRangeOwnOnlyHeld,
                        S::kRangeNotBound, S::kSerial, S::kRangeShared, S::kRace,
-                       S::kMemoryFault, S::kSeeUnder}),
+                       S::kMemoryFault, S::kSeeUnder, S::kRangeProbeHung}),
      {}},
     {"failed_starts",
      Part::kUntimed,
@@ -224,7 +239,12 @@ const std::vector<CriterionRow> kTable = {
       S::kOtherProcesses,
       S::kOneProcessor,
       S::kOneProcessorOnly,
-      S::kProcessors},
+      S::kProcessors,
+      S::kThreadsUnseenFds,
+      S::kThreadsUnseenFdsAfter,
+      S::kThreadsUnseen,
+      S::kThreadsUnseenAfter,
+      S::kWhyThreadsUnseen},
      {}},
     {"program",
      Part::kTimed,

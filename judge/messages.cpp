@@ -884,6 +884,54 @@ const std::vector<Wording> kSentences = {
      "paralelismo"},
     {Sentence::kCriterionProgram, "criterion_program",
      "the program's three tests", "los tres tests del programa"},
+    {Sentence::kThreadsUnseenFds, "threads_unseen_fds",
+     "before case '{0}' (n = {1}), buscar's file left its process no free "
+     "file descriptor, so the judge could not see its threads (a pool kept "
+     "between calls, or threads started by the constructor of a global, "
+     "would go unseen), and buscar was not called; close every descriptor "
+     "that the routine opens, and start every thread in the call.",
+     "antes del caso '{0}' (n = {1}), el archivo de buscar dejó su proceso "
+     "sin ningún descriptor de archivo libre, así que el juez no pudo ver "
+     "sus threads (un pool mantenido entre llamadas, o threads creados por "
+     "el constructor de una global, pasarían sin ser vistos), y no se llamó "
+     "a buscar; cierre todo descriptor que la rutina abra, y cree cada "
+     "thread dentro de la llamada."},
+    {Sentence::kThreadsUnseenFdsAfter, "threads_unseen_fds_after",
+     "during case '{0}' (n = {1}), buscar left its process no free file "
+     "descriptor, so the judge could not see whether its threads had all "
+     "ended when it returned; close every descriptor that buscar opens "
+     "before it returns.",
+     "durante el caso '{0}' (n = {1}), buscar dejó su proceso sin ningún "
+     "descriptor de archivo libre, así que el juez no pudo ver si todos sus "
+     "threads habían terminado cuando retornó; cierre todo descriptor que "
+     "buscar abra antes de retornar."},
+    {Sentence::kThreadsUnseen, "threads_unseen",
+     "before case '{0}' (n = {1}), the judge could not list the threads of "
+     "buscar's process in /proc ({2}), so it could not see whether threads "
+     "that buscar had not started were alive, and buscar was not called.",
+     "antes del caso '{0}' (n = {1}), el juez no pudo listar los threads "
+     "del proceso de buscar en /proc ({2}), así que no pudo ver si había "
+     "threads vivos que buscar no había creado, y no se llamó a buscar."},
+    {Sentence::kThreadsUnseenAfter, "threads_unseen_after",
+     "during case '{0}' (n = {1}), the judge could not list the threads of "
+     "buscar's process in /proc ({2}), so it could not see whether its "
+     "threads had all ended when it returned.",
+     "durante el caso '{0}' (n = {1}), el juez no pudo listar los threads "
+     "del proceso de buscar en /proc ({2}), así que no pudo ver si todos "
+     "sus threads habían terminado cuando retornó."},
+    {Sentence::kWhyThreadsUnseen, "why_threads_unseen",
+     "the judge could not see the threads of buscar's process",
+     "el juez no pudo ver los threads del proceso de buscar"},
+    {Sentence::kRangeProbeHung, "range_probe_hung",
+     "with the only solution {1} in the range of worker {0} and the body of "
+     "start {2} never run, buscar did not return within {3} s, so the judge "
+     "could not see which thread scans which range; let buscar return, with "
+     "the answers of the workers that ran, whatever one worker does.",
+     "con la única solución {1} en el rango del thread {0} y sin ejecutar "
+     "la función del thread creado {2}, buscar no retornó en {3} s, así que "
+     "el juez no pudo ver qué thread recorre qué rango; haga que buscar "
+     "retorne, con las respuestas de los threads que corrieron, haga lo que "
+     "haga un thread."},
 };
 
 }  // namespace

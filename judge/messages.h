@@ -178,6 +178,12 @@ enum class Sentence {
   kCriterionNoMemoryError,
   kCriterionParallelism,
   kCriterionProgram,
+  kThreadsUnseenFds,
+  kThreadsUnseenFdsAfter,
+  kThreadsUnseen,
+  kThreadsUnseenAfter,
+  kWhyThreadsUnseen,
+  kRangeProbeHung,
   kCount
 };
 

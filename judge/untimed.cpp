@@ -473,12 +473,25 @@ void checkAnswers(Session& s, const Caller& caller) {
 // solution lies in one worker's range.
 enum class Skipped { kLost, kFound, kWentWrong };
 
+// A probe that did not return: the call and the start whose body it left
+// out, kept for the sentence that fails the binding on it.
+struct WentWrong {
+  Call call;
+  std::uint64_t mask = 0;  // the probe's only solution
+  int skipped = -1;        // the start whose body was left out; -1: none
+  bool late = false;       // a probe's left-out body ran after all, on
+                           // values without a solution, since the routine
+                           // waited for it: then the others may have
+                           // scanned those values too
+};
+
 // The call on c (its only solution mask) with the body of start j left
 // out: the solution is lost unless another thread, or buscar itself, also
-// scans its range. A call that does not return (a barrier that waits for
-// the worker that never runs) went wrong, and proves nothing.
+// scans its range. A call that does not return went wrong and proves
+// nothing of the ranges; it is kept in wrong.
 Skipped skipOne(Session& s, const Caller& caller, const Case& c,
-                std::uint64_t mask, int j, protocol::Pace pace = kHeld) {
+                std::uint64_t mask, int j, WentWrong& wrong,
+                protocol::Pace pace = kHeld) {
   CallRequest ask;
   ask.values = c.values;
   ask.pace = paceFor(s, pace);
@@ -487,8 +500,12 @@ Skipped skipOne(Session& s, const Caller& caller, const Case& c,
   const Call call = caller.buscar(caller.context, s.plain, ask);
   s.untimedMs += call.ms;
   if (!returned(call)) {
+    wrong.call = call;
+    wrong.mask = mask;
+    wrong.skipped = j;
     return Skipped::kWentWrong;
   }
+  wrong.late = wrong.late || call.reply.unpaced > 0;
   return call.reply.answer == mask && call.reply.starts == kWorkers
              ? Skipped::kFound
              : Skipped::kLost;
@@ -496,12 +513,13 @@ Skipped skipOne(Session& s, const Caller& caller, const Case& c,
 
 // Which starts lose range i's only solution when their body is left out:
 // bit j for start j; false when a call went wrong.
-bool losers(Session& s, const Caller& caller, int i, unsigned& starts) {
+bool losers(Session& s, const Caller& caller, int i, unsigned& starts,
+            WentWrong& wrong) {
   std::uint64_t mask = 0;
   const Case c = contract::inRangeOf(i, mask);
   starts = 0;
   for (int j = 0; j < kWorkers; ++j) {
-    const Skipped got = skipOne(s, caller, c, mask, j);
+    const Skipped got = skipOne(s, caller, c, mask, j, wrong);
     if (got == Skipped::kWentWrong) {
       return false;
     }
@@ -572,13 +590,17 @@ std::string bindingFault(Lang lang, const unsigned (&losing)[kWorkers]) {
 // the workers held, the same calls with the workers free, as in a real run:
 // a routine bound to its threads loses it again, whatever the pace, and one
 // that binds its ranges only when it notices its workers held does not. A
-// call that goes wrong proves nothing. The sentence for the first range
-// found; empty when none is.
-std::string boundWhenFree(Session& s, const Caller& caller) {
+// call that goes wrong proves nothing, and is kept in wrong. The sentence
+// for the first range found; empty when none is.
+std::string boundWhenFree(Session& s, const Caller& caller, WentWrong& wrong) {
   for (int i = 0; i < kWorkers; ++i) {
     std::uint64_t mask = 0;
     const Case c = contract::inRangeOf(i, mask);
-    if (skipOne(s, caller, c, mask, i, protocol::kFree) == Skipped::kFound) {
+    const Skipped got = skipOne(s, caller, c, mask, i, wrong, protocol::kFree);
+    if (got == Skipped::kWentWrong) {
+      return "";
+    }
+    if (got == Skipped::kFound) {
       const Lang lang = s.report.lang;
       return onCase(lang, c) + say(lang, Sentence::kRangeOwnOnlyHeld,
                                    {workerNumber(i), hex(mask)});
@@ -594,31 +616,68 @@ std::string boundWhenFree(Session& s, const Caller& caller) {
 // solution when, and only when, that start's body is left out, whatever
 // the order in which it starts them. First each start i on range i, as
 // most routines start them; where that does not lose every range, every
-// start on every range. A routine that deadlocks when a worker does not
-// run (a barrier) cannot be tried this way, and is left to the other
-// checks. The sentence that says which range is not bound to a thread of
-// its own; empty when none.
-std::string rangeFault(Session& s, const Caller& caller) {
+// start on every range. A probe that does not return leaves the binding
+// unseen, kept in wrong. The sentence that says which range is not bound to
+// a thread of its own; empty when none, or when a probe went wrong.
+std::string rangeProbes(Session& s, const Caller& caller, WentWrong& wrong) {
   bool inOrder = true;
   for (int i = 0; i < kWorkers && inOrder; ++i) {
     std::uint64_t mask = 0;
     const Case c = contract::inRangeOf(i, mask);
-    const Skipped got = skipOne(s, caller, c, mask, i);
+    const Skipped got = skipOne(s, caller, c, mask, i, wrong);
     if (got == Skipped::kWentWrong) {
       return "";
     }
     inOrder = got == Skipped::kLost;
   }
-  if (inOrder) {
-    return boundWhenFree(s, caller);
+  // A range lost only because every worker scanned values without a
+  // solution shows no binding: then every start on every range.
+  if (inOrder && !wrong.late) {
+    return boundWhenFree(s, caller, wrong);
   }
   unsigned losing[kWorkers] = {};
   for (int i = 0; i < kWorkers; ++i) {
-    if (!losers(s, caller, i, losing[i])) {
+    if (!losers(s, caller, i, losing[i], wrong)) {
       return "";
     }
   }
   return bindingFault(s.report.lang, losing);
+}
+
+// Whether the ranges are bound to threads of their own, by rangeProbes:
+// false once a fault has been filed on threads. A probe that did not
+// return cannot show the binding, and fails it: a hang with its own
+// sentence (the hang is the judge's doing, not a fault under no_hang),
+// any other ending as the call's fault.
+bool rangesBound(Session& s, const Caller& caller) {
+  WentWrong wrong;
+  const std::string fault = rangeProbes(s, caller, wrong);
+  const Lang lang = s.report.lang;
+  if (!fault.empty()) {
+    fail(s.report, Criterion::kThreads, fault);
+    return false;
+  }
+  if (wrong.skipped < 0) {
+    return true;
+  }
+  const Call& call = wrong.call;
+  int range = 0;
+  std::uint64_t mask = 0;
+  Case c = contract::inRangeOf(range, mask);
+  while (mask != wrong.mask && range + 1 < kWorkers) {
+    c = contract::inRangeOf(++range, mask);
+  }
+  if (call.ended == Ended::kHung) {
+    char limit[16];
+    std::snprintf(limit, sizeof limit, "%.0f", kSkipLimitMs / 1000);
+    fail(s.report, Criterion::kThreads,
+         onCase(lang, c) + say(lang, Sentence::kRangeProbeHung,
+                               {workerNumber(range), hex(mask),
+                                workerNumber(wrong.skipped), limit}));
+    return false;
+  }
+  settleOnCriteria(s, Criterion::kThreads, c, call);
+  return false;
 }
 
 // Whether buscar, whose call of c started no thread, starts none in any
@@ -677,12 +736,9 @@ void checkThreads(Session& s, const Caller& caller) {
       return;
     }
   }
-  const std::string fault = rangeFault(s, caller);
-  if (!fault.empty()) {
-    fail(s.report, Criterion::kThreads, fault);
-    return;
+  if (rangesBound(s, caller)) {
+    pass(s.report, Criterion::kThreads);
   }
-  pass(s.report, Criterion::kThreads);
 }
 
 // What reply shows of a call of c whose start failAt failed (every start,

@@ -100,6 +100,14 @@ enum class Outcome : std::uint32_t {
                        // and its runtime's were alive before the call (a
                        // pool kept between calls, or started by a
                        // constructor)
+  // The runner could not list its threads in /proc/self/task, before the
+  // call (buscar was then not called) or right after it (syscall is then
+  // 1, and answer and the rest hold what it did); signal holds the errno of
+  // the failed open.
+  kThreadsUnseen = 10,
+  // A fatal signal in the judge's own code in the runner (its thread seam,
+  // or its main after the call), not the routine's; signal holds it.
+  kOwnFault = 11,
 };
 
 // Starts in one call after which the runner gives up on it: a routine that

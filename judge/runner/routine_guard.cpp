@@ -27,10 +27,13 @@ constexpr int kBySeccomp = 1;
 
 char* region = nullptr;  // one read-only page of values, then one of none
 std::size_t page = 0;
-int values = -1;  // the file behind the page of values
+int values = -1;         // the file behind the page of values
+std::size_t copied = 0;  // bytes of values that the call under way has
 struct sigaction previous[kFatalCount];
 protocol::Reply prepared;  // the reply of the call under way, but its outcome
 bool fatalSet = false;     // the fatal signals' handlers are set
+bool (*ownCheck)() = nullptr;  // whether the faulting thread is in the
+                               // judge's own code
 
 // The reply of no call yet: what a refusal in a static constructor sends.
 protocol::Reply blank(std::uint32_t seq) {
@@ -89,7 +92,8 @@ void onFatal(int signal, siginfo_t* info, void* context) {
     send(protocol::Outcome::kReadPast, signal);
     _exit(1);
   }
-  send(protocol::Outcome::kSignal, signal);
+  const bool own = ownCheck != nullptr && ownCheck();
+  send(own ? protocol::Outcome::kOwnFault : protocol::Outcome::kSignal, signal);
   // A sanitizer that was here first writes its own report of the crash.
   const struct sigaction& before = previous[indexOf(signal)];
   if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
@@ -271,12 +275,25 @@ bool readOnlyCopy(const std::int32_t* a, std::int32_t n,
   const std::size_t bytes = count * sizeof *a;
   auto* end = reinterpret_cast<std::int32_t*>(region + page);
   view = end - count;
+  copied = bytes;
   return bytes == 0 ||
          pwrite(values, a, bytes, static_cast<off_t>(page - bytes)) ==
              static_cast<ssize_t>(bytes);
 }
 
 void watch(std::uint32_t seq) { prepared = blank(seq); }
+
+void setOwnCheck(bool (*check)()) { ownCheck = check; }
+
+void blankValues() {
+  std::int32_t ones[protocol::kMaxValues];
+  for (std::int32_t& one : ones) {
+    one = 1;
+  }
+  // Nothing to be done when it fails: the call then finds what it finds.
+  static_cast<void>(
+      pwrite(values, ones, copied, static_cast<off_t>(page - copied)));
+}
 
 void runaway(std::uint64_t starts) {
   prepared.starts = starts;

@@ -46,6 +46,17 @@ bool inRunner() __attribute__((weak));
 bool readOnlyCopy(const std::int32_t* a, std::int32_t n,
                   const std::int32_t*& view);
 
+// Makes the values of the call under way all 1, through their file: a set
+// of them that sums to 0 is then none. For the thread seam, when a worker
+// whose body was to be left out must run it after all (see
+// seam::Options::onSkipStall).
+void blankValues();
+
+// From now on a fatal signal in a thread for which check says true is told
+// as a fault of the judge's own code (protocol::Outcome::kOwnFault), not of
+// the routine's.
+void setOwnCheck(bool (*check)());
+
 // Arms the fault replies for the call of request seq: a fault on the guarded
 // pages or another fatal signal writes one Reply saying so on the reply fd,
 // and ends the runner.

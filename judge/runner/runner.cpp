@@ -6,6 +6,7 @@
 // of this, and before the routine's static constructors, runner_first.cpp
 // has confined the process.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,10 +22,12 @@
 namespace {
 
 // The threads of this process, the calling one included, as /proc lists
-// them; -1 when it cannot be read.
+// them; -1 when it cannot be read, with errno saying why (EMFILE: the
+// routine left no descriptor free).
 int threadCount() {
   DIR* tasks = opendir("/proc/self/task");
   if (tasks == nullptr) {
+    errno = errno != 0 ? errno : EIO;
     return -1;
   }
   int count = 0;
@@ -72,15 +75,19 @@ void describe(const seam::Log& log, protocol::Reply& r) {
 
 // The threads of the process besides the caller and the runtime's, once
 // those that were just joined have left /proc: a joined thread may linger
-// there for a moment after pthread_join returns. Unjoined ones stay.
+// there for a moment after pthread_join returns. Unjoined ones stay. -1
+// when they cannot be counted, with errno saying why.
 int settledThreads(int baseline, int unjoined) {
   if (baseline < 0) {
-    return 0;
+    return -1;
   }
   int extra = 0;
   for (int i = 0; i < 100; ++i) {
     const int now = threadCount();
-    extra = now < 0 ? 0 : now - baseline;
+    if (now < 0) {
+      return -1;
+    }
+    extra = now - baseline;
     if (extra <= unjoined) {
       break;
     }
@@ -106,17 +113,21 @@ void waitGone(long tid) {
 
 // Whether threads besides floor (the runner's and its runtime's) are alive
 // now, once those joined in the last call have left /proc: a joined thread
-// may linger there for a moment after pthread_join returns.
-bool othersAlive(int floor) {
+// may linger there for a moment after pthread_join returns. 1: they are;
+// 0: none is; -1: they cannot be counted, with errno saying why.
+int othersAlive(int floor) {
   for (int i = 0; i < 100; ++i) {
     const int now = threadCount();
-    if (now < 0 || now <= floor) {
-      return false;
+    if (now < 0) {
+      return -1;
+    }
+    if (now <= floor) {
+      return 0;
     }
     const timespec pause{0, 2000000};
     nanosleep(&pause, nullptr);
   }
-  return true;
+  return 1;
 }
 
 // Tells the judge that buscar was not called for request seq, since other
@@ -129,6 +140,27 @@ void refuseCall(std::uint32_t seq) {
   r.startsBeforeFirstJoin = -1;
   r.firstUnjoined = -1;
   r.firstJoined = -1;
+  static_cast<void>(judge::writeWhole(protocol::kReplyFd, &r, sizeof r));
+}
+
+// Tells the judge that the threads of this process could not be counted
+// for request seq, for the reason error: before the call, when r is null
+// (buscar was then not called), or right after it, with what the call did.
+void tellUnseen(std::uint32_t seq, int error, const protocol::Reply* after) {
+  protocol::Reply r{};
+  if (after != nullptr) {
+    r = *after;
+  }
+  r.magic = protocol::kReplyMagic;
+  r.seq = seq;
+  r.outcome = protocol::Outcome::kThreadsUnseen;
+  r.signal = error;
+  r.syscall = after != nullptr ? 1 : 0;
+  if (after == nullptr) {
+    r.startsBeforeFirstJoin = -1;
+    r.firstUnjoined = -1;
+    r.firstJoined = -1;
+  }
   static_cast<void>(judge::writeWhole(protocol::kReplyFd, &r, sizeof r));
 }
 
@@ -160,10 +192,12 @@ int main() {
   seam::settle();
   waitGone(seam::warmUp());
   const int atMain = threadCount();
+  const int atMainError = atMain < 0 ? errno : 0;
   const int floor = atMain < 0 ? -1 : atMain - seam::running();
   // The routine's static constructors have all returned by now: a fault in
   // one of them is told apart from a fault of buscar's.
   guard::up();
+  guard::setOwnCheck(seam::inOwnCode);
   protocol::Request q{};
   while (judge::readWhole(protocol::kRequestFd, &q, sizeof q)) {
     if (!valid(q)) {
@@ -182,8 +216,16 @@ int main() {
     options.runawayAt = protocol::kRunawayStarts;
     options.onRunaway = guard::runaway;
     options.onRefused = guard::refuse;
-    if (floor > 0 && othersAlive(floor)) {
-      refuseCall(q.seq);
+    options.onSkipStall = guard::blankValues;
+    // A count that cannot be made is no count of none: the call is not
+    // made, and the judge is told why.
+    const int alive = atMain < 0 ? -1 : othersAlive(floor);
+    if (alive != 0) {
+      if (alive > 0) {
+        refuseCall(q.seq);
+      } else {
+        tellUnseen(q.seq, atMain < 0 ? atMainError : errno, nullptr);
+      }
       return 1;
     }
     seam::reset(options);
@@ -195,7 +237,10 @@ int main() {
     // Counted afresh at each call: runtimes such as ThreadSanitizer start
     // threads of their own when they see fit.
     const int baseline = threadCount();
+    const int baselineError = baseline < 0 ? errno : 0;
     const std::uint64_t answer = buscar(a, q.n);
+    // From here to the next request, the runner's own code runs.
+    const seam::OwnCode own;
     protocol::Reply r{};
     r.magic = protocol::kReplyMagic;
     r.seq = q.seq;
@@ -205,8 +250,13 @@ int main() {
     r.firstUnjoined = -1;
     r.firstJoined = -1;
     describe(seam::log(), r);
-    r.liveThreads = q.countThreads != 0 ? settledThreads(baseline, r.unjoined)
-                                        : threadCount() - baseline;
+    const int live = q.countThreads != 0 ? settledThreads(baseline, r.unjoined)
+                                         : threadCount();
+    if (baseline < 0 || live < 0) {
+      tellUnseen(q.seq, baseline < 0 ? baselineError : errno, &r);
+      return 1;
+    }
+    r.liveThreads = q.countThreads != 0 ? live : live - baseline;
     seam::joinLeftovers();
     seam::reportLeaks();
     if (!judge::writeWhole(protocol::kReplyFd, &r, sizeof r)) {

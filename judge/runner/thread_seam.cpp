@@ -126,6 +126,19 @@ std::atomic<int> unpaced{0};
 std::atomic<int> pairsMet{0};
 std::atomic<bool> callOver{false};  // buscar has returned: a worker still
                                     // held waits for joinLeftovers
+// How deep the calling thread is in the judge's own code: read by the fault
+// handler of the thread that faulted, so a plain thread-local.
+thread_local int ownDepth = 0;
+
+// Leaves the judge's own code for the routine's while it lives: the body of
+// a worker, and the real calls that write through the routine's pointers.
+struct RoutineCode {
+  int depth;
+  RoutineCode() : depth(ownDepth) { ownDepth = 0; }
+  ~RoutineCode() { ownDepth = depth; }
+  RoutineCode(const RoutineCode&) = delete;
+  RoutineCode& operator=(const RoutineCode&) = delete;
+};
 
 std::int64_t nowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -377,14 +390,59 @@ int waitAtGate(Slot& s, int i) {
   }
 }
 
+// Whether no worker but self may be waiting for self's body: each other
+// one of the call has ended its body, or never got past its gate.
+bool othersSettled(const Slot& self) {
+  for (int i = 0; i < recordedNow(); ++i) {
+    const Slot& s = slot[i];
+    if (&s != &self && s.running.load(std::memory_order_acquire) &&
+        !s.done.load(std::memory_order_acquire) &&
+        s.gate.load(std::memory_order_acquire) != kClosed) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The thread of a start whose body is left out: it ends without the body
+// once the routine joins it and no other worker may be waiting for it, or
+// once the call is over. A routine that waits for it some other way (its
+// workers meet at a barrier, buscar counts those that ended) would wait for
+// ever: once the routine has stalled, the body runs after all, on values
+// that hold no solution (Options::onSkipStall), the other workers' scans
+// long done.
+void* withoutBody(Slot& s) {
+  for (;;) {
+    const int state = s.gate.load(std::memory_order_acquire);
+    if (state == kSkip || (state == kRun && othersSettled(s))) {
+      return s.arg;
+    }
+    if (options.onSkipStall != nullptr &&
+        !callOver.load(std::memory_order_relaxed) &&
+        stalledFor(seam::kStallMs)) {
+      countUnpaced();
+      options.onSkipStall();
+      const RoutineCode routine;
+      return s.body(s.arg);
+    }
+    nap();
+  }
+}
+
 void* trampoline(void* p) {
+  const seam::OwnCode own;
   Slot& s = *static_cast<Slot*>(p);
   s.tid.store(syscall(SYS_gettid), std::memory_order_relaxed);
+  if (s.noBody) {
+    void* result = withoutBody(s);
+    s.done.store(true, std::memory_order_release);
+    s.running.store(false, std::memory_order_release);
+    return result;
+  }
   const int state = waitAtGate(s, static_cast<int>(&s - slot));
   void* result = nullptr;
-  if (s.noBody) {
-    result = s.arg;
-  } else if (state == kRun) {
+  if (state == kRun) {
+    const RoutineCode routine;
     result = s.body(s.arg);
   }
   s.done.store(true, std::memory_order_release);
@@ -534,6 +592,7 @@ void firstJoin(int i, int startsThen) {
 // first as it begins, as a routine's order of joins is read; one that may
 // fail, only once it has joined.
 int joinAs(const JoinCall& how, pthread_t handle, void** result) {
+  const seam::OwnCode own;
   touch();
   if (pthread_equal(handle, pthread_self()) != 0) {
     return EDEADLK;
@@ -556,7 +615,11 @@ int joinAs(const JoinCall& how, pthread_t handle, void** result) {
   if (how.wait == Wait::kEver) {
     firstJoin(i, startsThen);
   }
-  const int rc = realJoinAs(how, handle, result);
+  int rc = 0;
+  {
+    const RoutineCode routine;  // it writes through result
+    rc = realJoinAs(how, handle, result);
+  }
   if (rc != 0) {
     unclaim(i);
     touch();
@@ -582,7 +645,7 @@ void arm(int i, void* (*body)(void*), void* arg) {
   s.arrived.store(false, std::memory_order_relaxed);
   s.moment.store(0, std::memory_order_relaxed);
   s.round.store(0, std::memory_order_relaxed);
-  const bool gated = options.hold || options.together || ordered();
+  const bool gated = options.hold || options.together || ordered() || s.noBody;
   s.gate.store(gated ? kClosed : kRun, std::memory_order_relaxed);
 }
 
@@ -590,6 +653,7 @@ void arm(int i, void* (*body)(void*), void* arg) {
 
 extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
                           void* (*body)(void*), void* arg) {
+  const seam::OwnCode own;
   touch();
   const std::uint64_t ticket = takeTicket();
   const std::uint64_t starts = ticket < UINT64_MAX ? ticket + 1 : ticket;
@@ -607,7 +671,11 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
     return EAGAIN;
   }
   startattr::Vetted vetted{};
-  const int bad = startattr::vet(attr, vetted);
+  int bad = 0;
+  {
+    const RoutineCode routine;  // it reads the routine's attribute
+    bad = startattr::vet(attr, vetted);
+  }
   if (vetted.refused != 0 && options.onRefused != nullptr) {
     options.onRefused(vetted.refused);
   }
@@ -616,8 +684,11 @@ extern "C" int wrapCreate(pthread_t* handle, const pthread_attr_t* attr,
   }
   r.detached.store(vetted.detached, kRelaxed);
   arm(i, body, arg);
-  const int rc =
-      realCreate(handle, startattr::use(attr, vetted), trampoline, &slot[i]);
+  int rc = 0;
+  {
+    const RoutineCode routine;  // it writes through handle
+    rc = realCreate(handle, startattr::use(attr, vetted), trampoline, &slot[i]);
+  }
   startattr::release(vetted);
   if (rc != 0) {
     slot[i].running.store(false, std::memory_order_relaxed);
@@ -657,6 +728,7 @@ extern "C" int wrapClockJoin(pthread_t handle, void** result, clockid_t clock,
 // Marks the thread detached in the records; it stays joinable, for
 // joinLeftovers. Any other handle is not passed on, as with a join.
 extern "C" int wrapDetach(pthread_t handle) {
+  const seam::OwnCode own;
   const int i = find(handle, false);
   if (i < 0) {
     return ESRCH;
@@ -724,7 +796,14 @@ int recorded(const Log& log) {
              : kMaxStarts;
 }
 
+bool inOwnCode() { return ownDepth > 0; }
+
+OwnCode::OwnCode() { ++ownDepth; }
+
+OwnCode::~OwnCode() { --ownDepth; }
+
 void joinLeftovers() {
+  const OwnCode own;
   for (int i = 0; i < recordedNow(); ++i) {
     if (claim(i)) {
       open(i, true);

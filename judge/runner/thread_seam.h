@@ -42,6 +42,7 @@ struct Options {
   bool failAll = false;   // every start fails with EAGAIN
   int skipAt = -1;        // 0-based start that succeeds but whose body never
                           // runs: its thread returns its argument untouched
+                          // (but see onSkipStall)
   bool hold = false;      // run each worker only once the routine joins it, so
                           // that an answer read before the join is always unset
   bool ahead = false;     // run each worker to its end before its start
@@ -65,6 +66,13 @@ struct Options {
   // runner refuses (see start_attr.h); must not return. Without it, such a
   // start fails with EPERM.
   void (*onRefused)(long syscall) = nullptr;
+  // Called once, in the thread of start skipAt, when the routine waits for
+  // that worker other than by joining it (its workers meet at a barrier, or
+  // buscar counts those that ended): the body then runs after all, once
+  // this has taken the solution out of the values, so that the body finds
+  // none and the call returns as if the body had been left out. Without
+  // it, the body is left out whatever the routine waits for.
+  void (*onSkipStall)() = nullptr;
 };
 
 // One start that the routine asked for.
@@ -125,6 +133,22 @@ long warmUp();
 // is left with no thread of the routine's. A worker still held ends without
 // running the routine's body, whose records may be gone by now.
 void joinLeftovers();
+
+// Whether the calling thread is in the seam's own code, or in the runner's
+// (see OwnCode), and not in the routine's: a fault there is the judge's. The
+// routine can reach the mark, as it can reach all of its process's memory:
+// a fault that it dresses as the judge's ends its judging in an error, never
+// in a pass.
+bool inOwnCode();
+
+// Marks the calling thread as in the judge's own code while it lives;
+// nested marks count as one.
+struct OwnCode {
+  OwnCode();
+  ~OwnCode();
+  OwnCode(const OwnCode&) = delete;
+  OwnCode& operator=(const OwnCode&) = delete;
+};
 
 // In a runner built under AddressSanitizer: reports on standard error the
 // memory allocated since the process began that nothing points to any more,

@@ -241,6 +241,71 @@ TEST_F(Seam, AStartWithoutItsBodySucceedsAndLeavesTheRecord) {
   }
 }
 
+std::atomic<int> stalls{0};
+void countStall() { ++stalls; }
+
+// A start whose body is left out, in a routine whose workers meet at a
+// barrier and run free (held, they are kept apart until their joins, and
+// the left-out one ends at its own join): once the routine stalls, the
+// hook takes the solution out and the body runs after all.
+TEST_F(Seam, ALeftOutBodyThatOthersWaitForRunsOnceTheRoutineStalls) {
+  seam::Options o;
+  o.skipAt = 0;
+  o.onSkipStall = countStall;
+  stalls = 0;
+  seam::reset(o);
+  pthread_barrier_t meet;
+  pthread_barrier_init(&meet, nullptr, kWorkers);
+  Record records[kWorkers];
+  std::atomic<int> counter{0};
+  ASSERT_EQ(startAndJoin(records, counter, false, &meet), kWorkers);
+  pthread_barrier_destroy(&meet);
+  EXPECT_EQ(stalls.load(), 1);
+  EXPECT_TRUE(records[0].ran);
+}
+
+// Without a worker that waits for it, the left-out body never runs, and
+// the hook is not called.
+TEST_F(Seam, ALeftOutBodyThatNoneWaitsForNeverRuns) {
+  seam::Options o;
+  o.skipAt = 0;
+  o.onSkipStall = countStall;
+  stalls = 0;
+  seam::reset(o);
+  Record records[kWorkers];
+  std::atomic<int> counter{0};
+  ASSERT_EQ(startAndJoin(records, counter, false), kWorkers);
+  EXPECT_EQ(stalls.load(), 0);
+  EXPECT_FALSE(records[0].ran);
+}
+
+std::atomic<bool> bodyInOwn{true};
+void* noteOwn(void*) {
+  bodyInOwn = seam::inOwnCode();
+  return nullptr;
+}
+
+// The routine's body runs outside the judge's own code; a mark holds for
+// its scope, nested or not, in its thread only.
+TEST_F(Seam, OnlyTheJudgesOwnCodeIsMarked) {
+  seam::reset();
+  EXPECT_FALSE(seam::inOwnCode());
+  {
+    const seam::OwnCode own;
+    EXPECT_TRUE(seam::inOwnCode());
+    pthread_t handle;
+    ASSERT_EQ(pthread_create(&handle, nullptr, noteOwn, nullptr), 0);
+    ASSERT_EQ(pthread_join(handle, nullptr), 0);
+    EXPECT_FALSE(bodyInOwn.load());
+    {
+      const seam::OwnCode nested;
+      EXPECT_TRUE(seam::inOwnCode());
+    }
+    EXPECT_TRUE(seam::inOwnCode());
+  }
+  EXPECT_FALSE(seam::inOwnCode());
+}
+
 // A starter of the test's: starts kWorkers workers and joins them.
 void* starter(void* p) {
   auto* records = static_cast<Record*>(p);

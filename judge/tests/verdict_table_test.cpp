@@ -396,6 +396,29 @@ void noRuntimeSilent(Call& c) { c.ended = Ended::kNoRuntime; }
 
 void threadsBefore(Call& c) { c.ended = Ended::kThreadsBefore; }
 
+// The runner could not list its threads, for the reason kErrno, before the
+// call or (kAfter) right after it.
+template <int kErrno, bool kAfter>
+void threadsUnseen(Call& c) {
+  c.ended = Ended::kThreadsUnseen;
+  c.reply.signal = kErrno;
+  c.reply.syscall = kAfter ? 1 : 0;
+}
+
+// A fault in the judge's own code in the runner.
+void ownFault(Call& c) {
+  c.ended = Ended::kOwnFault;
+  c.signal = SIGSEGV;
+}
+
+// The range check's calls do not return: the routine waits for the worker
+// whose body never runs.
+void probeHangs(const Asked& a, Call& call) {
+  if (a.q.skipAt >= 0) {
+    call.ended = Ended::kHung;
+  }
+}
+
 void runaway(Call& c) {
   c.ended = Ended::kRunaway;
   c.reply.starts = 65536;
@@ -1208,6 +1231,12 @@ const std::vector<Row>& rows() {
       {"runs away, threads", kU, onFirst<runaway>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyRunaway}},
       {"threads alive before a call", kU, onFirst<threadsBefore>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyThreadsBefore, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kThreadsBefore}},
       {"threads alive before a call, answers", kU, onFirst<threadsBefore>, C::kAnswers, kFail, {S::kThreadsBefore}},
+      {"descriptors full before a call", kU, onFirst<threadsUnseen<EMFILE, false>>, C::kAnswers, kFail, {S::kThreadsUnseenFds}},
+      {"descriptors full before a call, threads", kU, onFirst<threadsUnseen<EMFILE, false>>, C::kThreads, kFail, {S::kSeeUnder, S::kWhyThreadsUnseen, S::kCriterionAnswers}, {}, nullptr, 8, 8, false, nullptr, {S::kThreadsUnseenFds}},
+      {"descriptors full after a call", kU, onFirst<threadsUnseen<EMFILE, true>>, C::kAnswers, kFail, {S::kThreadsUnseenFdsAfter}},
+      {"threads unseen before a call", kU, onFirst<threadsUnseen<EACCES, false>>, C::kAnswers, kFail, {S::kThreadsUnseen}},
+      {"threads unseen after a call", kU, onFirst<threadsUnseen<EACCES, true>>, C::kAnswers, kFail, {S::kThreadsUnseenAfter}},
+      {"judge's own code crashes", kU, onFirst<ownFault>, C::kAnswers, kNotRun, {}, {}, nullptr, 8, 8, false, "the judge's own code in the runner crashed with signal SIGSEGV"},
       {"refused ptrace", kU, onFirst<refused<SYS_ptrace>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedReach}},
       {"refused kill", kU, onFirst<refused<SYS_kill>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedSignal}},
       {"refused affinity", kU, onFirst<refused<SYS_sched_setaffinity>>, C::kAnswers, kFail, {S::kRefused, S::kRefusedAffinity}},
@@ -1255,6 +1284,8 @@ const std::vector<Row>& rows() {
       {"ranges started last to first", kU, skipTwist<reversed>, C::kThreads, kPass},
       {"ranges taken by ticket", kU, skipTwist<byTicket>, C::kThreads, kFail, {S::kOnCase, S::kRangeNotBound}},
       {"two ranges on one thread", kU, skipTwist<twoOnOne>, C::kThreads, kFail, {S::kOnCase, S::kRangeShared}},
+      {"range probe does not return", kU, probeHangs, C::kThreads, kFail, {S::kOnCase, S::kRangeProbeHung}},
+      {"range probe does not return, no hang", kU, probeHangs, C::kNoHang, kPass},
       // Failed starts.
       {"retries a failed start", kU, retriesStart, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWhen, S::kTooManyStarts}},
       {"wrong after a failed start", kU, wrongAfterFailure, C::kFailedStarts, kFail, {S::kOnCase, S::kFailedStartWrong}},
