@@ -108,6 +108,8 @@ enum class Sentence {
   kLeak,
   kLeakSome,
   kLeakGrowth,
+  kReportLost,
+  kReportLostEnded,
   kSanitizerMissing,
   kTimedNotJudged,
   kNoRuntime,

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "call_fault.h"
 #include "capacity.h"
 #include "child_process.h"
 #include "clock.h"
+#include "protocol.h"
 #include "sanitizer_report.h"
 #include "sentence_words.h"
 #include "session_text.h"
@@ -722,6 +725,55 @@ std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
   return say(lang, found, {name, n});
 }
 
+// What a sanitized runner's closing line of a call said (protocol.h's
+// kReportClosing): whether it came, and the leak check's result.
+struct Closing {
+  bool came = false;
+  int leaks = -1;
+};
+
+// Takes every closing line out of log, which is left as the sanitizer
+// wrote it; the one of call seq is returned.
+Closing takeClosing(std::string& log, std::uint32_t seq) {
+  const std::string key = protocol::kReportClosing;
+  const std::string mine = key + std::to_string(seq) + " ";
+  Closing closing;
+  for (std::size_t at = log.find(key); at != std::string::npos;
+       at = log.find(key, at)) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line =
+        log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string said = line.substr(std::min(mine.size(), line.size()));
+    if (line.compare(0, mine.size(), mine) == 0 &&
+        (said == "-1" || said == "0" || said == "1")) {
+      closing.came = true;
+      closing.leaks = said == "1" ? 1 : (said == "0" ? 0 : -1);
+    }
+    log.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return closing;
+}
+
+// The sentence for a sanitized call on c whose sanitizer's channel was
+// lost, as its closing line tells; empty when it was not. A call that
+// returned must end with the closing line, one that found no leak; a
+// process that its sanitizer ended must have left a report. Both facts fail
+// closed: a channel that the routine closed hides every fault on it.
+std::string lostChannel(Lang lang, const Case& c, const char* tool,
+                        const Call& call, const Closing& closing) {
+  const std::vector<std::string> words = {pick(lang, c.name),
+                                          number(contract::count(c)), tool};
+  if (call.ended == Ended::kReturned && (!closing.came || closing.leaks > 0)) {
+    return say(lang, Sentence::kReportLost, words);
+  }
+  const bool silent = call.log.find_first_not_of(" \n") == std::string::npos;
+  if (call.ended == Ended::kExited &&
+      call.status == protocol::kSanitizerStatus && silent) {
+    return say(lang, Sentence::kReportLostEnded, words);
+  }
+  return "";
+}
+
 // One call of a sanitized check: a case, and the start that fails in it.
 struct Try {
   const Case* c;
@@ -772,9 +824,15 @@ bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
     runner = makeRunner(s.prefix, path, kNoLeakCheck);
     call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
   }
+  const Closing closing = takeClosing(call.log, runner.seq);
+  // What it printed was judged on the plain runner already; its standard
+  // error stays, for the words of an assertion or an exception that ended
+  // the call.
+  CallSeen seen = seenBy(s, k.id);
+  seen.printingJudged = true;
   // A race in the judge's own code stops the judging, as classifyCall says.
   if (k.id == Criterion::kNoRace && judgesOwnRace(call.log)) {
-    return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+    return fileOnCurrent(s, k.id, classifyCall(seen, *t.c, call));
   }
   // Only a report of the sanitizer that the check is about: a crash that
   // ThreadSanitizer merely announces is the call's ending, judged as any
@@ -786,10 +844,13 @@ bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
              .substr(0, 16384));
     return false;
   }
-  // What it printed was judged on the plain runner already.
-  call.out.clear();
-  call.err.clear();
-  return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+  const std::string lost =
+      lostChannel(s.report.lang, *t.c, k.tool, call, closing);
+  if (!lost.empty()) {
+    fail(s.report, k.id, lost);
+    return false;
+  }
+  return fileOnCurrent(s, k.id, classifyCall(seen, *t.c, call));
 }
 
 // The tries on the runner built under k's sanitizer: any report that it

@@ -576,7 +576,7 @@ long warmUp() {
   return tid;
 }
 
-void reportLeaks() {
+int reportLeaks() {
 #if defined(SEAM_LEAK_CHECK)
   // LeakSanitizer stops every thread of the process with ptrace to look, and
   // a thread that is still on its way out after its join can hold it up:
@@ -585,7 +585,9 @@ void reportLeaks() {
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-  __lsan_do_recoverable_leak_check();
+  return __lsan_do_recoverable_leak_check() != 0 ? 1 : 0;
+#else
+  return -1;
 #endif
 }
 

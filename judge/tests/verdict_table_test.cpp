@@ -202,11 +202,17 @@ std::string fileName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
-// The sound call, as the row's twist changes it.
+// The sound call, as the row's twist changes it: numbered as the runner
+// numbers its requests, and on a sanitized runner ended by the runner's
+// closing line, as a runner whose sanitizer found nothing ends it.
 Call scriptedBuscar(void* context, judge::Runner& runner,
                     const CallRequest& q) {
   auto& script = *static_cast<Script*>(context);
   Call call = soundCall(q);
+  ++runner.seq;
+  if (fileName(runner.command.back()) != "runner") {
+    call.log = protocol::kReportClosing + std::to_string(runner.seq) + " 0\n";
+  }
   if (script.row->twist != nullptr) {
     script.row->twist({q, fileName(runner.command.back()), script.state}, call);
   }
@@ -826,6 +832,35 @@ void leakCheckBrokenClaimed(Call& c) {
   c.log = "==1==LeakSanitizer has encountered a fatal error.\n";
 }
 
+// The routine closed the sanitizer's channel: the call returned, and
+// nothing came on it, not even the runner's closing line.
+void channelClosed(Call& c) { c.log.clear(); }
+
+// The closing line came, of another call: a routine's own line, or one
+// left over.
+void staleClosing(Call& c) {
+  c.log = std::string(protocol::kReportClosing) + "999 0\n";
+}
+
+// The leak check found leaks, and its report did not come.
+void leakUnreported(Call& c) {
+  const std::size_t zero = c.log.rfind(" 0\n");
+  if (zero != std::string::npos) {
+    c.log.replace(zero, 3, " 1\n");
+  }
+}
+
+// The sanitizer ended the runner with its status, its report lost.
+void endedUnreported(Call& c) {
+  c.ended = Ended::kExited;
+  c.status = protocol::kSanitizerStatus;
+  c.log.clear();
+}
+
+// The sanitized call printed on standard error, as the plain calls did not:
+// the sanitized runs judge no output.
+void printedSanitized(Call& c) { c.err = "debugging\n"; }
+
 // A sanitizer's words on standard error are output, whoever wrote them:
 // the sanitizers' reports come on the judge's own pipe.
 void raceOnStderr(Call& c) {
@@ -1142,6 +1177,14 @@ const std::vector<Row>& rows() {
       {"memory grows a little", kU, growsBy<512>, C::kNoMemoryError, kPass},
       {"memory grows, leak found first", kU, bothLeaks, C::kNoMemoryError, kFail, {S::kLeak}, {}, nullptr, 8, 8, false, nullptr, {S::kLeakGrowth}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
+      {"asan's channel closed", kU, onAsan<channelClosed>, C::kNoMemoryError, kFail, {S::kReportLost}},
+      {"tsan's channel closed", kU, onTsan<channelClosed>, C::kNoRace, kFail, {S::kReportLost}},
+      {"a closing line of another call", kU, onAsan<staleClosing>, C::kNoMemoryError, kFail, {S::kReportLost}},
+      {"leaks found, no report", kU, onAsan<leakUnreported>, C::kNoMemoryError, kFail, {S::kReportLost}},
+      {"asan ended the runner, no report", kU, onAsan<endedUnreported>, C::kNoMemoryError, kFail, {S::kReportLostEnded}},
+      {"tsan ended the runner, no report", kU, onTsan<endedUnreported>, C::kNoRace, kFail, {S::kReportLostEnded}},
+      {"an assertion under asan, quoted", kU, onAsan<aborted>, C::kNoMemoryError, kFail, {S::kCrashedAborted}},
+      {"printed only under asan", kU, onAsan<printedSanitized>, C::kNoMemoryError, kPass},
       {"leak check said broken by the routine", kU, onAsan<leakCheckBrokenClaimed>, C::kNoMemoryError, kFail, {S::kEndedProcess}},
       {"a race report on stderr is output", kU, onFirst<raceOnStderr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"no tsan", kU, nullptr, C::kNoRace, kSkip, {S::kSanitizerMissing}, {}, nullptr, 8, 8, true},
