@@ -1014,49 +1014,58 @@ void checkSanitizers(Session& s, const Caller& caller, const Sanitized& first,
 
 // The growth check's calls: a warm-up, in which the C library sets up what
 // it keeps for good (an arena of its heap for each worker, the stacks that
-// it caches for the next threads), then calls enough that a leak of even a
-// small record per call grows the process by far more than the threshold,
-// which lies far above what an honest call's memory, freed and reused,
-// moves it by.
+// it caches for the next threads), then calls enough that a leak of even
+// the smallest block per call (32 bytes of the heap's, for any request up
+// to 24 bytes) grows the process by twice the threshold: an honest call's
+// memory, freed and reused, leaves it where it was after the warm-up to the
+// page. A leak grows it in each half of the calls; a table made once, at
+// some call after the warm-up, only in one.
 constexpr int kWarmCalls = 50;
 constexpr int kGrowthCalls = 2000;
-constexpr long kGrowthKiB = 1024;
+constexpr long kGrowthKiB = 32;
+constexpr long kHalfGrowthKiB = 8;
 
 // Calls of c on the plain runner, with its workers free as in a real run,
-// whose memory is read from /proc after the warm-up and after the last call:
-// a routine that keeps some of what each call allocates grows it, whatever
-// the build it was made for. No verdict when the memory cannot be read, or
-// the runner was started anew meanwhile; false once a fault has been filed.
+// whose memory is read from /proc after the warm-up, after half the calls
+// and after the last: a routine that keeps some of what each call allocates
+// grows it, whatever the build it was made for. No verdict when the memory
+// cannot be read, or the runner was started anew meanwhile; false once a
+// fault has been filed.
 bool growthRight(Session& s, const Caller& caller, const Case& c) {
   const Criterion id = Criterion::kNoMemoryError;
-  long kib[2] = {-1, -1};  // after the warm-up, after the last call
-  pid_t runner[2] = {-1, -1};
-  for (int k = 0; k < kWarmCalls + kGrowthCalls; ++k) {
+  // The calls after which the memory is read.
+  const int readAt[3] = {kWarmCalls - 1, kWarmCalls + kGrowthCalls / 2 - 1,
+                         kWarmCalls + kGrowthCalls - 1};
+  long kib[3] = {-1, -1, -1};
+  pid_t runner[3] = {-1, -1, -1};
+  int next = 0;
+  for (int k = 0; k <= readAt[2]; ++k) {
     if (spent(s, id)) {
       return false;
     }
-    const int read = k == kWarmCalls - 1 ? 0 : 1;
     CallRequest ask;
     ask.values = c.values;
     ask.limitMs = callLimit(s);
     // A thread that lingers in /proc just after its join would otherwise
     // have the runner started anew.
     ask.countThreads = true;
-    ask.observe = read == 0 || k == kWarmCalls + kGrowthCalls - 1;
+    ask.observe = k == readAt[next];
     s.held = false;
     const Call call = caller.buscar(caller.context, s.plain, ask);
     s.untimedMs += call.ms;
     if (!settleOnCriteria(s, id, c, call)) {
       return false;
     }
-    if (ask.observe && call.observed.seen) {
-      kib[read] = call.observed.anonKiB;
-      runner[read] = s.plain.pid;
+    if (ask.observe) {
+      kib[next] = call.observed.seen ? call.observed.anonKiB : -1;
+      runner[next] = s.plain.pid;
+      ++next;
     }
   }
-  const long grew = kib[1] - kib[0];
-  if (kib[0] < 0 || kib[1] < 0 || runner[0] != runner[1] ||
-      grew <= kGrowthKiB) {
+  const long grew = kib[2] - kib[0];
+  const bool read = kib[0] >= 0 && kib[1] >= 0 && kib[2] >= 0 &&
+                    runner[0] == runner[1] && runner[1] == runner[2];
+  if (!read || grew <= kGrowthKiB || kib[2] - kib[1] <= kHalfGrowthKiB) {
     return true;
   }
   const Lang lang = s.report.lang;
@@ -1064,7 +1073,7 @@ bool growthRight(Session& s, const Caller& caller, const Case& c) {
       s.report, id,
       say(lang, Sentence::kLeakGrowth,
           {number(kGrowthCalls), pick(lang, c.name), number(contract::count(c)),
-           number(kWarmCalls), number(grew), number(kib[0]), number(kib[1])}));
+           number(kWarmCalls), number(grew), number(kib[0]), number(kib[2])}));
   return false;
 }
 

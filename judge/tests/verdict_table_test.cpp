@@ -627,6 +627,15 @@ void growsBy(const Asked& a, Call& call) {
   }
 }
 
+// The plain runner's memory grows once, by kStepKiB, between the first
+// reading and the second, and then stays: a table made once.
+template <long kStepKiB>
+void growsOnce(const Asked& a, Call& call) {
+  if (plain(a) && a.q.observe) {
+    call.observed.anonKiB = 4096 + (a.state++ == 0 ? 0 : kStepKiB);
+  }
+}
+
 // The worker whose body never runs is covered by another thread's scan.
 void rangeNotOwn(const Asked& a, Call& call) {
   if (a.q.skipAt >= 0) {
@@ -1174,7 +1183,9 @@ const std::vector<Row>& rows() {
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
       {"memory grows with the calls", kU, growsBy<2048>, C::kNoMemoryError, kFail, {S::kLeakGrowth}},
-      {"memory grows a little", kU, growsBy<512>, C::kNoMemoryError, kPass},
+      {"memory grows a little", kU, growsBy<8>, C::kNoMemoryError, kPass},
+      {"memory grows by a small leak's", kU, growsBy<20>, C::kNoMemoryError, kFail, {S::kLeakGrowth}},
+      {"memory grows once", kU, growsOnce<512>, C::kNoMemoryError, kPass},
       {"memory grows, leak found first", kU, bothLeaks, C::kNoMemoryError, kFail, {S::kLeak}, {}, nullptr, 8, 8, false, nullptr, {S::kLeakGrowth}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
       {"asan's channel closed", kU, onAsan<channelClosed>, C::kNoMemoryError, kFail, {S::kReportLost}},
