@@ -603,8 +603,10 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
   if (f.ended.found) {
     return f;
   }
-  f.printed = printedFault(seen.lang, name, n, call);
-  printedOnce(seen, f);
+  if (!seen.printingJudged) {
+    f.printed = printedFault(seen.lang, name, n, call);
+    printedOnce(seen, f);
+  }
   classifyEnding(seen, c, call, f);
   return f;
 }

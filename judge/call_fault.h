@@ -45,6 +45,10 @@ struct CallSeen {
   std::string program;  // the plain runner's, named when a runner cannot
                         // be started
   FirstMet firstMet = noneMet();  // where each ending was told first
+  bool printingJudged = false;    // what the call printed was judged on
+                                  // another runner's calls already (the
+                                  // sanitized runs'): its standard error only
+                                  // lends a crash its own words
 };
 
 // One fault against one criterion.
@@ -84,7 +88,8 @@ struct CallFault {
 // The faults that call shows on case c, judged with the facts in seen: a
 // sanitizer's report first, then output, then how the call ended. A read
 // past the values of a call with n above 64 is told as a read of values
-// that can never count, with nothing else. One fault, one sentence: an
+// that can never count, with nothing else. Output is not judged where
+// seen.printingJudged says so. One fault, one sentence: an
 // ending met first under another criterion is told there, and here only
 // leaves current not checked, and so does printing.
 CallFault classifyCall(const CallSeen& seen, const contract::Case& c,

@@ -153,8 +153,9 @@ const std::vector<CriterionRow> kTable = {
      Criterion::kNoRace,
      5,
      S::kCriterionNoRace,
-     joined(kAnyCall, {S::kNotApplicable, S::kRace, S::kSanitizerMissing,
-                       S::kNoRuntime, S::kProbeSilent}),
+     joined(kAnyCall,
+            {S::kNotApplicable, S::kRace, S::kReportLost, S::kReportLostEnded,
+             S::kSanitizerMissing, S::kNoRuntime, S::kProbeSilent}),
      {}},
     {"no_memory_error",
      Part::kUntimed,
@@ -162,8 +163,8 @@ const std::vector<CriterionRow> kTable = {
      5,
      S::kCriterionNoMemoryError,
      joined(kAnyCall, {S::kHungHeld, S::kMemoryFault, S::kLeak, S::kLeakSome,
-                       S::kLeakGrowth, S::kSanitizerMissing, S::kNoRuntime,
-                       S::kProbeSilent}),
+                       S::kLeakGrowth, S::kReportLost, S::kReportLostEnded,
+                       S::kSanitizerMissing, S::kNoRuntime, S::kProbeSilent}),
      {}},
     // The timed calls never hold the workers, and take at most 26 values:
     // neither a hang of held workers nor a read past the 64th value.

@@ -553,6 +553,29 @@ const std::vector<Wording> kSentences = {
      "sin sanitizers, creció {4} KiB, de {5} KiB a {6} KiB: las llamadas "
      "conservan memoria que reservan; libere, antes de que buscar retorne, "
      "todo lo que la llamada reserva."},
+    {Sentence::kReportLost, "report_lost",
+     "buscar closed the descriptor on which {2} reports to the judge "
+     "(descriptor 5), or put another file in its place, during case '{0}' "
+     "(n = {1}): no word came on it after the call, so whatever the "
+     "sanitizer found was lost, and the check cannot pass; close only what "
+     "buscar itself opened.",
+     "buscar cerró el descriptor por el que {2} informa al juez (el "
+     "descriptor 5), o puso otro archivo en su lugar, durante el caso '{0}' "
+     "(n = {1}): después de la llamada no llegó nada por él, así que se "
+     "perdió lo que el sanitizer haya encontrado, y la prueba no puede "
+     "aprobarse; cierre solo lo que buscar mismo abrió."},
+    {Sentence::kReportLostEnded, "report_lost_ended",
+     "buscar closed the descriptor on which {2} reports to the judge "
+     "(descriptor 5), or put another file in its place, during case '{0}' "
+     "(n = {1}): its process ended with status 66, as the sanitizer ends it "
+     "once it has found a fault, and no report came (unless buscar itself "
+     "ended it with that status); close only what buscar itself opened.",
+     "buscar cerró el descriptor por el que {2} informa al juez (el "
+     "descriptor 5), o puso otro archivo en su lugar, durante el caso '{0}' "
+     "(n = {1}): su proceso terminó con estado 66, como lo termina el "
+     "sanitizer cuando encuentra una falla, y no llegó ningún informe (salvo "
+     "que buscar mismo lo terminara con ese estado); cierre solo lo que "
+     "buscar mismo abrió."},
     {Sentence::kSanitizerMissing, "sanitizer_missing",
      "this compiler cannot build the routine under {0}, so this check is "
      "skipped.",

@@ -113,6 +113,8 @@ enum class Sentence {
   kLeak,
   kLeakSome,
   kLeakGrowth,
+  kReportLost,
+  kReportLostEnded,
   kSanitizerMissing,
   kTimedNotJudged,
   kNoRuntime,

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "call_fault.h"
 #include "capacity.h"
 #include "child_process.h"
 #include "clock.h"
+#include "protocol.h"
 #include "sanitizer_report.h"
 #include "sentence_words.h"
 #include "session_text.h"
@@ -876,6 +879,55 @@ std::string sanitizerSentence(Lang lang, const Case& c, const std::string& err,
   return say(lang, found, {name, n});
 }
 
+// What a sanitized runner's closing line of a call said (protocol.h's
+// kReportClosing): whether it came, and the leak check's result.
+struct Closing {
+  bool came = false;
+  int leaks = -1;
+};
+
+// Takes every closing line out of log, which is left as the sanitizer
+// wrote it; the one of call seq is returned.
+Closing takeClosing(std::string& log, std::uint32_t seq) {
+  const std::string key = protocol::kReportClosing;
+  const std::string mine = key + std::to_string(seq) + " ";
+  Closing closing;
+  for (std::size_t at = log.find(key); at != std::string::npos;
+       at = log.find(key, at)) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line =
+        log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string said = line.substr(std::min(mine.size(), line.size()));
+    if (line.compare(0, mine.size(), mine) == 0 &&
+        (said == "-1" || said == "0" || said == "1")) {
+      closing.came = true;
+      closing.leaks = said == "1" ? 1 : (said == "0" ? 0 : -1);
+    }
+    log.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return closing;
+}
+
+// The sentence for a sanitized call on c whose sanitizer's channel was
+// lost, as its closing line tells; empty when it was not. A call that
+// returned must end with the closing line, one that found no leak; a
+// process that its sanitizer ended must have left a report. Both facts fail
+// closed: a channel that the routine closed hides every fault on it.
+std::string lostChannel(Lang lang, const Case& c, const char* tool,
+                        const Call& call, const Closing& closing) {
+  const std::vector<std::string> words = {pick(lang, c.name),
+                                          number(contract::count(c)), tool};
+  if (call.ended == Ended::kReturned && (!closing.came || closing.leaks > 0)) {
+    return say(lang, Sentence::kReportLost, words);
+  }
+  const bool silent = call.log.find_first_not_of(" \n") == std::string::npos;
+  if (call.ended == Ended::kExited &&
+      call.status == protocol::kSanitizerStatus && silent) {
+    return say(lang, Sentence::kReportLostEnded, words);
+  }
+  return "";
+}
+
 // One call of a sanitized check: a case, and the start that fails in it.
 struct Try {
   const Case* c;
@@ -926,9 +978,15 @@ bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
     runner = makeRunner(s.prefix, path, kNoLeakCheck);
     call = run(s, caller, runner, *t.c, t.failAt, false, k.pace);
   }
+  const Closing closing = takeClosing(call.log, runner.seq);
+  // What it printed was judged on the plain runner already; its standard
+  // error stays, for the words of an assertion or an exception that ended
+  // the call.
+  CallSeen seen = seenBy(s, k.id);
+  seen.printingJudged = true;
   // A race in the judge's own code stops the judging, as classifyCall says.
   if (k.id == Criterion::kNoRace && judgesOwnRace(call.log)) {
-    return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+    return fileOnCurrent(s, k.id, classifyCall(seen, *t.c, call));
   }
   // Only a report of the sanitizer that the check is about: a crash that
   // ThreadSanitizer merely announces is the call's ending, judged as any
@@ -940,10 +998,13 @@ bool sanitizedRight(Session& s, const Caller& caller, const Sanitized& k,
              .substr(0, 16384));
     return false;
   }
-  // What it printed was judged on the plain runner already.
-  call.out.clear();
-  call.err.clear();
-  return fileOnCurrent(s, k.id, classifyCall(seenBy(s, k.id), *t.c, call));
+  const std::string lost =
+      lostChannel(s.report.lang, *t.c, k.tool, call, closing);
+  if (!lost.empty()) {
+    fail(s.report, k.id, lost);
+    return false;
+  }
+  return fileOnCurrent(s, k.id, classifyCall(seen, *t.c, call));
 }
 
 // The tries on the runner built under k's sanitizer: any report that it
@@ -1107,49 +1168,58 @@ void checkSanitizers(Session& s, const Caller& caller, const Sanitized& first,
 
 // The growth check's calls: a warm-up, in which the C library sets up what
 // it keeps for good (an arena of its heap for each worker, the stacks that
-// it caches for the next threads), then calls enough that a leak of even a
-// small record per call grows the process by far more than the threshold,
-// which lies far above what an honest call's memory, freed and reused,
-// moves it by.
+// it caches for the next threads), then calls enough that a leak of even
+// the smallest block per call (32 bytes of the heap's, for any request up
+// to 24 bytes) grows the process by twice the threshold: an honest call's
+// memory, freed and reused, leaves it where it was after the warm-up to the
+// page. A leak grows it in each half of the calls; a table made once, at
+// some call after the warm-up, only in one.
 constexpr int kWarmCalls = 50;
 constexpr int kGrowthCalls = 2000;
-constexpr long kGrowthKiB = 1024;
+constexpr long kGrowthKiB = 32;
+constexpr long kHalfGrowthKiB = 8;
 
 // Calls of c on the plain runner, with its workers free as in a real run,
-// whose memory is read from /proc after the warm-up and after the last call:
-// a routine that keeps some of what each call allocates grows it, whatever
-// the build it was made for. No verdict when the memory cannot be read, or
-// the runner was started anew meanwhile; false once a fault has been filed.
+// whose memory is read from /proc after the warm-up, after half the calls
+// and after the last: a routine that keeps some of what each call allocates
+// grows it, whatever the build it was made for. No verdict when the memory
+// cannot be read, or the runner was started anew meanwhile; false once a
+// fault has been filed.
 bool growthRight(Session& s, const Caller& caller, const Case& c) {
   const Criterion id = Criterion::kNoMemoryError;
-  long kib[2] = {-1, -1};  // after the warm-up, after the last call
-  pid_t runner[2] = {-1, -1};
-  for (int k = 0; k < kWarmCalls + kGrowthCalls; ++k) {
+  // The calls after which the memory is read.
+  const int readAt[3] = {kWarmCalls - 1, kWarmCalls + kGrowthCalls / 2 - 1,
+                         kWarmCalls + kGrowthCalls - 1};
+  long kib[3] = {-1, -1, -1};
+  pid_t runner[3] = {-1, -1, -1};
+  int next = 0;
+  for (int k = 0; k <= readAt[2]; ++k) {
     if (spent(s, id)) {
       return false;
     }
-    const int read = k == kWarmCalls - 1 ? 0 : 1;
     CallRequest ask;
     ask.values = c.values;
     ask.limitMs = callLimit(s);
     // A thread that lingers in /proc just after its join would otherwise
     // have the runner started anew.
     ask.countThreads = true;
-    ask.observe = read == 0 || k == kWarmCalls + kGrowthCalls - 1;
+    ask.observe = k == readAt[next];
     s.held = false;
     const Call call = caller.buscar(caller.context, s.plain, ask);
     s.untimedMs += call.ms;
     if (!settleOnCriteria(s, id, c, call)) {
       return false;
     }
-    if (ask.observe && call.observed.seen) {
-      kib[read] = call.observed.anonKiB;
-      runner[read] = s.plain.pid;
+    if (ask.observe) {
+      kib[next] = call.observed.seen ? call.observed.anonKiB : -1;
+      runner[next] = s.plain.pid;
+      ++next;
     }
   }
-  const long grew = kib[1] - kib[0];
-  if (kib[0] < 0 || kib[1] < 0 || runner[0] != runner[1] ||
-      grew <= kGrowthKiB) {
+  const long grew = kib[2] - kib[0];
+  const bool read = kib[0] >= 0 && kib[1] >= 0 && kib[2] >= 0 &&
+                    runner[0] == runner[1] && runner[1] == runner[2];
+  if (!read || grew <= kGrowthKiB || kib[2] - kib[1] <= kHalfGrowthKiB) {
     return true;
   }
   const Lang lang = s.report.lang;
@@ -1157,7 +1227,7 @@ bool growthRight(Session& s, const Caller& caller, const Case& c) {
       s.report, id,
       say(lang, Sentence::kLeakGrowth,
           {number(kGrowthCalls), pick(lang, c.name), number(contract::count(c)),
-           number(kWarmCalls), number(grew), number(kib[0]), number(kib[1])}));
+           number(kWarmCalls), number(grew), number(kib[0]), number(kib[2])}));
   return false;
 }
 

@@ -23,6 +23,18 @@ constexpr int kReplyFd = 4;
 // no sign there that would spare a routine a check.
 constexpr int kReportFd = 5;
 
+// A runner built under a sanitizer ends each call that returned with a line
+// of its own on kReportFd, once its sanitizer has had its say (the leak
+// check, in AddressSanitizer's): kReportClosing, the request's seq, a blank
+// and the leak check's result (1: leaks found, 0: none, -1: no leak check
+// here), and a newline. A call without it lost the sanitizer's channel, and
+// whatever the sanitizer wrote on it.
+constexpr const char* kReportClosing = "runner: reported on call ";
+
+// The sanitizers' own exit status once they have found a fault, as the
+// runner's options set it.
+constexpr int kSanitizerStatus = 66;
+
 // The runner's exit status when it can no longer write its reply: the
 // reply pipe was closed inside its process (by the routine: the judge
 // never closes its end before the runner ends). A routine that exits with

@@ -164,6 +164,37 @@ void tellUnseen(std::uint32_t seq, int error, const protocol::Reply* after) {
   static_cast<void>(judge::writeWhole(protocol::kReplyFd, &r, sizeof r));
 }
 
+// Whether a sanitizer's runtime is built in, and sends its reports to the
+// judge's pipe.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Ends what the sanitizer said of call seq with the closing line, whose
+// absence tells the judge that the channel was lost; leaks is the leak
+// check's result. A channel that the routine closed takes nothing.
+void closeReports(std::uint32_t seq, int leaks) {
+  if (!kSanitized) {
+    return;
+  }
+  char line[96];
+  const int size =
+      std::snprintf(line, sizeof line, "%s%u %d\n", protocol::kReportClosing,
+                    static_cast<unsigned>(seq), leaks);
+  if (size > 0 && static_cast<std::size_t>(size) < sizeof line) {
+    static_cast<void>(judge::writeWhole(protocol::kReportFd, line,
+                                        static_cast<std::size_t>(size)));
+  }
+}
+
 bool valid(const protocol::Request& q) {
   return q.magic == protocol::kRequestMagic && q.pace <= protocol::kPaired &&
          q.failAt >= -1 && q.failAt < protocol::kMaxStarts &&
@@ -258,7 +289,7 @@ int main() {
     }
     r.liveThreads = q.countThreads != 0 ? live : live - baseline;
     seam::joinLeftovers();
-    seam::reportLeaks();
+    closeReports(q.seq, seam::reportLeaks());
     if (!judge::writeWhole(protocol::kReplyFd, &r, sizeof r)) {
       return protocol::kLostPipesStatus;
     }

@@ -849,7 +849,7 @@ long warmUp() {
   return tid;
 }
 
-void reportLeaks() {
+int reportLeaks() {
 #if defined(SEAM_LEAK_CHECK)
   // LeakSanitizer stops every thread of the process with ptrace to look, and
   // a thread that is still on its way out after its join can hold it up:
@@ -858,7 +858,9 @@ void reportLeaks() {
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-  __lsan_do_recoverable_leak_check();
+  return __lsan_do_recoverable_leak_check() != 0 ? 1 : 0;
+#else
+  return -1;
 #endif
 }
 

@@ -150,10 +150,11 @@ struct OwnCode {
   OwnCode& operator=(const OwnCode&) = delete;
 };
 
-// In a runner built under AddressSanitizer: reports on standard error the
-// memory allocated since the process began that nothing points to any more,
-// as LeakSanitizer does at exit. Elsewhere: does nothing.
-void reportLeaks();
+// In a runner built under AddressSanitizer: reports where the sanitizers
+// report the memory allocated since the process began that nothing points
+// to any more, as LeakSanitizer does at exit, and returns 1 when there was
+// any, 0 when there was none. Elsewhere: does nothing and returns -1.
+int reportLeaks();
 
 }  // namespace seam
 

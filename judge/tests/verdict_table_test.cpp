@@ -224,12 +224,18 @@ std::string fileName(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
-// The sound call, as the row's twist changes it.
+// The sound call, as the row's twist changes it: numbered as the runner
+// numbers its requests, and on a sanitized runner ended by the runner's
+// closing line, as a runner whose sanitizer found nothing ends it.
 Call scriptedBuscar(void* context, judge::Runner& runner,
                     const CallRequest& q) {
   auto& script = *static_cast<Script*>(context);
   Call call = soundCall(q);
   call.terminal = runner.terminal;
+  ++runner.seq;
+  if (fileName(runner.command.back()) != "runner") {
+    call.log = protocol::kReportClosing + std::to_string(runner.seq) + " 0\n";
+  }
   if (script.row->twist != nullptr) {
     script.row->twist(
         {q, fileName(runner.command.back()), script.state, runner.terminal},
@@ -706,6 +712,15 @@ void growsBy(const Asked& a, Call& call) {
   }
 }
 
+// The plain runner's memory grows once, by kStepKiB, between the first
+// reading and the second, and then stays: a table made once.
+template <long kStepKiB>
+void growsOnce(const Asked& a, Call& call) {
+  if (plain(a) && a.q.observe) {
+    call.observed.anonKiB = 4096 + (a.state++ == 0 ? 0 : kStepKiB);
+  }
+}
+
 // The worker whose body never runs is covered by another thread's scan.
 void rangeNotOwn(const Asked& a, Call& call) {
   if (a.q.skipAt >= 0) {
@@ -910,6 +925,35 @@ void leakCheckBrokenClaimed(Call& c) {
   c.status = 66;
   c.log = "==1==LeakSanitizer has encountered a fatal error.\n";
 }
+
+// The routine closed the sanitizer's channel: the call returned, and
+// nothing came on it, not even the runner's closing line.
+void channelClosed(Call& c) { c.log.clear(); }
+
+// The closing line came, of another call: a routine's own line, or one
+// left over.
+void staleClosing(Call& c) {
+  c.log = std::string(protocol::kReportClosing) + "999 0\n";
+}
+
+// The leak check found leaks, and its report did not come.
+void leakUnreported(Call& c) {
+  const std::size_t zero = c.log.rfind(" 0\n");
+  if (zero != std::string::npos) {
+    c.log.replace(zero, 3, " 1\n");
+  }
+}
+
+// The sanitizer ended the runner with its status, its report lost.
+void endedUnreported(Call& c) {
+  c.ended = Ended::kExited;
+  c.status = protocol::kSanitizerStatus;
+  c.log.clear();
+}
+
+// The sanitized call printed on standard error, as the plain calls did not:
+// the sanitized runs judge no output.
+void printedSanitized(Call& c) { c.err = "debugging\n"; }
 
 // A sanitizer's words on standard error are output, whoever wrote them:
 // the sanitizers' reports come on the judge's own pipe.
@@ -1302,9 +1346,19 @@ const std::vector<Row>& rows() {
       {"leak", kU, onAsan<leak>, C::kNoMemoryError, kFail, {S::kLeak}},
       {"leak of some", kU, onAsan<leakSome>, C::kNoMemoryError, kFail, {S::kLeakSome}},
       {"memory grows with the calls", kU, growsBy<2048>, C::kNoMemoryError, kFail, {S::kLeakGrowth}},
-      {"memory grows a little", kU, growsBy<512>, C::kNoMemoryError, kPass},
+      {"memory grows a little", kU, growsBy<8>, C::kNoMemoryError, kPass},
+      {"memory grows by a small leak's", kU, growsBy<20>, C::kNoMemoryError, kFail, {S::kLeakGrowth}},
+      {"memory grows once", kU, growsOnce<512>, C::kNoMemoryError, kPass},
       {"memory grows, leak found first", kU, bothLeaks, C::kNoMemoryError, kFail, {S::kLeak}, {}, nullptr, 8, 8, false, nullptr, {S::kLeakGrowth}},
       {"leak check cannot look", kU, onAsan<leakCheckBroken>, C::kNoMemoryError, kPass},
+      {"asan's channel closed", kU, onAsan<channelClosed>, C::kNoMemoryError, kFail, {S::kReportLost}},
+      {"tsan's channel closed", kU, onTsan<channelClosed>, C::kNoRace, kFail, {S::kReportLost}},
+      {"a closing line of another call", kU, onAsan<staleClosing>, C::kNoMemoryError, kFail, {S::kReportLost}},
+      {"leaks found, no report", kU, onAsan<leakUnreported>, C::kNoMemoryError, kFail, {S::kReportLost}},
+      {"asan ended the runner, no report", kU, onAsan<endedUnreported>, C::kNoMemoryError, kFail, {S::kReportLostEnded}},
+      {"tsan ended the runner, no report", kU, onTsan<endedUnreported>, C::kNoRace, kFail, {S::kReportLostEnded}},
+      {"an assertion under asan, quoted", kU, onAsan<aborted>, C::kNoMemoryError, kFail, {S::kCrashedAborted}},
+      {"printed only under asan", kU, onAsan<printedSanitized>, C::kNoMemoryError, kPass},
       {"leak check said broken by the routine", kU, onAsan<leakCheckBrokenClaimed>, C::kNoMemoryError, kFail, {S::kEndedProcess}},
       {"a race report on stderr is output", kU, onFirst<raceOnStderr>, C::kWritesNothing, kFail, {S::kPrinted, S::kStderr}},
       {"no tsan", kU, nullptr, C::kNoRace, kSkip, {S::kSanitizerMissing}, {}, nullptr, 8, 8, true},
