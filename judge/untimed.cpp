@@ -648,10 +648,13 @@ std::string rangeProbes(Session& s, const Caller& caller, WentWrong& wrong) {
 }
 
 // Whether the ranges are bound to threads of their own, by rangeProbes:
-// false once a fault has been filed on threads. A probe that did not
-// return cannot show the binding, and fails it: a hang with its own
-// sentence (the hang is the judge's doing, not a fault under no_hang),
-// any other ending as the call's fault.
+// false once a fault has been filed on threads. A probe that hung cannot
+// show the binding, and fails it with its own sentence (the hang is the
+// judge's doing, not a fault under no_hang). A probe that ended otherwise
+// (a crash, an abort) proves nothing either way: a left-out body returns
+// no result of the routine's, and a routine may rightly use one (free the
+// copy a worker made, say); the binding then rests on the timed calls'
+// shares, which the kernel shows.
 bool rangesBound(Session& s, const Caller& caller) {
   WentWrong wrong;
   const std::string fault = rangeProbes(s, caller, wrong);
@@ -679,8 +682,7 @@ bool rangesBound(Session& s, const Caller& caller) {
                                 workerNumber(wrong.skipped), limit}));
     return false;
   }
-  settleOnCriteria(s, Criterion::kThreads, c, call);
-  return false;
+  return true;
 }
 
 // Whether buscar, whose call of c started no thread, starts none in any
