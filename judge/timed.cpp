@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "bound_calls.h"
 #include "call_fault.h"
 #include "capacity.h"
 #include "program_output.h"
@@ -185,13 +186,16 @@ bool settleOnCurrent(Session& s, const contract::Case& c, const Call& call) {
 // (through the sandbox, maybe) is neither timed nor counted as its work.
 bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
                bool failAll, double limitMs, const std::string& lead,
-               CallFacts& facts) {
+               CallFacts& facts, int failAt = -1,
+               protocol::Pace pace = protocol::kFree) {
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
   const contract::Case none{kWarmUp, {}};
   CallRequest ask;
   ask.failAll = failAll;
+  ask.failAt = failAt;
+  ask.pace = pace;
   ask.limitMs = limitMs;
   const Call warm = caller.buscar(caller.context, s.plain, ask);
   if (!settleOnCurrent(s, none, warm)) {
@@ -219,7 +223,7 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
     return false;
   }
   facts = {call.ms, call.observed};
-  return true;
+  return bindingKept(s.report, ask, t.want != 0, call.observed);
 }
 
 // Folds a threaded call into the facts; with a solution, it counts for the
@@ -302,6 +306,17 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
     return false;
   }
   f.othersMs = std::max(f.othersMs, f.small.seen.othersMs);
+  // Which thread scans which range, at a timed size: the calling thread
+  // with one start failing, and each worker run to its end before the next
+  // starts, so that a range that no thread owns goes to the first.
+  const int failedStart = std::uniform_int_distribution<int>(0, 7)(random);
+  CallFacts bound{};
+  if (!timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
+                 bound, failedStart) ||
+      !timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
+                 bound, -1, protocol::kAhead)) {
+    return false;
+  }
   // A miss of speed alone gets more threaded calls, the fastest kept, as
   // the course program's own second test does.
   for (int i = 0; i < kMoreThreaded && speedOnly(speedFault(f)); ++i) {
@@ -506,6 +521,8 @@ struct ProgramBound {
   double ceiling;  // against buscar's own scan
   double ownNs;    // the own scan per mask, when it is the faster; else 0
   double refNs;    // the reference search per mask
+  double callMs;   // the processor time of a threaded call on the values
+                   // of the program's second test, in the judge's calls
 };
 
 // The bound that the facts f of the parallelism check, which found fault,
@@ -515,7 +532,8 @@ ProgramBound boundOf(const SpeedFacts& f, SpeedFault fault) {
   const double ceiling = speedupCeiling(f.processors);
   const double most = programCeiling(f, workScanned(fault));
   return {most, ceiling, most > ceiling ? nsPerMask(f, f.own.ms) : 0,
-          nsPerMask(f, f.refMs)};
+          nsPerMask(f, f.refMs),
+          f.best.seen.cpuMs > 0 ? f.best.seen.cpuMs : f.leastCpuMs};
 }
 
 // The parallelism check: the facts of up to kAttempts attempts, each one
@@ -530,7 +548,7 @@ Judged checkParallelism(Session& s, const Caller& caller, Reference& ref,
   f.smallMasks = std::ldexp(1.0, kSmallN) - 1;
   f.refMs = ref.ms;
   bound = {programCeilingUnknown(f), speedupCeiling(f.processors), 0,
-           nsPerMask(f, f.refMs)};
+           nsPerMask(f, f.refMs), 0};
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     showTry(s, Sentence::kCriterionParallelism, attempt);
@@ -669,6 +687,12 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
     return true;
   }
   const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
+  const std::string threads =
+      v.passed ? programThreadsFault(r.lang, run.threads, bound.callMs) : "";
+  if (!threads.empty()) {
+    fail(r, Criterion::kProgram, threads, log + tail);
+    return true;
+  }
   if (programPassed(r, v, bound, log, tail)) {
     return true;
   }
