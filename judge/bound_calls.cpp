@@ -34,52 +34,50 @@ std::string paceWords(Lang lang, const CallRequest& q) {
 
 }  // namespace
 
-bool bindingKept(Report& r, const CallRequest& q, bool solution,
-                 const Observed& seen) {
+std::string bindingFault(Lang lang, std::uint64_t seed, const CallRequest& q,
+                         bool solution, const Observed& seen) {
   const TaskFacts& t = seen.tasks;
   double worst = 0;
   const bool fullScan = !solution && !q.failAll;
   const Binding b = judgeBinding(t, fullScan, q.failAt, q.failAll, worst);
   if (b == Binding::kHeld) {
-    return true;
+    return "";
   }
-  const Lang lang = r.lang;
   const std::string n = std::to_string(q.values.size());
-  const std::string seed = std::to_string(r.seed);
+  const std::string seedText = std::to_string(seed);
   std::string sentence;
   switch (b) {
     case Binding::kUnread:
-      sentence = say(lang, Sentence::kTasksUnread, {n, seed});
+      sentence = say(lang, Sentence::kTasksUnread, {n, seedText});
       break;
     case Binding::kOutlived:
       sentence = say(lang, Sentence::kThreadsOutlived,
-                     {std::to_string(t.outlived), n, seed});
+                     {std::to_string(t.outlived), n, seedText});
       break;
     case Binding::kThreadCount:
       sentence = say(lang, Sentence::kTimedThreadCount,
-                     {n, seed, std::to_string(t.workers)});
+                     {n, seedText, std::to_string(t.workers)});
       break;
     case Binding::kIdleWorker:
       sentence = say(lang, Sentence::kIdleWorker,
-                     {n, seed, paceWords(lang, q), percent(worst)});
+                     {n, seedText, paceWords(lang, q), percent(worst)});
       break;
     case Binding::kBusyWorker:
       sentence = say(lang, Sentence::kBusyWorker,
-                     {n, seed, paceWords(lang, q), times(worst)});
+                     {n, seedText, paceWords(lang, q), times(worst)});
       break;
     case Binding::kCallerIdle:
       sentence = say(lang, Sentence::kCallerIdle,
-                     {n, seed, std::to_string(q.failAt), percent(worst)});
+                     {n, seedText, std::to_string(q.failAt), percent(worst)});
       break;
     case Binding::kCallerNotAlone:
-      sentence =
-          say(lang, Sentence::kCallerNotAlone, {n, seed, percent(worst / 8)});
+      sentence = say(lang, Sentence::kCallerNotAlone,
+                     {n, seedText, percent(worst / 8)});
       break;
     case Binding::kHeld:
       break;
   }
-  fail(r, Criterion::kParallelism, sentence);
-  return false;
+  return sentence;
 }
 
 }  // namespace judge

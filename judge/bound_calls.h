@@ -5,18 +5,19 @@
 #ifndef JUDGE_BOUND_CALLS_H
 #define JUDGE_BOUND_CALLS_H
 
+#include <cstdint>
 #include <string>
 
-#include "report.h"
+#include "messages.h"
 #include "runner_process.h"
 
 namespace judge {
 
-// Whether the call q, on values that hold a solution or not, kept the
-// rules, by its observed threads; fails parallelism in r with the rule's
-// sentence when it did not. The call must have been watched (q.observe).
-bool bindingKept(Report& r, const CallRequest& q, bool solution,
-                 const Observed& seen);
+// The sentence of the rule that the call q, on values that hold a solution
+// or not, broke by its observed threads; empty when it kept them all. The
+// call must have been watched (q.observe).
+std::string bindingFault(Lang lang, std::uint64_t seed, const CallRequest& q,
+                         bool solution, const Observed& seen);
 
 }  // namespace judge
 

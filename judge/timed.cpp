@@ -223,7 +223,11 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
     return false;
   }
   facts = {call.ms, call.observed};
-  return bindingKept(s.report, ask, t.want != 0, call.observed);
+  if (s.unbound.empty()) {
+    s.unbound =
+        bindingFault(lang, s.report.seed, ask, t.want != 0, call.observed);
+  }
+  return true;
 }
 
 // Folds a threaded call into the facts; with a solution, it counts for the
@@ -483,6 +487,13 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
   r.speedupRef = speedupRef(f);
   const SpeedFault fault = speedFault(f);
   const std::string figures = speeds(r.lang, f, fault);
+  // The rules of the threads are told once the speed holds: a fault of
+  // speed names what the figures show first, as it did before they were
+  // held at these sizes.
+  if (fault == SpeedFault::kNone && !s.unbound.empty()) {
+    fail(r, id, s.unbound, log + figures);
+    return Judged::kFailed;
+  }
   if (fault == SpeedFault::kNone) {
     pass(r, id);
     at(r, id).log = log +
