@@ -283,7 +283,9 @@ Observed watchEnd(Watch& w) {
   o.lowMs = exact ? nanosMs : std::max({0.0, o.cpuMs - slack, nanosMs});
   o.highMs = exact ? nanosMs : std::max(o.cpuMs + slack, o.lowMs);
   o.slackMs = slack;
-  o.tasks = taskFacts(w, o.lowMs, o.highMs);
+  // The threads' rules weigh each thread against the process's ticks:
+  // a worker that no sample saw is in them alone.
+  o.tasks = taskFacts(w, std::max(0.0, o.cpuMs - slack), o.cpuMs + slack);
   return o;
 }
 

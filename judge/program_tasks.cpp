@@ -21,6 +21,12 @@ constexpr double kFewestTimes = 0.4;
 // few of the watch's intervals.
 constexpr double kTailMs = 10;
 
+// The least processor time of a worker, in an even share of the judge's
+// own calls, for the program's workers to be weighed one by one: a thread
+// that lives less may come and go between samples that the program's own
+// threads keep from running.
+constexpr double kSeenWorkerMs = 40;
+
 double usedMs(const TaskTime& t, double msPerTick) {
   if (t.ns >= 0 && t.ns0 >= 0) {
     return static_cast<double>(t.ns - t.ns0) / 1e6;
@@ -73,12 +79,20 @@ std::string programThreadsFault(Lang lang, const ProgramThreads& t,
   if (!t.read) {
     return say(lang, Sentence::kProgramUnread);
   }
+  // A scan too quick for its threads to be seen each, whose calls may come
+  // and go between two samples, shows nothing to weigh.
+  if (callMs / 8 < kSeenWorkerMs) {
+    return "";
+  }
   bool found = false;
   // The last call is the third test's, whose scan may stop at its
   // solution; the first test's is far smaller than the second's.
   for (int i = 0; i + 1 < t.groups; ++i) {
     const ThreadGroup& g = t.group[i];
-    if (g.threads < 8 || g.totalMs < kFewestTimes * callMs) {
+    if (g.totalMs < kFewestTimes * callMs) {
+      continue;
+    }
+    if (g.threads < 8) {
       continue;
     }
     found = true;

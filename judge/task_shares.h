@@ -32,8 +32,9 @@ struct TaskFacts {
 };
 
 // Waits, a moment at most, for the threads that the call started to leave
-// /proc, sampling w; then reads the facts from it. lowMs, highMs and slackMs
-// are the watch's bounds on the whole process's time.
+// /proc, sampling w; then reads the facts from it. lowMs and highMs bound
+// the whole process's time by its ticks, which count every thread, the ones
+// that no sample saw included.
 TaskFacts taskFacts(Watch& w, double lowMs, double highMs);
 
 // An even share's fraction that a thread must reach at least, and may reach
