@@ -14,7 +14,7 @@ namespace {
 // How long the threads of a call that has returned may take to leave
 // /proc: a joined thread is gone at once but for the last steps of its
 // exit, which a busy machine may delay.
-constexpr int kLivesSamples = 50;
+constexpr int kLivesSamples = 200;
 constexpr long kLivesPauseNs = 2000000;
 
 // What task t used during the call, in ms: its nanoseconds where the kernel

@@ -310,14 +310,17 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
     return false;
   }
   f.othersMs = std::max(f.othersMs, f.small.seen.othersMs);
-  // Which thread scans which range, at a timed size, in one call: each
-  // worker run to its end before the next starts, so that a range that no
-  // thread owns goes to the first, and one start failing, whose range is
-  // the calling thread's.
+  // Which thread scans which range, at a timed size: the calling thread
+  // with one start failing, and each worker run to its end before the next
+  // starts, so that a range that no thread owns goes to the first. Two
+  // calls, since a worker that waits for a start that fails would keep the
+  // second's pace from holding.
   const int failedStart = std::uniform_int_distribution<int>(0, 7)(random);
   CallFacts bound{};
   if (!timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
-                 bound, failedStart, protocol::kAhead)) {
+                 bound, failedStart) ||
+      !timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
+                 bound, -1, protocol::kAhead)) {
     return false;
   }
   // A miss of speed alone gets more threaded calls, the fastest kept, as

@@ -945,7 +945,7 @@ void slowScan(const Asked& a, Call& call) {
 // The first attempt's threaded calls just short of the speedup, the later
 // ones sound: a busy moment, measured again.
 void shortOnce(const Asked& a, Call& call) {
-  if (a.q.observe && a.state++ < 8 && !a.q.failAll) {
+  if (a.q.observe && a.state++ < 9 && !a.q.failAll) {
     call.ms *= 2 / 1.3;
   }
 }
