@@ -729,6 +729,71 @@ const std::vector<Wording> kSentences = {
      "llama hizo el trabajo del proceso de buscar, según los tiempos de "
      "procesador, así que no puede ser más rápida que su propio recorrido; "
      "cree ocho threads con pthread_create, cada uno con un rango propio."},
+    {Sentence::kTasksUnread, "tasks_unread",
+     "during a call on {0} values (seed {1}) the judge could not read the "
+     "threads of buscar's process from the kernel, so it cannot tell which "
+     "thread scanned which range; check again, and tell the teacher if this "
+     "repeats.",
+     "durante una llamada con {0} valores (semilla {1}) el juez no pudo leer "
+     "del kernel los threads del proceso de buscar, así que no puede saber "
+     "qué thread recorrió qué rango; revise de nuevo, y avise al profesor si "
+     "se repite."},
+    {Sentence::kThreadsOutlived, "threads_outlived",
+     "{0} threads that buscar started in a call on {1} values (seed {2}) "
+     "were still alive after it had returned, as the kernel shows them: "
+     "join every thread that buscar starts before it returns, with "
+     "pthread_join.",
+     "{0} threads que buscar creó en una llamada con {1} valores (semilla "
+     "{2}) seguían vivos después de que retornó, según el kernel: haga join "
+     "de cada thread que buscar crea antes de retornar, con pthread_join."},
+    {Sentence::kTimedThreadCount, "timed_thread_count",
+     "in a call on {0} values (seed {1}) whose thread starts all succeeded, "
+     "{2} threads besides the calling one ran, as the kernel shows them, "
+     "where buscar must start eight, one for each range.",
+     "en una llamada con {0} valores (semilla {1}) en que todas las "
+     "creaciones de threads tuvieron éxito, corrieron {2} threads además "
+     "del que llama, según el kernel, donde buscar debe crear ocho, uno "
+     "para cada rango."},
+    {Sentence::kIdleWorker, "idle_worker",
+     "in a call on {0} values (seed {1}), {2}one of buscar's threads used "
+     "only {3}% of an eighth of the process's processor time, as the kernel "
+     "shows it, where each of the eight threads scans a range of its own, an "
+     "eighth of the masks: give every worker its own range, fixed before it "
+     "starts.",
+     "en una llamada con {0} valores (semilla {1}), {2}uno de los threads "
+     "de buscar usó solo el {3}% de un octavo del tiempo de procesador del "
+     "proceso, según el kernel, donde cada uno de los ocho threads recorre "
+     "un rango propio, un octavo de las máscaras: dé a cada thread su propio "
+     "rango, fijado antes de que parta."},
+    {Sentence::kBusyWorker, "busy_worker",
+     "in a call on {0} values (seed {1}), {2}one of buscar's threads used "
+     "{3} times an eighth of the process's processor time, as the kernel "
+     "shows it: it scanned the ranges of others; bind each range to the "
+     "thread started for it, before the thread runs.",
+     "en una llamada con {0} valores (semilla {1}), {2}uno de los threads "
+     "de buscar usó {3} veces un octavo del tiempo de procesador del "
+     "proceso, según el kernel: recorrió los rangos de otros; asigne cada "
+     "rango al thread creado para él, antes de que ese thread corra."},
+    {Sentence::kCallerIdle, "caller_idle",
+     "in a call on {0} values (seed {1}) where thread start {2} (counted "
+     "from 0) failed, the calling thread used only {3}% of an eighth of the "
+     "process's processor time, as the kernel shows it: the range of a "
+     "failed start must be scanned by the thread that called buscar, not "
+     "by a worker.",
+     "en una llamada con {0} valores (semilla {1}) en que falló la creación "
+     "de thread {2} (contando desde 0), el thread que llama usó solo el {3}% "
+     "de un octavo del tiempo de procesador del proceso, según el kernel: "
+     "el rango de una creación fallida lo debe recorrer el thread que llamó "
+     "a buscar, no un thread creado."},
+    {Sentence::kCallerNotAlone, "caller_not_alone",
+     "with every thread start failing, in a call on {0} values (seed {1}), "
+     "the calling thread did only {2}% of the work of buscar's process, as "
+     "the kernel shows it: when no thread starts, buscar scans in the "
+     "calling thread.",
+     "con todas las creaciones de threads fallidas, en una llamada con {0} "
+     "valores (semilla {1}), el thread que llama hizo solo el {2}% del "
+     "trabajo del proceso de buscar, según el kernel: si no se crea ningún "
+     "thread, buscar recorre en el thread que llama."},
     {Sentence::kOtherProcesses, "other_processes",
      "during a timed call on {1} values (seed {2}), {0} ms of processor "
      "time went to processes other than buscar's own: the work must be done "
@@ -815,6 +880,37 @@ const std::vector<Wording> kSentences = {
      "crashed under \"{2}\".",
      "no se revisó: el programa murió por la señal {0} ({1}), como buscar se "
      "cayó en \"{2}\"."},
+    {Sentence::kProgramUnread, "program_unread",
+     "the judge could not read the threads of the program's process from "
+     "the kernel during its second test, so it cannot tell whether buscar "
+     "scanned with its threads there; check again, and tell the teacher if "
+     "this repeats.",
+     "el juez no pudo leer del kernel los threads del proceso del programa "
+     "durante su segundo test, así que no puede saber si buscar recorrió "
+     "con sus threads allí; revise de nuevo, y avise al profesor si se "
+     "repite."},
+    {Sentence::kProgramSerial, "program_serial",
+     "in the program's second test (26 values), no call of buscar had eight "
+     "threads doing the work, as the kernel shows the program's process: "
+     "{0} threads besides the main one used {1} ms of processor time in all, "
+     "where buscar's own threads used {2} ms on 26 values in the judge's "
+     "calls; buscar must scan with its eight threads wherever it is called.",
+     "en el segundo test del programa (26 valores), ninguna llamada de "
+     "buscar tuvo ocho threads haciendo el trabajo, según el kernel muestra "
+     "el proceso del programa: {0} threads además del principal usaron "
+     "{1} ms de procesador en total, donde los threads de buscar usaron "
+     "{2} ms con 26 valores en las llamadas del juez; buscar debe recorrer "
+     "con sus ocho threads dondequiera que se la llame."},
+    {Sentence::kProgramUneven, "program_uneven",
+     "in the program's second test (26 values), one of buscar's threads "
+     "used {0}% of an eighth of the call's processor time, as the kernel "
+     "shows the program's process, where each of the eight threads scans a "
+     "range of its own, an eighth of the masks.",
+     "en el segundo test del programa (26 valores), uno de los threads de "
+     "buscar usó el {0}% de un octavo del tiempo de procesador de la "
+     "llamada, según el kernel muestra el proceso del programa, donde cada "
+     "uno de los ocho threads recorre un rango propio, un octavo de las "
+     "máscaras."},
     {Sentence::kProgramImpossible, "program_impossible",
      "the program's test 2 printed a speedup of {0}, where eight workers on "
      "{1} reach at most {2}: buscar did not scan the masks that "

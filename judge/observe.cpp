@@ -130,9 +130,9 @@ void recordTask(Watch& w, long tid, long ticks, long long ns, bool fresh) {
     }
   }
   if (w.tasks < kWatchedTasks) {
-    w.task[w.tasks++] = {tid,   fresh ? 0 : ticks,
-                         ticks, ns < 0 ? -1 : (fresh ? 0 : ns),
-                         ns,    w.samples};
+    w.task[w.tasks++] = {
+        tid, fresh ? 0 : ticks, ticks, ns < 0 ? -1 : (fresh ? 0 : ns),
+        ns,  w.samples,         fresh, w.samples};
   }
 }
 
@@ -283,6 +283,9 @@ Observed watchEnd(Watch& w) {
   o.lowMs = exact ? nanosMs : std::max({0.0, o.cpuMs - slack, nanosMs});
   o.highMs = exact ? nanosMs : std::max(o.cpuMs + slack, o.lowMs);
   o.slackMs = slack;
+  // The threads' rules weigh each thread against the process's ticks:
+  // a worker that no sample saw is in them alone.
+  o.tasks = taskFacts(w, std::max(0.0, o.cpuMs - slack), o.cpuMs + slack);
   return o;
 }
 

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "task_shares.h"
+
 namespace judge {
 
 // The tasks of the runner that a watch follows one by one: more than eight
@@ -22,12 +24,14 @@ namespace judge {
 constexpr int kWatchedTasks = 128;
 
 struct TaskTime {
-  long tid;        // the task's id
-  long first;      // its processor time when first seen, in clock ticks
-  long last;       // ... when last seen
-  long long ns0;   // its run time when first seen, in nanoseconds
-  long long ns;    // ... when last seen; -1 when the kernel shows none
-  int lastSample;  // the sample that last saw it
+  long tid;         // the task's id
+  long first;       // its processor time when first seen, in clock ticks
+  long last;        // ... when last seen
+  long long ns0;    // its run time when first seen, in nanoseconds
+  long long ns;     // ... when last seen; -1 when the kernel shows none
+  int lastSample;   // the sample that last saw it
+  bool fresh;       // not there when the watch began: started in the call
+  int firstSample;  // the sample that first saw it
 };
 
 // One call's watch: filled by watchBegin and watchSample.
@@ -73,6 +77,7 @@ struct Observed {
                      // once the call had returned; -1 when unread
   bool busiestMain;  // the busiest task is the runner's first thread, the
                      // one that calls buscar
+  TaskFacts tasks;   // each thread's part, and their lives
 };
 
 // Starts a watch of the tree under root, whose runner runs program. To be

@@ -225,8 +225,9 @@ std::optional<Waited> step(Runner& r, const CallRequest& q, const Deadline& d,
                  {r.err, POLLIN, 0},
                  {r.log, POLLIN, 0}};
   // A watched call is read often, so that a worker that ends before the
-  // call does is seen with nearly all its time.
-  const int most = q.observe ? 25 : 100;
+  // call does is seen with nearly all its time, and each worker's part of
+  // the work is known.
+  const int most = q.observe ? 3 : 100;
   const int timeout = left > most ? most : static_cast<int>(left) + 1;
   if (poll(p, 4, timeout) < 0 && errno != EINTR) {
     return Waited::kPollFailed;
@@ -288,12 +289,38 @@ int settle(Runner& r, After after, Call& c) {
   return 0;
 }
 
+// Reads the program's output (out and err) until both close or d passes,
+// sampling its threads in w meanwhile; whether they closed.
+bool readWatched(int out, int err, const Deadline& d, Watch& w,
+                 ProgramRun& run) {
+  bool outOpen = true;
+  bool errOpen = true;
+  while (outOpen || errOpen) {
+    if (msLeft(d) <= 0) {
+      return false;
+    }
+    pollfd p[2] = {{outOpen ? out : -1, POLLIN, 0},
+                   {errOpen ? err : -1, POLLIN, 0}};
+    if (poll(p, 2, 3) < 0 && errno != EINTR) {
+      return false;
+    }
+    watchSample(w);
+    if (outOpen && p[0].revents != 0) {
+      outOpen = readSome(out, run.out);
+    }
+    if (errOpen && p[1].revents != 0) {
+      errOpen = readSome(err, run.err);
+    }
+  }
+  return true;
+}
+
 // The course program's output (out and err, closed after) until it closes
 // or d passes, then its end; what it left running is killed, its folder
 // removed.
-void collect(Child& child, int out, int err, const Deadline& d,
+void collect(Child& child, int out, int err, const Deadline& d, Watch& w,
              ProgramRun& run) {
-  run.timedOut = !readUntilClosed(out, err, run.out, run.err, d);
+  run.timedOut = !readWatched(out, err, d, w, run);
   if (run.timedOut) {
     killGroup(child.pid);
   }
@@ -415,17 +442,41 @@ ProgramRun runProgram(const std::vector<std::string>& prefix,
   s.besideOf = s.command.back();
   s.fds[1] = out[1];
   s.fds[2] = err[1];
-  const Deadline d = deadlineIn(limitMs);
-  Child child = startChild(s);
-  close(out[1]);
-  close(err[1]);
-  run.started = child.pid >= 0;
-  if (!run.started) {
+  // A runner's pipes, where nothing comes: the program's descriptors are
+  // a runner's, so that a routine cannot tell by them where it is judged.
+  Runner alike;
+  ChildStart fds;
+  if (!pipes(alike, fds)) {
     close(out[0]);
     close(err[0]);
+    close(out[1]);
+    close(err[1]);
     return run;
   }
-  collect(child, out[0], err[0], d, run);
+  for (int fd = 3; fd <= protocol::kReportFd; ++fd) {
+    s.fds[fd] = fds.fds[fd];
+  }
+  close(fds.fds[1]);
+  close(fds.fds[2]);
+  const Deadline d = deadlineIn(limitMs);
+  Child child = startChild(s);
+  for (int fd = 1; fd <= protocol::kReportFd; ++fd) {
+    close(s.fds[fd]);
+  }
+  run.started = child.pid >= 0;
+  if (run.started) {
+    Watch w;
+    watchBegin(w, child.pid, s.command.back());
+    collect(child, out[0], err[0], d, w, run);
+    run.threads = programThreads(w);
+  } else {
+    close(out[0]);
+    close(err[0]);
+  }
+  for (int* fd :
+       {&alike.requests, &alike.replies, &alike.out, &alike.err, &alike.log}) {
+    closeFd(*fd);
+  }
   return run;
 }
 

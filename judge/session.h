@@ -37,6 +37,9 @@ struct Session {
   double plainMs = 0;               // the reference search's on them
   FirstMet firstMet = noneMet();    // the criterion under which each way of
                                     // ending a call was told first
+  std::string unbound;              // the first rule of the threads that a
+                                    // timed call broke, as the kernel
+                                    // showed it; empty while none
   std::string internal;             // why the judge itself could not go
                                     // on; empty while all is well
   std::FILE* stream = nullptr;      // where each criterion's line goes once

@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "bound_calls.h"
 #include "call_fault.h"
 #include "capacity.h"
 #include "draws.h"
@@ -187,13 +188,16 @@ bool settleOnCurrent(Session& s, const contract::Case& c, const Call& call) {
 // (through the sandbox, maybe) is neither timed nor counted as its work.
 bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
                bool failAll, double limitMs, const std::string& lead,
-               CallFacts& facts) {
+               CallFacts& facts, int failAt = -1,
+               protocol::Pace pace = protocol::kFree) {
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
   const contract::Case none{kWarmUp, {}};
   CallRequest ask;
   ask.failAll = failAll;
+  ask.failAt = failAt;
+  ask.pace = pace;
   ask.limitMs = limitMs;
   const Call warm = caller.buscar(caller.context, s.plain, ask);
   if (!settleOnCurrent(s, none, warm)) {
@@ -221,6 +225,10 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
     return false;
   }
   facts = {call.ms, call.observed};
+  if (s.unbound.empty()) {
+    s.unbound =
+        bindingFault(lang, s.report.seed, ask, t.want != 0, call.observed);
+  }
   return true;
 }
 
@@ -329,6 +337,19 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
   }
   f.othersMs = std::max(f.othersMs, f.small.seen.othersMs);
   if (!growthCalls(s, caller, random, limit, f)) {
+    return false;
+  }
+  // Which thread scans which range, at a timed size: the calling thread
+  // with one start failing, and each worker run to its end before the next
+  // starts, so that a range that no thread owns goes to the first. Two
+  // calls, since a worker that waits for a start that fails would keep the
+  // second's pace from holding. The failed start is one of the eight.
+  const int failedStart = static_cast<int>(below(random, 8));
+  CallFacts bound{};
+  if (!timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
+                 bound, failedStart) ||
+      !timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
+                 bound, -1, protocol::kAhead)) {
     return false;
   }
   // A miss of speed alone gets more threaded calls, the fastest kept, as
@@ -483,6 +504,13 @@ std::optional<Judged> judgeAttempt(Session& s, const Caller& caller,
   r.speedupRef = speedupRef(f);
   const SpeedFault fault = speedFault(f);
   const std::string figures = speeds(r.lang, f);
+  // The rules of the threads are told once the speed holds: a fault of
+  // speed names what the figures show first, as it did before they were
+  // held at these sizes.
+  if (fault == SpeedFault::kNone && !s.unbound.empty()) {
+    fail(r, id, s.unbound, log + figures);
+    return Judged::kFailed;
+  }
   if (fault == SpeedFault::kNone) {
     pass(r, id);
     at(r, id).log = log +
@@ -521,6 +549,8 @@ struct ProgramBound {
   double workNs;   // the workers' processor time per mask, at least, when
                    // it is the less; else 0
   double refNs;    // the reference search per mask
+  double callMs;   // the processor time of a threaded call on the values
+                   // of the program's second test, in the judge's calls
 };
 
 // The bound that the facts f of the parallelism check, which found fault,
@@ -531,7 +561,8 @@ ProgramBound boundOf(const SpeedFacts& f, SpeedFault fault) {
   const double most = programCeiling(f, workScanned(fault));
   return {most, ceiling,
           most > ceiling && f.best.seen.seen ? nsPerMask(f, leastWorkMs(f)) : 0,
-          nsPerMask(f, f.refMs)};
+          nsPerMask(f, f.refMs),
+          f.best.seen.cpuMs > 0 ? f.best.seen.cpuMs : f.leastCpuMs};
 }
 
 // The parallelism check: the facts of up to kAttempts attempts, each one
@@ -546,7 +577,7 @@ Judged checkParallelism(Session& s, const Caller& caller, Reference& ref,
   f.smallMasks = std::ldexp(1.0, kSmallN) - 1;
   f.refMs = ref.ms;
   bound = {programCeilingUnknown(f), speedupCeiling(f.processors), 0,
-           nsPerMask(f, f.refMs)};
+           nsPerMask(f, f.refMs), 0};
   std::string log;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     showTry(s, Sentence::kCriterionParallelism, attempt);
@@ -685,6 +716,12 @@ bool programRun(Session& s, const Caller& caller, double limitMs, int attempt,
     return true;
   }
   const ProgramVerdict v = judgeProgram(run.out, run.err, run.status);
+  const std::string threads =
+      v.passed ? programThreadsFault(r.lang, run.threads, bound.callMs) : "";
+  if (!threads.empty()) {
+    fail(r, Criterion::kProgram, threads, log + tail);
+    return true;
+  }
   if (programPassed(r, v, bound, log, tail)) {
     return true;
   }

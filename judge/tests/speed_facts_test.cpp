@@ -18,8 +18,17 @@ using judge::SpeedFault;
 // tick, to a tick either way.
 CallFacts call(double ms, double cpu, double busiest, int tasks,
                double tick = 0) {
-  return {ms, Observed{true, cpu, busiest, tasks, 0, std::max(0.0, cpu - tick),
-                       cpu + tick, tick, 0, false}};
+  return {ms, Observed{true,
+                       cpu,
+                       busiest,
+                       tasks,
+                       0,
+                       std::max(0.0, cpu - tick),
+                       cpu + tick,
+                       tick,
+                       0,
+                       false,
+                       {}}};
 }
 
 // An honest routine on two processors: a 3 s scan alone, 1.55 s with eight

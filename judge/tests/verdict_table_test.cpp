@@ -167,7 +167,27 @@ double plainScanMs(const CallRequest& q) {
 // busiest of tasks threads busiest of it, known to the nanosecond; main
 // when the busiest is the thread that calls buscar.
 judge::Observed seenAs(double cpu, double busiest, int tasks, bool main) {
-  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0, 4096, main};
+  return {true, cpu, busiest, tasks, 0, cpu, cpu, 0, 4096, main, {}};
+}
+
+// The threads of a sound routine's call q that used cpu ms in all: the
+// caller alone when every start fails; else eight workers with an eighth
+// each, or seven and the caller with the failed start's eighth.
+judge::TaskFacts soundTasks(const CallRequest& q, double cpu) {
+  judge::TaskFacts t{};
+  t.read = true;
+  t.lowMs = cpu;
+  t.highMs = cpu;
+  if (q.failAll) {
+    t.callerMs = cpu;
+    return t;
+  }
+  t.workers = q.failAt >= 0 ? 7 : 8;
+  t.callerMs = q.failAt >= 0 ? cpu / 8 : 0;
+  for (int i = 0; i < t.workers; ++i) {
+    t.workerMs[i] = cpu / 8;
+  }
+  return t;
 }
 
 // What the kernel shows of a sound routine's timed call: the own scan on
@@ -175,7 +195,10 @@ judge::Observed seenAs(double cpu, double busiest, int tasks, bool main) {
 // with the processor time of a plain scan.
 judge::Observed soundSeen(const CallRequest& q) {
   const double cpu = plainScanMs(q);
-  return q.failAll ? seenAs(cpu, cpu, 1, true) : seenAs(cpu, cpu / 8, 8, false);
+  judge::Observed o =
+      q.failAll ? seenAs(cpu, cpu, 1, true) : seenAs(cpu, cpu / 8, 8, false);
+  o.tasks = soundTasks(q, cpu);
+  return o;
 }
 
 // The call of a sound routine: the right answer, eight workers started and
@@ -208,7 +231,16 @@ ProgramRun soundProgram() {
       kTest2Parallel + parLine("812", "1.800000") + kTest2Passed + kSeparator +
       kTest3Header + kSubset + seqLine("3") + kSubset + seqLine("2") +
       kTest3Parallel + parLine("4500", "0.000444") + kTest3End;
-  return {true, false, 0, 0, out, "", 900};
+  ProgramRun run{true, false, 0, 0, out, "", 900, {}};
+  // Its threads: eight in test 2's call, of 1000 ms in all as the judge's
+  // own calls on 26 values, and eight in test 3's, on eight times the masks.
+  run.threads.read = true;
+  run.threads.groups = 2;
+  run.threads.group[0] = {8, 1000, 125};
+  run.threads.group[1] = {8, 8000, 1000};
+  run.threads.threads = 16;
+  run.threads.threadsMs = 9000;
+  return run;
 }
 
 // --- The scripted caller. -----------------------------------------------
@@ -994,10 +1026,18 @@ void onTimed(const Asked& a, Call& call) {
 void setCpu(Call& c, double cpu) {
   const double share =
       c.observed.cpuMs > 0 ? c.observed.busiestMs / c.observed.cpuMs : 1;
+  const double scale = c.observed.cpuMs > 0 ? cpu / c.observed.cpuMs : 0;
   c.observed.cpuMs = cpu;
   c.observed.lowMs = cpu;
   c.observed.highMs = cpu;
   c.observed.busiestMs = share * cpu;
+  judge::TaskFacts& t = c.observed.tasks;
+  t.callerMs *= scale;
+  t.lowMs *= scale;
+  t.highMs *= scale;
+  for (double& ms : t.workerMs) {
+    ms *= scale;
+  }
 }
 
 void noWork(Call& c) { setCpu(c, 0); }
@@ -1034,10 +1074,51 @@ void lessWorkWithSolution(const Asked& a, Call& call) {
 // The first attempt's threaded calls just short of the speedup, the later
 // ones sound: a busy moment, measured again.
 void shortOnce(const Asked& a, Call& call) {
-  if (a.q.observe && a.state++ < 7 && !a.q.failAll) {
+  if (a.q.observe && a.state++ < 9 && !a.q.failAll) {
     call.ms *= 2 / 1.3;
   }
 }
+
+// What the kernel shows of a timed call's threads, twisted: unread, alive
+// after the call, one thread too many, a worker that did none of its range
+// in a call that scanned every mask, one that did its own and others' with
+// the workers run one after another, a caller that left a failed start's
+// range to a worker, and one that shared the work of no start with others.
+void tasksUnread(Call& c) { c.observed.tasks.read = false; }
+void outlived(Call& c) { c.observed.tasks.outlived = 2; }
+void ninthThread(Call& c) {
+  c.observed.tasks.workerMs[8] = c.observed.tasks.workerMs[0];
+  c.observed.tasks.workers = 9;
+}
+void idleWorker(const Asked& a, Call& c) {
+  if (a.q.observe && !a.q.failAll && a.q.failAt < 0) {
+    c.observed.tasks.workerMs[7] = 0;
+  }
+}
+void busyWorker(const Asked& a, Call& c) {
+  if (a.q.observe && a.q.pace == protocol::kAhead) {
+    c.observed.tasks.workerMs[0] = c.observed.tasks.lowMs / 2;
+  }
+}
+void callerIdle(const Asked& a, Call& c) {
+  if (a.q.observe && a.q.failAt >= 0) {
+    c.observed.tasks.callerMs = 0;
+  }
+}
+void callerNotAlone(const Asked& a, Call& c) {
+  if (a.q.observe && a.q.failAll) {
+    c.observed.tasks.callerMs /= 2;
+  }
+}
+
+// The course program's threads, twisted: unread, none in test 2, and one of
+// test 2's eight that did little.
+void programUnread(ProgramRun& r) { r.threads.read = false; }
+void programSerial(ProgramRun& r) {
+  r.threads.group[0] = r.threads.group[1];
+  r.threads.groups = 1;
+}
+void programUneven(ProgramRun& r) { r.threads.group[0].leastMs = 5; }
 
 // Routines of other kinds, in every timed call: scans that cost a share of
 // the plain one's per mask, and searches whose work grows otherwise.
@@ -1408,6 +1489,16 @@ const std::vector<Row>& rows() {
       {"one thread works", kT, onThreaded<oneThread>, C::kParallelism, kFail, {S::kOneThreadWorked}},
       {"the caller alone works", kT, onThreaded<callerAlone>, C::kParallelism, kFail, {S::kSerialWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kOneThreadWorked}},
       {"one worker alone works", kT, onThreaded<loneWorker>, C::kParallelism, kFail, {S::kOneThreadWorked}, {}, nullptr, 8, 8, false, nullptr, {S::kSerialWorked}},
+      {"threads unread", kT, onTimed<tasksUnread>, C::kParallelism, kFail, {S::kTasksUnread}},
+      {"threads outlive the call", kT, onThreaded<outlived>, C::kParallelism, kFail, {S::kThreadsOutlived}},
+      {"a ninth thread", kT, onThreaded<ninthThread>, C::kParallelism, kFail, {S::kTimedThreadCount}},
+      {"a worker idle", kT, idleWorker, C::kParallelism, kFail, {S::kIdleWorker}},
+      {"a worker scans others' ranges", kT, busyWorker, C::kParallelism, kFail, {S::kBusyWorker}},
+      {"a failed start's range left to a worker", kT, callerIdle, C::kParallelism, kFail, {S::kCallerIdle}},
+      {"with no start, others work", kT, callerNotAlone, C::kParallelism, kFail, {S::kCallerNotAlone}},
+      {"program threads unread", kT, nullptr, C::kProgram, kFail, {S::kProgramUnread}, {}, programUnread},
+      {"program serial in test 2", kT, nullptr, C::kProgram, kFail, {S::kProgramSerial}, {}, programSerial},
+      {"program uneven in test 2", kT, nullptr, C::kProgram, kFail, {S::kProgramUneven}, {}, programUneven},
       {"other processes", kT, onThreaded<otherProcesses>, C::kParallelism, kFail, {S::kOtherProcesses}},
       {"no overlap", kT, onThreaded<noOverlap>, C::kParallelism, kFail, {S::kParallelismSlow}},
       {"slow scan", kT, slowScan, C::kParallelism, kFail, {S::kParallelismSlowScan}},
