@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -27,27 +27,27 @@ TEST(Draws, TheEngineIsTheOneTheStandardFixes) {
 
 TEST(Draws, TheFirstDrawsOfASeedArePinned) {
   std::mt19937_64 random(12345);
-  std::vector<std::uint64_t> below;
-  for (int i = 0; i < 8; ++i) {
-    below.push_back(judge::below(random, 1000));
+  std::array<std::uint64_t, 8> below{};
+  for (std::uint64_t& value : below) {
+    value = judge::below(random, 1000);
   }
-  EXPECT_EQ(below, (std::vector<std::uint64_t>{346, 521, 285, 954, 996, 45, 608,
-                                               236}));
+  EXPECT_EQ(below, (std::array<std::uint64_t, 8>{346, 521, 285, 954, 996, 45,
+                                                 608, 236}));
   random.seed(12345);
-  std::vector<std::int64_t> between;
-  for (int i = 0; i < 8; ++i) {
-    between.push_back(judge::between(random, kMin32, kMax32));
+  std::array<std::int64_t, 8> between{};
+  for (std::int64_t& value : between) {
+    value = judge::between(random, kMin32, kMax32);
   }
-  EXPECT_EQ(between, (std::vector<std::int64_t>{
+  EXPECT_EQ(between, (std::array<std::int64_t, 8>{
                          1646398650, -1593884551, 1867843837, -809646814,
                          1457195428, 258753477, 1787149880, 1744251692}));
   random.seed(12345);
-  std::vector<bool> chance;
-  for (int i = 0; i < 8; ++i) {
-    chance.push_back(judge::chance(random, 0.3));
+  std::array<bool, 8> chance{};
+  for (bool& value : chance) {
+    value = judge::chance(random, 0.3);
   }
-  EXPECT_EQ(chance, (std::vector<bool>{false, false, false, false, false, true,
-                                       true, false}));
+  EXPECT_EQ(chance, (std::array<bool, 8>{false, false, false, false, false,
+                                         true, true, false}));
 }
 
 // How many raw values a draw took from random, as seen on a copy.
