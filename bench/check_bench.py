@@ -104,9 +104,12 @@ def parallelism_work(processors: int) -> float:
     """One attempt of the parallelism check, in scans: the reference search,
     the routine's own scan, and the threaded call over the processors, then
     the own scan and the threaded call again on two values fewer (a quarter
-    of the masks), which show how the work grows."""
+    of the masks), which show how the work grows, and two more threaded
+    calls there, which show which thread scans which range: one with a
+    start failing, over the processors, and one whose workers run one at a
+    time."""
     threaded = 1 / min(processors, 8)
-    return 2 + threaded + (1 + threaded) / 4
+    return 2 + threaded + (1 + threaded) / 4 + (threaded + 1) / 4
 
 
 def timed_work(processors: int, program_runs: int = 1,

@@ -21,12 +21,13 @@ class WorkTest(unittest.TestCase):
     def test_the_masks_of_the_verdict_in_scans(self) -> None:
         # Two processors: test 3's seven ranges take 3.5 scans, test 2 two
         # references and half a scan threaded; parallelism two scans and a
-        # half, and a quarter of its own scan and threaded call again.
+        # half, a quarter of its own scan and threaded call again, and a
+        # quarter of a threaded call and of one a worker at a time.
         cases = [  # processors, program, parallelism, timed (1 try each)
-            (2, 6.0, 2.875, 8.875),
-            (1, 10.0, 3.5, 13.5),
-            (8, 3.125, 2.40625, 5.53125),
-            (15, 3.125, 2.40625, 5.53125),
+            (2, 6.0, 3.25, 9.25),
+            (1, 10.0, 4.0, 14.0),
+            (8, 3.125, 2.6875, 5.8125),
+            (15, 3.125, 2.6875, 5.8125),
         ]
         for processors, program, parallel, timed in cases:
             with self.subTest(processors=processors):
@@ -35,8 +36,8 @@ class WorkTest(unittest.TestCase):
                 self.assertAlmostEqual(c.timed_work(processors), timed)
 
     def test_each_try_seen_adds_its_work_and_none_counts_as_one(self) -> None:
-        self.assertAlmostEqual(c.timed_work(2, 2, 3), 2 * 6.0 + 3 * 2.875)
-        self.assertAlmostEqual(c.timed_work(2, 0, 0), 8.875)
+        self.assertAlmostEqual(c.timed_work(2, 2, 3), 2 * 6.0 + 3 * 3.25)
+        self.assertAlmostEqual(c.timed_work(2, 0, 0), 9.25)
 
     def test_parts_against_their_goals(self) -> None:
         # A pace of 2 s a scan, 7.5 scans of timed work.

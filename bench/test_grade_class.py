@@ -109,22 +109,23 @@ def write_results(folder: Path, verdicts: dict[str, dict[str, Any]]) -> None:
 class WorkTest(unittest.TestCase):
     def test_each_routine_counts_the_timed_work_its_verdict_shows_it_ran(self) -> None:
         # Parallelism: 2 scans and a threaded call over 2 processors, and a
-        # quarter of the own scan and the threaded call again; the program:
+        # quarter of the own scan and the threaded call again, and two threaded
+        # calls on a quarter of the masks, one of them a worker at a time; the program:
         # 3.5 for test 3 and 2.5 for test 2.
         cases = [
-            ("passes", PASSING, 8.875),
+            ("passes", PASSING, 9.25),
             ("fails before the timed part", NOT_COMPILED, 0.0),
             ("not judged", NOT_JUDGED, 0.0),
             ("not checked", verdict("not_checked", "not_checked"), 0.0),
-            ("parallelism fails with figures", verdict("fail", "pass", 1.0, 1.0), 8.875),
+            ("parallelism fails with figures", verdict("fail", "pass", 1.0, 1.0), 9.25),
             ("parallelism fails without figures", verdict("fail", "pass"), 6.0),
-            ("its own scan did not scan", verdict("fail", "pass", 0.0, 2.9), 7.625),
-            ("program ended in test 1", verdict("pass", "fail", 2.9, 2.9, "Test 1:\n"), 2.875),
-            ("program failed in test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2), 2.875),
-            ("program timed test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2_TIMED), 5.375),
-            ("program failed in test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3), 5.375),
-            ("program timed test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3_TIMED), 8.875),
-            ("program not run", verdict("pass", "fail", 2.9, 2.9), 2.875),
+            ("its own scan did not scan", verdict("fail", "pass", 0.0, 2.9), 8.0),
+            ("program ended in test 1", verdict("pass", "fail", 2.9, 2.9, "Test 1:\n"), 3.25),
+            ("program failed in test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2), 3.25),
+            ("program timed test 2's call", verdict("pass", "fail", 2.9, 2.9, TEST2_TIMED), 5.75),
+            ("program failed in test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3), 5.75),
+            ("program timed test 3's call", verdict("pass", "fail", 2.9, 2.9, TEST3_TIMED), 9.25),
+            ("program not run", verdict("pass", "fail", 2.9, 2.9), 3.25),
         ]
         for name, v, scans in cases:
             with self.subTest(name):
@@ -136,7 +137,7 @@ class WorkTest(unittest.TestCase):
                                     "busy lane": NOT_JUDGED})
             (Path(d) / ".work" / "right").mkdir(parents=True)
             self.assertEqual(g.class_scans(Path(d)),
-                             {"right": 8.875, "does not compile": 0.0, "busy lane": 0.0})
+                             {"right": 9.25, "does not compile": 0.0, "busy lane": 0.0})
 
     def test_gradescope_tests_alone_count_only_what_passed(self) -> None:
         results = {"tests": [{"tags": ["parallelism"], "status": "failed"},
@@ -167,10 +168,10 @@ class WorkOfTest(unittest.TestCase):
                 [sys.executable, str(Path(g.__file__)), "--work-of", d, "--seconds", "45",
                  "--cpus", "0-3", "--scan-s", "2"], capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
-            # 17.75 scans of 2 s on 2 processors each, over 4 processors:
-            # 17.75 s.
-            self.assertIn("4 routines, 2 with a timed part that ran: 17.8 scans", done.stdout)
-            self.assertIn("run: 45 s; work limit 18 s, ratio 2.54", done.stdout)
+            # 18.5 scans of 2 s on 2 processors each, over 4 processors:
+            # 18.5 s.
+            self.assertIn("4 routines, 2 with a timed part that ran: 18.5 scans", done.stdout)
+            self.assertIn("run: 45 s; work limit 18 s, ratio 2.43", done.stdout)
 
     def test_it_needs_the_run_time(self) -> None:
         with tempfile.TemporaryDirectory() as d:
