@@ -47,13 +47,13 @@ def escape(value: object) -> Markup:
 
 
 class _Filler(string.Formatter):
-    """str.format, each field's value formatted by its spec and then escaped
-    unless it is Markup."""
+    """str.format, each field's value formatted as the text after its colon
+    asks ("{0:.1f}") and then escaped unless it is Markup."""
 
-    def format_field(self, value: Any, format_spec: str) -> str:
+    def format_field(self, value: Any, how: str) -> str:
         if isinstance(value, Markup):
-            return Markup(format(str(value), format_spec))
-        return escape(format(value, format_spec))
+            return Markup(format(str(value), how))
+        return escape(format(value, how))
 
 
 _FILLER = _Filler()
