@@ -237,6 +237,13 @@ void watchSample(Watch& w) {
   }
 }
 
+double taskUsedMs(const TaskTime& t, double tickMs) {
+  if (t.ns >= 0 && t.ns0 >= 0) {
+    return static_cast<double>(t.ns - t.ns0) / 1e6;
+  }
+  return static_cast<double>(t.last - t.first) * tickMs;
+}
+
 Observed watchEnd(Watch& w) {
   watchSample(w);
   // The thread that replied is on its way back to wait for the next
@@ -258,8 +265,7 @@ Observed watchEnd(Watch& w) {
     const TaskTime& t = w.task[i];
     const bool timed = t.ns >= 0 && t.ns0 >= 0;
     everyTask = everyTask && timed && t.lastSample == w.samples;
-    const double used = timed ? static_cast<double>(t.ns - t.ns0) / 1e6
-                              : static_cast<double>(t.last - t.first) * tick;
+    const double used = taskUsedMs(t, tick);
     nanosMs += timed ? used : 0;
     if (used > o.busiestMs) {
       o.busiestMs = used;

@@ -34,6 +34,10 @@ struct TaskTime {
   int firstSample;  // the sample that first saw it
 };
 
+// What task t used between the watch's first and last sight of it, in ms:
+// its nanoseconds where the kernel shows them, else its ticks of tickMs.
+double taskUsedMs(const TaskTime& t, double tickMs);
+
 // One call's watch: filled by watchBegin and watchSample.
 struct Watch {
   pid_t root = -1;       // the process that the judge started

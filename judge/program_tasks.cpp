@@ -27,13 +27,6 @@ constexpr double kTailMs = 10;
 // threads keep from running.
 constexpr double kSeenWorkerMs = 40;
 
-double usedMs(const TaskTime& t, double msPerTick) {
-  if (t.ns >= 0 && t.ns0 >= 0) {
-    return static_cast<double>(t.ns - t.ns0) / 1e6;
-  }
-  return static_cast<double>(t.last - t.first) * msPerTick;
-}
-
 std::string figure(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.0f", x);
@@ -53,7 +46,7 @@ ProgramThreads programThreads(const Watch& w) {
     if (t.tid == static_cast<long>(w.runner)) {
       continue;
     }
-    const double used = std::max(0.0, usedMs(t, tick));
+    const double used = std::max(0.0, taskUsedMs(t, tick));
     ++p.threads;
     p.threadsMs += used;
     // Tasks are kept in the order first seen: a thread first seen after

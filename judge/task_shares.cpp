@@ -17,15 +17,6 @@ namespace {
 constexpr int kLivesSamples = 200;
 constexpr long kLivesPauseNs = 2000000;
 
-// What task t used during the call, in ms: its nanoseconds where the kernel
-// shows them, else its ticks.
-double usedMs(const TaskTime& t, double msPerTick) {
-  if (t.ns >= 0 && t.ns0 >= 0) {
-    return static_cast<double>(t.ns - t.ns0) / 1e6;
-  }
-  return static_cast<double>(t.last - t.first) * msPerTick;
-}
-
 // The tasks that the call started and the last sample still saw.
 int stillThere(const Watch& w) {
   int count = 0;
@@ -55,7 +46,7 @@ TaskFacts taskFacts(Watch& w, double lowMs, double highMs) {
   double seen = 0;
   for (int i = 0; i < w.tasks; ++i) {
     const TaskTime& t = w.task[i];
-    const double used = std::max(0.0, usedMs(t, tick));
+    const double used = std::max(0.0, taskUsedMs(t, tick));
     seen += used;
     if (t.tid == static_cast<long>(w.runner)) {
       f.callerMs = used;
