@@ -13,24 +13,12 @@
 #include "child_process.h"
 #include "clock.h"
 #include "pipe_io.h"
+#include "sanitized_build.h"
 #include "terminal.h"
 
 namespace judge {
 
 namespace {
-
-// A judge built under a sanitizer comes with runners that all are.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kAllSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kAllSanitized = true;
-#else
-constexpr bool kAllSanitized = false;
-#endif
-#else
-constexpr bool kAllSanitized = false;
-#endif
 
 // How long a runner may take to come up before any request: a sanitizer's
 // runtime that cannot map its memory may also never come up at all.
@@ -345,7 +333,8 @@ Runner makeRunner(const std::vector<std::string>& prefix,
   const std::size_t slash = program.rfind('/');
   const std::string name =
       slash == std::string::npos ? program : program.substr(slash + 1);
-  r.fixedLayout = kAllSanitized || name.rfind("runner_", 0) == 0;
+  // A judge built under a sanitizer comes with runners that all are.
+  r.fixedLayout = kSanitizedBuild || name.rfind("runner_", 0) == 0;
   return r;
 }
 

@@ -17,6 +17,7 @@
 #include "pipe_io.h"
 #include "protocol.h"
 #include "routine_guard.h"
+#include "sanitized_build.h"
 #include "thread_seam.h"
 
 namespace {
@@ -164,25 +165,11 @@ void tellUnseen(std::uint32_t seq, int error, const protocol::Reply* after) {
   static_cast<void>(judge::writeWhole(protocol::kReplyFd, &r, sizeof r));
 }
 
-// Whether a sanitizer's runtime is built in, and sends its reports to the
-// judge's pipe.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Ends what the sanitizer said of call seq with the closing line, whose
 // absence tells the judge that the channel was lost; leaks is the leak
 // check's result. A channel that the routine closed takes nothing.
 void closeReports(std::uint32_t seq, int leaks) {
-  if (!kSanitized) {
+  if (!judge::kSanitizedBuild) {
     return;
   }
   char line[96];
