@@ -35,11 +35,13 @@ std::string paceWords(Lang lang, const CallRequest& q) {
 }  // namespace
 
 std::string bindingFault(Lang lang, std::uint64_t seed, const CallRequest& q,
-                         bool solution, const Observed& seen) {
+                         bool solution, const Observed& seen,
+                         double ownRangeMs) {
   const TaskFacts& t = seen.tasks;
   double worst = 0;
   const bool fullScan = !solution && !q.failAll;
-  const Binding b = judgeBinding(t, fullScan, q.failAt, q.failAll, worst);
+  const Binding b =
+      judgeBinding(t, fullScan, q.failAt, q.failAll, ownRangeMs, worst);
   if (b == Binding::kHeld) {
     return "";
   }

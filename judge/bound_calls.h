@@ -15,9 +15,11 @@ namespace judge {
 
 // The sentence of the rule that the call q, on values that hold a solution
 // or not, broke by its observed threads; empty when it kept them all. The
-// call must have been watched (q.observe).
+// call must have been watched (q.observe). ownRangeMs: the routine's own
+// scan's time for an eighth of the masks at this size, 0 when unknown.
 std::string bindingFault(Lang lang, std::uint64_t seed, const CallRequest& q,
-                         bool solution, const Observed& seen);
+                         bool solution, const Observed& seen,
+                         double ownRangeMs);
 
 }  // namespace judge
 

@@ -64,7 +64,7 @@ TaskFacts taskFacts(Watch& w, double lowMs, double highMs) {
 }
 
 Binding judgeBinding(const TaskFacts& t, bool fullScan, int failAt,
-                     bool failAll, double& worst) {
+                     bool failAll, double ownRangeMs, double& worst) {
   worst = 0;
   if (!t.read) {
     return Binding::kUnread;
@@ -86,8 +86,10 @@ Binding judgeBinding(const TaskFacts& t, bool fullScan, int failAt,
     return Binding::kHeld;
   }
   // The failed start's range is the calling thread's; it may scan more,
-  // and a routine may start no more workers after a failed start.
-  if (failAt >= 0 && t.callerMs < kLeastShare * even) {
+  // and a routine may start no more workers after a failed start. Its
+  // scan need not be as slow per mask as the workers' are.
+  const double callerRange = ownRangeMs > 0 ? std::min(even, ownRangeMs) : even;
+  if (failAt >= 0 && t.callerMs < kLeastShare * callerRange) {
     worst = t.callerMs / std::max(even, 1e-9);
     return Binding::kCallerIdle;
   }

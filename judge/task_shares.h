@@ -60,10 +60,13 @@ enum class Binding {
 // end (no solution), or whose work alone is not judged (a solution, where a
 // scan may stop early: only the lives then); failAt >= 0 when that one start
 // fails, so that the calling thread must scan at least that range; failAll
-// when every start fails. worst gets the share of the worker (or caller)
-// that broke the rule, in even shares.
+// when every start fails. ownRangeMs is what the routine's own scan, with
+// every start failing, took for an eighth of the masks at this size (0 when
+// unknown): the calling thread's scan may be far faster per mask than the
+// workers', and its floor is then that of its own speed. worst gets the
+// share of the worker (or caller) that broke the rule, in even shares.
 Binding judgeBinding(const TaskFacts& t, bool fullScan, int failAt,
-                     bool failAll, double& worst);
+                     bool failAll, double ownRangeMs, double& worst);
 
 }  // namespace judge
 

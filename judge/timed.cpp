@@ -189,7 +189,7 @@ bool settleOnCurrent(Session& s, const contract::Case& c, const Call& call) {
 bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
                bool failAll, double limitMs, const std::string& lead,
                CallFacts& facts, int failAt = -1,
-               protocol::Pace pace = protocol::kFree) {
+               protocol::Pace pace = protocol::kFree, double ownRangeMs = 0) {
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
@@ -226,8 +226,8 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
   }
   facts = {call.ms, call.observed};
   if (s.unbound.empty()) {
-    s.unbound =
-        bindingFault(lang, s.report.seed, ask, t.want != 0, call.observed);
+    s.unbound = bindingFault(lang, s.report.seed, ask, t.want != 0,
+                             call.observed, ownRangeMs);
   }
   return true;
 }
@@ -346,8 +346,10 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
   // second's pace from holding. The failed start is one of the eight.
   const int failedStart = static_cast<int>(below(random, 8));
   CallFacts bound{};
+  const CallFacts& own = f.ownSmall;
+  const double ownRangeMs = (own.seen.seen ? own.seen.lowMs : own.ms) / 8;
   if (!timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
-                 bound, failedStart) ||
+                 bound, failedStart, protocol::kFree, ownRangeMs) ||
       !timedCall(s, caller, timedCase(random, false, kSmallN), false, limit, "",
                  bound, -1, protocol::kAhead)) {
     return false;

@@ -39,6 +39,7 @@ struct Case {
   int failAt;
   bool failAll;
   Binding want;
+  double ownRangeMs = 0;  // the own scan's time for one range; 0: unknown
 };
 
 std::vector<Case> cases() {
@@ -80,15 +81,27 @@ std::vector<Case> cases() {
        Binding::kHeld},
       {"every start failing, another does half", facts(400, {400}), true, -1,
        true, Binding::kCallerNotAlone},
+      // A caller's scan ten times as fast per mask as the workers' takes a
+      // tenth of their time for its range, and scanned it; one that took
+      // none did not, at any speed.
+      {"failed start: a fast caller scans its range",
+       facts(10, std::vector<double>(7, 100)), true, 3, false, Binding::kHeld,
+       10},
+      {"failed start: a fast caller that scanned nothing",
+       facts(0, {200, 100, 100, 100, 100, 100, 100}), true, 3, false,
+       Binding::kCallerIdle, 10},
+      {"failed start: a fast own scan, a slow caller's range",
+       facts(10, std::vector<double>(7, 100)), true, 3, false,
+       Binding::kCallerIdle, 100},
   };
 }
 
 TEST(TaskShares, EachCallGetsItsRulesVerdict) {
   for (const Case& c : cases()) {
     double worst = 0;
-    EXPECT_EQ(
-        judge::judgeBinding(c.facts, c.fullScan, c.failAt, c.failAll, worst),
-        c.want)
+    EXPECT_EQ(judge::judgeBinding(c.facts, c.fullScan, c.failAt, c.failAll,
+                                  c.ownRangeMs, worst),
+              c.want)
         << c.name;
   }
 }
