@@ -25,7 +25,7 @@ from grader import (changes, handback, procs, results, results_files, scoring, s
                     similarity_report)
 from grader.interrupt import Interrupted, forget, on_signal
 from grader.local_run import run_local
-from grader.messages import t
+from grader.messages import t, tn
 from grader.options import parse_args
 from grader.preflight import pick_only, setup
 from grader.slurm_run import run_slurm
@@ -43,8 +43,7 @@ def grade_one(opts: argparse.Namespace) -> int:
     i = opts.routine_index
     if not 0 <= i < len(s.klass.routines):
         n = len(s.klass.routines)
-        raise UsageError(t(opts.lang, "usage_routine_index_one" if n == 1 else "usage_routine_index",
-                           index=i, count=n))
+        raise UsageError(tn(opts.lang, "usage_routine_index", n, index=i, count=n))
     r = s.klass.routines[i]
     g = Grader(opts, s)
     cpus = tuple(sorted(os.sched_getaffinity(0)))
@@ -98,7 +97,7 @@ def _kept(g: Grader, only: set[str], verdicts: dict[str, results.Verdict]) -> li
             todo.append(r)
     if verdicts:
         key = "note_kept_only" if only else "note_again_goes_on" if opts.again else "note_resumed"
-        _say(t(lang, key + ("_one" if len(verdicts) == 1 else ""), count=len(verdicts)))
+        _say(tn(lang, key, len(verdicts), count=len(verdicts)))
     return todo
 
 
@@ -175,7 +174,7 @@ def _grade_class(opts: argparse.Namespace) -> int:
     _similarity(opts, g, s, _ordered(g, verdicts))
     if opts.feedback_zip is not None:
         n = handback.write(opts.feedback_zip, _ordered(g, verdicts), s.points, g.lang)
-        _say(t(g.lang, "note_feedback_one" if n == 1 else "note_feedback", count=n, path=opts.feedback_zip))
+        _say(tn(g.lang, "note_feedback", n, count=n, path=opts.feedback_zip))
     return status
 
 
@@ -192,7 +191,7 @@ def _final(g: Grader, ordered: list[results.Verdict]) -> int:
     _say("")
     sys.stdout.write(class_table(ordered, g.points, g.lang, g.changes))
     n = results.counts(ordered)
-    _say(t(g.lang, "final_counts_one" if n["routines"] == 1 else "final_counts", total=n["routines"],
+    _say(tn(g.lang, "final_counts", n["routines"], total=n["routines"],
            passed=n["passed"], failed=n["failed"], incomplete=n["incomplete"] + n["pending"], path=g.out))
     # Pending rows are routines that --only left alone, not failures.
     return 0 if all(v.get("complete") for v in ordered if not scoring.is_pending(v)) else 1

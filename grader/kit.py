@@ -4,9 +4,12 @@ itself (its table of criteria and inputs, the schema of its reports).
 
 Where the kit lives: build/grader/judge/{judge,kit.json}, with
 judge/routine_build/build_routine.py and judge/report.schema.json from the
-project. The environment variable BUSCAR_GRADER_KIT, when set, names a
-folder holding all four (judge, kit.json, build_routine.py,
-report.schema.json) instead; the tests use it to put a fake judge in, and
+project, whose po/ holds the catalogues that the build script speaks by
+(judge/routine_build/catalogue.py). The environment variable
+BUSCAR_GRADER_KIT, when set, names a folder holding all four (judge,
+kit.json, build_routine.py, report.schema.json), with the build script's
+modules beside it (catalogue.py, osops.py, procfs.py, routine_files.py) and
+its catalogues in po/, instead; the tests use it to put a fake judge in, and
 the grader then never builds the kit itself.
 """
 
@@ -27,11 +30,14 @@ from grader.judge_table import Table, TableError, parse_table
 from grader.messages import t
 from grader.points import PointsError, load
 from grader.usage import UsageError
+from judge.routine_build import catalogue
 
 ROOT = Path(__file__).resolve().parent.parent
 KIT_ENV = "BUSCAR_GRADER_KIT"
 KIT_DIR = ROOT / "build" / "grader" / "judge"
 KIT_BUILD_TIMEOUT = 3600.0
+# The modules that the build script imports from its own folder.
+MODULES = ("catalogue.py", "osops.py", "procfs.py", "routine_files.py")
 DESCRIBE_TIMEOUT = 60.0
 
 
@@ -125,14 +131,22 @@ def _kit_files(data: Any) -> list[Path]:
     return []
 
 
+def catalogues(kit: Kit) -> list[Path]:
+    """The catalogues that KIT's build script speaks by: those in po/ beside
+    it, else the project's (as judge/routine_build/catalogue.py finds them)."""
+    beside = kit.build_script.parent / "po"
+    folder = beside if (beside / catalogue.TEMPLATE).is_file() else ROOT / "po"
+    return sorted(p for p in folder.glob("*.po*") if p.suffix in (".po", ".pot"))
+
+
 def judge_id(kit: Kit) -> str:
     """A fingerprint of the judge, the kit (kit.json and the files it names),
-    the build script with the modules it imports beside it, and the reports'
-    schema: a verdict made by another judge is graded again."""
+    the build script with the modules it imports beside it and the
+    catalogues it speaks by, and the reports' schema: a verdict made by another judge is graded again."""
     h = hashlib.sha256()
     files = [kit.judge, kit.kit_json, kit.build_script, kit.report_schema]
-    files += [p for p in [kit.build_script.with_name(n) for n in ("osops.py", "procfs.py", "routine_files.py")]
-              if p.is_file()]
+    files += [p for p in [kit.build_script.with_name(n) for n in MODULES] if p.is_file()]
+    files += catalogues(kit)
     try:
         files += sorted(set(_kit_files(json.loads(kit.kit_json.read_text(encoding="utf-8")))))
     except ValueError:

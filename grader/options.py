@@ -1,5 +1,5 @@
 """The grader's command line, parsed in the grading language: argparse's own
-complaints come from the grader's table of sentences too. Values that the
+usage line, headings and complaints come from the grader's catalogue too. Values that the
 judge takes as well (the seed) are only read here; they are held to the
 judge's own rules once its table is known (grader/inputs.py).
 """
@@ -7,15 +7,15 @@ judge's own rules once its table is known (grader/inputs.py).
 from __future__ import annotations
 
 import argparse
+import contextlib
 import os
-import re
-import sys
 from pathlib import Path
-from typing import Any, Sequence
+from typing import Iterator, Sequence
 
 from grader.gradescope.words import w
-from grader.messages import LANGS, lang_from_environment, t
+from grader.messages import lang_from_environment, t
 from grader.similarity import DEFAULT_THRESHOLD
+from judge.routine_build import catalogue
 
 
 def lang_of(argv: Sequence[str]) -> str:
@@ -24,51 +24,30 @@ def lang_of(argv: Sequence[str]) -> str:
     for i, arg in enumerate(argv):
         value = argv[i + 1] if arg == "--lang" and i + 1 < len(argv) else \
             arg[len("--lang="):] if arg.startswith("--lang=") else None
-        if value in LANGS:
+        if value is not None and catalogue.known(value):
             return value
     return lang_from_environment(os.environ)
 
 
-# argparse's own messages, and the sentence of each in the grader's table.
-_ARGPARSE = [
-    (re.compile(r"the following arguments are required: (?P<args>.*)"), "argparse_required"),
-    (re.compile(r"unrecognized arguments: (?P<args>.*)"), "argparse_unrecognized"),
-    (re.compile(r"argument (?P<arg>\S+): invalid choice: (?P<value>.*) \(choose from (?P<choices>.*)\)"),
-     "argparse_choice"),
-    (re.compile(r"argument (?P<arg>\S+): invalid \w+ value: (?P<value>.*)"), "argparse_invalid"),
-    (re.compile(r"argument (?P<arg>\S+): expected one argument"), "argparse_expected"),
-    (re.compile(r"ambiguous option: (?P<arg>\S+) could match (?P<choices>.*)"), "argparse_ambiguous"),
-]
+# argparse's own words are entries of the grader's catalogue too: the entry of
+# each is named by this prefix and argparse's own text (its msgid).
+ARGPARSE = "grader.argparse."
 
 
-class _Parser(argparse.ArgumentParser):
-    """argparse speaking the grading language: its usage line, headings and
-    errors come from the grader's table of sentences."""
-
-    def __init__(self, lang: str) -> None:
-        prefix = t(lang, "argparse_usage")
-
-        class Formatter(argparse.HelpFormatter):
-            def add_usage(self, usage: Any, actions: Any, groups: Any, prefix_: Any = None) -> None:
-                super().add_usage(usage, actions, groups, prefix if prefix_ is None else prefix_)
-
-        super().__init__(prog="grade", description=t(lang, "help_description"), add_help=False,
-                         formatter_class=Formatter)
-        self.lang = lang
-        self._positionals.title = t(lang, "argparse_positionals")
-        self._optionals.title = t(lang, "argparse_options")
-
-    def error(self, message: str) -> Any:
-        for pattern, key in _ARGPARSE:
-            m = pattern.fullmatch(message)
-            if m:
-                message = t(self.lang, key, **m.groupdict())
-                break
-        self.print_usage(sys.stderr)
-        self.exit(2, f"{self.prog}: {message}\n")
+@contextlib.contextmanager
+def _argparse_speaks(lang: str) -> Iterator[None]:
+    """argparse's own words in LANG while the block runs: argparse looks up
+    each of its texts through the gettext and ngettext of its module, which
+    the block points at the project's catalogue."""
+    saved = argparse._, argparse.ngettext   # type: ignore[attr-defined]
+    argparse._, argparse.ngettext = catalogue.by_msgid(ARGPARSE, lang)  # type: ignore[attr-defined]
+    try:
+        yield
+    finally:
+        argparse._, argparse.ngettext = saved   # type: ignore[attr-defined]
 
 
-def _add_options(p: _Parser, lang: str) -> None:
+def _add_options(p: argparse.ArgumentParser, lang: str) -> None:
     def h(key: str, **values: str) -> str:
         # argparse reads a help text as a %-format of its own: a sentence's
         # percent sign is text.
@@ -80,7 +59,7 @@ def _add_options(p: _Parser, lang: str) -> None:
     p.add_argument("--out", type=Path, metavar="RESULTS", help=h("help_out"))
     p.add_argument("--jobs", type=int, default=None, metavar="N", help=h("help_jobs"))
     p.add_argument("--points", default=None, metavar="FILE", help=h("help_points"))
-    p.add_argument("--lang", choices=LANGS, default=lang_from_environment(os.environ), help=h("help_lang"))
+    p.add_argument("--lang", choices=catalogue.languages(), default=lang_from_environment(os.environ), help=h("help_lang"))
     p.add_argument("--again", action="store_true", help=h("help_again"))
     p.add_argument("--only", action="append", default=[], metavar="NAME", help=h("help_only"))
     p.add_argument("--no-sandbox", action="store_true", help=h("help_no_sandbox"))
@@ -107,7 +86,13 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     """The options of ARGV; exits with status 2 and the reason on bad usage.
     The seed stays text (seed_text) until grader/inputs.py settles it."""
     lang = lang_of(argv)
-    p = _Parser(lang)
+    with _argparse_speaks(lang):
+        return _parse(argv, lang)
+
+
+def _parse(argv: Sequence[str], lang: str) -> argparse.Namespace:
+    """parse_args, with argparse speaking LANG already."""
+    p = argparse.ArgumentParser(prog="grade", description=t(lang, "help_description"), add_help=False)
     _add_options(p, lang)
     a = p.parse_args(list(argv))
     if a.handout is not None and (a.submissions is not None or a.out is not None or a.gradescope is not None):
@@ -116,8 +101,7 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
         p.error(w(lang, "usage_gradescope_alone"))
     lacking = [name for name, value in (("SUBMISSIONS", a.submissions), ("--out", a.out)) if value is None]
     if a.gradescope is None and a.handout is None and lacking:
-        # argparse's own words, which _Parser.error puts in the grading language.
-        p.error("the following arguments are required: " + ", ".join(lacking))
+        p.error(t(lang, "argparse_required", args=", ".join(lacking)))
     if a.jobs is not None and a.jobs < 1:
         p.error(t(lang, "usage_jobs", value=a.jobs))
     if a.one and a.routine_index is None:

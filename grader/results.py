@@ -28,7 +28,7 @@ import textwrap
 import xml.etree.ElementTree as ET
 from typing import Any, Iterable
 
-from grader.messages import MESSAGES, t
+from grader.messages import has, t
 from grader.scoring import (Verdict, criterion_score, earns, is_pending, passed,
                             score, state, statuses)
 from judge import states
@@ -230,7 +230,7 @@ def log_title(title: str, lang: str) -> str:
     it is)."""
     key = {"build": "log_build", "build (grader)": "log_build_grader",
            "judge (untimed)": "log_judge_untimed", "judge (timed)": "log_judge_timed"}.get(title)
-    if key is None and "criterion_" + title in MESSAGES.get(lang, {}):
+    if key is None and has("criterion_" + title):
         key = "criterion_" + title
     return t(lang, key) if key else title
 

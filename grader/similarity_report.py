@@ -9,7 +9,7 @@ import io
 
 from grader import results
 from grader.markup import Markup, html, join
-from grader.messages import t
+from grader.messages import t, tn
 from grader.similarity import Entry, Pair, Report, Run
 
 # Lines of one run shown on the page, at most; the rest is said in a line.
@@ -57,7 +57,7 @@ def terminal_lines(report: Report, lang: str) -> list[str]:
         out.append(t(lang, "sim_" + report.problem))
     n = len(report.pairs)
     if n:
-        out.append(t(lang, "sim_pairs_one") if n == 1 else t(lang, "sim_pairs", count=n))
+        out.append(tn(lang, "sim_pairs", n, count=n))
     return [results.shown(line) for line in out]
 
 

@@ -11,7 +11,7 @@ from typing import Callable
 
 from grader import results, results_files, slurm_array
 from grader.interrupt import Interrupted
-from grader.messages import t
+from grader.messages import t, tn
 from grader.points import KEPT_NAME
 from grader.progress import Progress
 from grader.schedule import TIMED_CPUS
@@ -70,8 +70,7 @@ class _Collector:
 
     def on_submit(self, job: str) -> None:
         n = len(self.todo)
-        self.prog.say(t(self.g.lang, "note_slurm_submitted_one" if n == 1 else "note_slurm_submitted",
-                        job=job, count=n))
+        self.prog.say(tn(self.g.lang, "note_slurm_submitted", n, job=job, count=n))
 
 
 def run_slurm(opts: argparse.Namespace, g: Grader, todo: list[Routine],

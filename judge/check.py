@@ -28,7 +28,11 @@ import os
 import signal
 import subprocess
 import sys
-from typing import Mapping, Sequence
+from typing import Sequence
+
+# The catalogues' reader lies beside the build script, in the kit's folder.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "routine_build"))
+import catalogue  # noqa: E402
 
 EXIT_FAILED = 1
 EXIT_USAGE = 2
@@ -37,27 +41,8 @@ EXIT_USAGE = 2
 BUILT = 0
 BUILD_USAGE = 2
 
-SENTENCES = {
-    "not_built": {
-        "en": "The routine did not build, so it was not judged.",
-        "es": "La rutina no se pudo construir, así que no se juzgó.",
-    },
-    "report_in": {
-        "en": "This report is in {txt}, and as JSON in {json}.",
-        "es": "Este informe está en {txt}, y en JSON en {json}.",
-    },
-}
-
-
-def lang_from_environment(environ: Mapping[str, str]) -> str:
-    """The check's language, as the judge and the build script choose it:
-    English when the first of LC_ALL, LC_MESSAGES and LANG that is set and
-    not empty begins with "en"; Spanish otherwise."""
-    for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
-        value = environ.get(var, "")
-        if value:
-            return "en" if value.startswith("en") else "es"
-    return "es"
+# The check's language: the one rule of every part of the project.
+lang_from_environment = catalogue.lang_from_environment
 
 
 def remove(path: str) -> None:
@@ -119,8 +104,8 @@ def not_built(args: argparse.Namespace, lang: str, status: int, stderr: str) -> 
     js = os.path.join(args.report_dir, "report.json")
     verdict = build_verdict(args.judged, status, stderr)
     sentence = str(verdict["sentence"] or "")
-    text = (sentence + "\n" if sentence else "") + SENTENCES["not_built"][lang] + "\n"
-    where = SENTENCES["report_in"][lang].format(txt=txt, json=js) + "\n"
+    text = (sentence + "\n" if sentence else "") + catalogue.say("check.not_built", lang) + "\n"
+    where = catalogue.say("check.report_in", lang, txt=txt, json=js) + "\n"
     report = {"routine": args.routine, "lang": lang, "built": False, **verdict}
     write(txt, text + where)
     write(js, json.dumps(report, ensure_ascii=False, indent=1) + "\n")

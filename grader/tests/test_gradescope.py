@@ -18,6 +18,7 @@ import fcntl
 import io
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -32,10 +33,11 @@ from typing import Any, Iterator, Sequence
 
 from grader.gradescope import run as platform
 from grader.gradescope.processors import cgroup_quota
-from grader.gradescope.words import WORDS
+from grader.messages import has
 from grader.tests.gradelib import CRITERIA, GRADE, TempCase, fake_env, fake_table, own_routine
 
 FIXTURES = Path(__file__).resolve().parent / "gradescope_fixtures"
+GRADER = Path(__file__).resolve().parents[1]
 TIMED_LOCK = Path(tempfile.gettempdir()) / "buscar-timed-tests.lock"
 BROKEN = '#include "buscar.h"\nint f( {\n'
 POINTS = "[points]\nanswers = 40\nprogram = 0\n"
@@ -123,7 +125,10 @@ class Contents(TempCase):
             points = z.read("points.ini").decode()
         self.assertIn("answers = 40", points)
         self.assertIn("program = 0", points)
-        self.assertIn("project/judge/routine_build/build_routine.py", infos)
+        for name in ("build_routine.py", "catalogue.py"):
+            self.assertIn(f"project/judge/routine_build/{name}", infos)
+        for name in ("buscar.pot", "es.po"):
+            self.assertIn(f"project/po/{name}", infos)
         self.assertIn("project/grader/gradescope/run.py", infos)
         for name in infos:
             parts = name.split("/")
@@ -207,8 +212,12 @@ class Processors(TempCase):
 
 
 class Words(unittest.TestCase):
-    def test_every_language_holds_the_same_sentences(self) -> None:
-        self.assertEqual(set(WORDS["es"]), set(WORDS["en"]))
+    def test_every_sentence_asked_for_exists(self) -> None:
+        used: set[str] = set()
+        for src in (GRADER / "gradescope").glob("*.py"):
+            used |= set(re.findall(r"""\bw\([^,()]+,\s*["']([a-z_]+)["']""", src.read_text(encoding="utf-8")))
+        self.assertGreater(len(used), 10)
+        self.assertEqual({k for k in used if not has(k)}, set())
 
 
 class StudentResults(unittest.TestCase):

@@ -211,24 +211,25 @@ class Legend(TempCase):
 
 class Plurals(unittest.TestCase):
     def test_every_count_has_its_singular(self) -> None:
-        # A sentence that counts has a twin for one ("_one") that says "1"
-        # itself, in every language: "1 rutina", never "1 rutinas".
-        from grader.messages import MESSAGES
-        for lang, table in MESSAGES.items():
-            ones = [k for k in table if k.endswith("_one")]
-            self.assertIn("note_feedback_one", ones)
-            self.assertIn("usage_routine_index_one", ones)
-            for key in ones:
+        # A sentence that counts is a plural entry, in every language:
+        # "1 rutina", never "1 rutinas".
+        from grader.messages import LANGS, keys, tn
+        plurals = [k for k, e in keys().items() if e.plural is not None]
+        self.assertIn("note_feedback", plurals)
+        self.assertIn("usage_routine_index", plurals)
+        self.assertEqual([k for k in keys() if k.endswith("_one")], [])
+        for lang in LANGS:
+            for key in plurals:
                 with self.subTest(lang=lang, key=key):
-                    fields = lambda text: set(re.findall(r"\{(\w+)\}", text))
-                    self.assertTrue(fields(table[key[:-len("_one")]]) - fields(table[key]))
+                    values = {f: "V" for f in re.findall(r"\{(\w+)\}", keys()[key].plural or "")}
+                    self.assertNotEqual(tn(lang, key, 1, **values), tn(lang, key, 2, **values))
 
     def test_one_and_many(self) -> None:
-        from grader.messages import t
+        from grader.messages import tn
         for lang, one, many in [("en", "The page of 1 student", "The pages of 3 students"),
                                 ("es", "La página de 1 estudiante", "Las páginas de 3 estudiantes")]:
-            self.assertIn(one, t(lang, "note_feedback_one", path="x"))
-            self.assertIn(many, t(lang, "note_feedback", count=3, path="x"))
+            self.assertIn(one, tn(lang, "note_feedback", 1, count=1, path="x"))
+            self.assertIn(many, tn(lang, "note_feedback", 3, count=3, path="x"))
 
 
 if __name__ == "__main__":

@@ -75,6 +75,7 @@ class Contents(TempCase):
                 self.assertEqual(files["search/buscar.cpp"], handout.skeleton(lang).read_bytes())
                 self.assertEqual(files["search/buscar.h"], (ROOT / "search" / "buscar.h").read_bytes())
                 for name in ("CMakeLists.txt", "judge/check.py", "judge/routine_build/build_routine.py",
+                             "judge/routine_build/catalogue.py", "po/buscar.pot", "po/es.po",
                              "harness/main.cpp", "cmake/timing_flags.cmake"):
                     self.assertIn(name, files)
                 for name in files:

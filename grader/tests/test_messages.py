@@ -7,16 +7,22 @@ from __future__ import annotations
 import io
 import os
 import re
+import shutil
 import string
+import subprocess
+import sys
+import tempfile
 import unittest
 from pathlib import Path
 from unittest import mock
 
-from grader.messages import LANGS, MESSAGES, lang_from_environment
+from grader.messages import LANGS, keys, lang_from_environment, t, tn
+from judge.routine_build import catalogue
 from grader.options import parse_args
 from grader.tests.gradelib import CRITERIA
 
 GRADER = Path(__file__).resolve().parents[1]
+ROOT = GRADER.parent
 
 
 def fields(text: str) -> set[str]:
@@ -24,34 +30,41 @@ def fields(text: str) -> set[str]:
 
 
 class Messages(unittest.TestCase):
-    def test_same_keys_and_fields_in_every_language(self) -> None:
-        base = MESSAGES[LANGS[0]]
-        for lang in LANGS[1:]:
-            with self.subTest(lang=lang):
-                self.assertEqual(set(MESSAGES[lang]), set(base))
-                for key, text in base.items():
-                    self.assertEqual(fields(MESSAGES[lang][key]), fields(text), key)
+    def test_every_language_has_every_sentence_with_its_fields(self) -> None:
+        for lang in LANGS:
+            for key, entry in keys().items():
+                if key.startswith("argparse."):
+                    continue
+                with self.subTest(lang=lang, key=key):
+                    text = catalogue.text("grader." + key, lang) if entry.plural is None else \
+                        catalogue.plural_text("grader." + key, lang, 2)
+                    self.assertEqual(fields(text), fields(entry.plural or entry.msgid))
+
+    def test_spanish_translates_every_sentence(self) -> None:
+        po = catalogue.parse_po((catalogue.po_dir() / "es.po").read_text(encoding="utf-8"))
+        done = {e.ctxt for e in po if e.msgstr and all(e.msgstr) and "fuzzy" not in e.flags}
+        self.assertEqual({"grader." + k for k in keys()} - done, set())
 
     def test_every_key_used_exists(self) -> None:
         used: set[str] = set()
         for src in GRADER.glob("*.py"):
-            used |= set(re.findall(r"""\bt\([^,()]+,\s*["']([a-z_]+)["']""", src.read_text(encoding="utf-8")))
+            used |= set(re.findall(r"""\btn?\([^,()]+,\s*["']([a-z_]+)["']""", src.read_text(encoding="utf-8")))
         self.assertGreater(len(used), 20)
-        keys = set(MESSAGES[LANGS[0]])
+        known = set(keys())
         # A key built from a prefix ("status_" + the status) needs its family.
         families = {u for u in used if u.endswith("_")}
-        self.assertEqual(used - families - keys, set())
-        self.assertEqual({f for f in families if not any(k.startswith(f) for k in keys)}, set())
+        self.assertEqual(used - families - known, set())
+        self.assertEqual({f for f in families if not any(k.startswith(f) for k in known)}, set())
 
     def test_every_family_is_whole(self) -> None:
-        keys = set(MESSAGES[LANGS[0]])
+        known = set(keys())
         families = [("criterion_", CRITERIA), ("status_", ("pass", "fail", "skip")),
                     ("result_", ("pass", "fail", "skip")),
                     ("state_", ("pass", "fail", "incomplete", "pending")),
                     ("count_", ("routines", "passed", "failed", "incomplete", "pending"))]
         for prefix, members in families:
             with self.subTest(prefix=prefix):
-                self.assertEqual({prefix + m for m in members} - keys, set())
+                self.assertEqual({prefix + m for m in members} - known, set())
 
 
 if __name__ == "__main__":
@@ -96,3 +109,47 @@ class Help(unittest.TestCase):
                 self.assertEqual(ended.exception.code, 0)
                 self.assertIn("--similarity-threshold", out.getvalue())
                 self.assertRegex(out.getvalue(), r"P %\s")
+
+
+class AddedLanguage(unittest.TestCase):
+    """A course adds a language with one catalogue and no code: the test
+    language tests/po/xx.po, beside the project's, speaks in the grader, its
+    command line and the build script; what it lacks, or holds fuzzy, is
+    said in English."""
+
+    def setUp(self) -> None:
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.po = Path(tmp.name)
+        for p in [*(ROOT / "po").glob("*.po*"), ROOT / "tests" / "po" / "xx.po"]:
+            shutil.copy(p, self.po)
+        env = mock.patch.dict(os.environ, {catalogue.PO_ENV: str(self.po)})
+        env.start()
+        self.addCleanup(env.stop)
+
+    def test_the_grader_speaks_it(self) -> None:
+        self.assertIn("xx", catalogue.languages())
+        self.assertEqual(t("xx", "passed"), "[[Passed.]]")
+        self.assertEqual(t("xx", "html_feedback_title", name="ana"), "[[Result of ana]]")
+        self.assertEqual(tn("xx", "note_feedback", 1, count=1, path="z"), "[[The page of 1 student: z]]")
+        self.assertEqual(tn("xx", "note_feedback", 2, count=2, path="z"), "[[The pages of 2 students: z]]")
+        # Lacking, and fuzzy: English.
+        self.assertEqual(t("xx", "criterion_answers"), t("en", "criterion_answers"))
+        self.assertEqual(t("xx", "html_criteria_bar", passed=1, of=2), "1 of 2")
+
+    def test_its_command_line(self) -> None:
+        with mock.patch("sys.stdout", new_callable=io.StringIO) as out, self.assertRaises(SystemExit):
+            parse_args(["--help", "--lang", "xx"])
+        self.assertTrue(out.getvalue().startswith("[[usage]]: grade"), out.getvalue())
+        # argparse's words that the language lacks: the grader's English.
+        self.assertIn(t("en", "help_help"), out.getvalue())
+        self.assertEqual(parse_args(["subs", "--out", "o", "--lang", "xx"]).lang, "xx")
+
+    def test_the_build_script_speaks_it(self) -> None:
+        script = ("import sys; sys.path.insert(0, sys.argv[1]); import build_routine; "
+                  "print(build_routine.text_of('no_compile', 'xx', error='E')); "
+                  "print(build_routine.text_of('no_link', 'xx', error='E'))")
+        done = subprocess.run([sys.executable, "-c", script, str(ROOT / "judge" / "routine_build")],
+                              capture_output=True, text=True, check=True)
+        self.assertEqual(done.stdout.splitlines(),
+                         ["[[The routine does not compile: E]]", "The routine compiles but does not link: E"])

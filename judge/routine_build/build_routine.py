@@ -125,6 +125,7 @@ from typing import Callable, Iterable, NoReturn, Optional, Sequence
 # The kit folder carries osops.py beside this file; found there even when
 # Python is told not to look in the script's folder (-I, -P).
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import catalogue  # noqa: E402
 import osops  # noqa: E402
 import routine_files  # noqa: E402
 
@@ -226,156 +227,6 @@ STRONG_KINDS = frozenset("ABCDGRSTi")
 WEAK_KINDS = frozenset("VWu")
 UNDEFINED_KINDS = frozenset("Uvw")
 
-SENTENCES: dict[str, dict[str, str]] = {
-    "empty": {
-        "en": "The routine's file is empty: it must define buscar as "
-              "search/buscar.h declares it: " + BUSCAR_DECLARATION + ".",
-        "es": "El archivo de la rutina está vacío: debe definir buscar como "
-              "lo declara search/buscar.h: " + BUSCAR_DECLARATION + ".",
-    },
-    "no_compile": {
-        "en": "The routine does not compile: {error}",
-        "es": "La rutina no compila: {error}",
-    },
-    "compiler_output": {
-        "en": "All that the compiler printed is in {log}.",
-        "es": "Todo lo que escribió el compilador está en {log}.",
-    },
-    "compile_memory": {
-        "en": "The routine does not compile: the compiler needed more than "
-              "{megabytes} MB of memory.",
-        "es": "La rutina no compila: el compilador necesitó más de "
-              "{megabytes} MB de memoria.",
-    },
-    "compile_timeout": {
-        "en": "The routine does not compile: the compiler did not finish "
-              "within {seconds} s.",
-        "es": "La rutina no compila: el compilador no terminó en {seconds} s.",
-    },
-    "no_link": {
-        "en": "The routine compiles but does not link: {error}",
-        "es": "La rutina compila pero no enlaza: {error}",
-    },
-    "link_timeout": {
-        "en": "The routine compiles but does not link: the linker did not "
-              "finish within {seconds} s.",
-        "es": "La rutina compila pero no enlaza: el enlazador no terminó en "
-              "{seconds} s.",
-    },
-    "names": {
-        "en": "The routine defines or uses names that belong to the system or "
-              "to the judge: {names}. It may define buscar and names of its "
-              "own only.",
-        "es": "La rutina define o usa nombres que pertenecen al sistema o al "
-              "juez: {names}. Solo puede definir buscar y nombres propios.",
-    },
-    "thread_starters": {
-        "en": "The routine starts threads or processes other than with "
-              "pthread_create: {names}. The exercise asks for eight POSIX "
-              "threads started with pthread_create, and only those count.",
-        "es": "La rutina crea threads o procesos de otra forma que con "
-              "pthread_create: {names}. El ejercicio pide ocho threads POSIX "
-              "creados con pthread_create, y solo esos cuentan.",
-    },
-    "raw_syscall": {
-        "en": "The routine makes system calls of its own, behind the C "
-              "library: {found}. Call the C library's functions instead; "
-              "buscar needs no other way into the kernel.",
-        "es": "La rutina hace llamadas al sistema por su cuenta, sin pasar "
-              "por la biblioteca de C: {found}. Llame a las funciones de la "
-              "biblioteca de C; buscar no necesita otra entrada al kernel.",
-    },
-    "instruction_in": {
-        "en": "the instruction {instruction} in {function}",
-        "es": "la instrucción {instruction} en {function}",
-    },
-    "syscall_function": {
-        "en": "the function {name} of the C library",
-        "es": "la función {name} de la biblioteca de C",
-    },
-    "and_more": {
-        "en": "{shown} and {count} more",
-        "es": "{shown} y {count} más",
-    },
-    "include_not_file": {
-        "en": "The routine does not compile: it includes {names}, which is "
-              "not a file of text. Include only headers: the standard ones, "
-              "search/buscar.h, and your own beside the routine.",
-        "es": "La rutina no compila: incluye {names}, que no es un archivo "
-              "de texto. Incluya solo encabezados: los estándar, "
-              "search/buscar.h y los suyos, al lado de la rutina.",
-    },
-    "include_refused": {
-        "en": "The routine includes what is not its own: {names}, a working "
-              "routine of this project's (its own, or one of its tests'). "
-              "Write buscar yourself: include only the standard headers, "
-              "search/buscar.h, and your own beside the routine.",
-        "es": "La rutina incluye lo que no es suyo: {names}, una rutina que "
-              "funciona, de este proyecto (la suya propia, o una de sus "
-              "pruebas). Escriba buscar usted: incluya solo los encabezados "
-              "estándar, search/buscar.h y los suyos, al lado de la rutina.",
-    },
-    "include_outside": {
-        "en": "The routine includes {names}, which lies neither beside it "
-              "nor among the system's headers. Include only headers: the "
-              "standard ones, search/buscar.h, and your own beside the "
-              "routine.",
-        "es": "La rutina incluye {names}, que no está ni a su lado ni entre "
-              "los encabezados del sistema. Incluya solo encabezados: los "
-              "estándar, search/buscar.h y los suyos, al lado de la rutina.",
-    },
-    "sanitizer_controls": {
-        "en": "The routine turns off or steers the sanitizers that check it: "
-              "{names}. The sanitizers' attributes (no_sanitize and its kin, "
-              "in any spelling, and #pragma clang attribute) and interfaces "
-              "(__tsan_*, __asan_*, __lsan_*, __msan_*) are refused, since "
-              "the race and memory checks must see all of the routine's code "
-              "as the compiler builds it: remove them, and guard what the "
-              "threads share with a mutex or std::atomic.",
-        "es": "La rutina apaga o dirige a los sanitizadores que la revisan: "
-              "{names}. Se rechazan los atributos de los sanitizadores "
-              "(no_sanitize y sus parientes, escritos de cualquier forma, y "
-              "#pragma clang attribute) y sus interfaces (__tsan_*, "
-              "__asan_*, __lsan_*, __msan_*), porque las revisiones de "
-              "carreras y de memoria deben ver todo el código de la rutina "
-              "tal como lo compila el compilador: quítelos, y proteja lo "
-              "que los hilos comparten con un mutex o std::atomic.",
-    },
-    "sanitizer_tests": {
-        "en": "The routine asks whether a sanitizer builds it: {names}. "
-              "Every build must run the same code, since the race and memory "
-              "checks judge the others by it: remove the tests of "
-              "__SANITIZE_THREAD__, __SANITIZE_ADDRESS__ and __has_feature, "
-              "and write one buscar, with a mutex or std::atomic for what "
-              "the threads share and no memory left unfreed.",
-        "es": "La rutina pregunta si la compila un sanitizador: {names}. "
-              "Toda compilación debe ejecutar el mismo código, porque las "
-              "revisiones de carreras y de memoria juzgan a las demás por "
-              "ella: quite las pruebas de __SANITIZE_THREAD__, "
-              "__SANITIZE_ADDRESS__ y __has_feature, y escriba un solo "
-              "buscar, con un mutex o std::atomic para lo que los hilos "
-              "comparten y sin memoria sin liberar.",
-    },
-    "inline_assembly": {
-        "en": "The routine holds inline assembly: {names}. No sanitizer "
-              "sees what assembly does, so the race and memory checks could "
-              "not check it: write buscar in C++ alone, with a mutex or "
-              "std::atomic for what the threads share.",
-        "es": "La rutina contiene ensamblador en línea: {names}. Ningún "
-              "sanitizador ve lo que hace el ensamblador, así que las "
-              "revisiones de carreras y de memoria no podrían revisarlo: "
-              "escriba buscar solo en C++, con un mutex o std::atomic para "
-              "lo que los hilos comparten.",
-    },
-    "no_buscar": {
-        "en": "The routine does not define buscar as search/buscar.h declares "
-              "it: " + BUSCAR_DECLARATION + ".",
-        "es": "La rutina no define buscar como lo declara search/buscar.h: "
-              + BUSCAR_DECLARATION + ".",
-    },
-}
-
-
 class UsageError(Exception):
     """A bad argument, an unreadable input or a broken kit: exit 2."""
 
@@ -457,23 +308,13 @@ class Log:
 
 
 def text_of(key: str, lang: str, **values: object) -> str:
-    """The sentence key in lang, with values filled in: this script's, or
-    one of the rule for what a routine's file may be (routine_files.py)."""
-    if key in SENTENCES:
-        return SENTENCES[key][lang].format(**values)
+    """The sentence key in lang, with values filled in: this script's (the
+    catalogues' entries "build.<key>"), or one of the rule for what a
+    routine's file may be (routine_files.py)."""
+    if "build." + key in catalogue.entries("build."):
+        return catalogue.say("build." + key, lang, **values)
     values.pop("limit", None)
     return routine_files.sentence(key, lang, **values)
-
-
-def default_lang(environ: dict[str, str]) -> str:
-    """English when the first of LC_ALL, LC_MESSAGES, LANG that is set and not
-    empty begins with "en"; Spanish otherwise (a Spanish locale, one that
-    names neither language, or none), as the judge and the grader choose."""
-    for var in ("LC_ALL", "LC_MESSAGES", "LANG"):
-        value = environ.get(var, "")
-        if value:
-            return "en" if value.startswith("en") else "es"
-    return "es"
 
 
 def _as_latin1(error: UnicodeError) -> tuple[str, int]:
@@ -1529,7 +1370,7 @@ def parse_args(argv: Sequence[str]) -> argparse.Namespace:
     parser.add_argument("--kit", required=True)
     parser.add_argument("--routine", required=True)
     parser.add_argument("--out", required=True)
-    parser.add_argument("--lang", choices=("es", "en"))
+    parser.add_argument("--lang", choices=catalogue.languages())
     return parser.parse_args(list(argv))
 
 
@@ -1557,7 +1398,7 @@ def main(argv: Sequence[str]) -> int:
     statuses 0, 3 and 4; for 2, one line on standard error only."""
     try:
         args = parse_args(argv)
-        lang = args.lang or default_lang(dict(os.environ))
+        lang = args.lang or catalogue.lang_from_environment(os.environ)
         kit = load_kit(args.kit)
         check_routine(args.routine)
         try:

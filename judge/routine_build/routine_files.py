@@ -26,6 +26,12 @@ import sys
 from dataclasses import dataclass, field
 from typing import Optional
 
+if __package__:
+    from . import catalogue
+else:
+    # Imported by its plain name from the kit folder, or run as a program.
+    import catalogue  # noqa: E402
+
 CPP_SUFFIXES = (".cpp", ".cc", ".cxx", ".C")
 # Other systems' spellings of the same suffixes (a .CPP from an old editor).
 CPP_FOLDED = (".cpp", ".cc", ".cxx")
@@ -34,55 +40,10 @@ HEADER_SUFFIXES = (".h", ".hh", ".hpp", ".hxx", ".H", ".inc", ".inl",
 # Larger than any routine by far; a file past it is refused unread.
 MAX_ROUTINE_BYTES = 4 * 1024 * 1024
 
-SENTENCES: dict[str, dict[str, str]] = {
-    "not_cpp": {
-        "en": "{name} is not a C++ file. Hand in one file whose name ends in "
-              ".cpp, .cc, .cxx or .C, or a folder holding one such file with "
-              "the headers it includes.",
-        "es": "{name} no es un archivo de C++. Entregue un archivo cuyo "
-              "nombre termine en .cpp, .cc, .cxx o .C, o una carpeta con uno "
-              "de esos archivos y los encabezados que incluye.",
-    },
-    "not_a_file": {
-        "en": "{name} is neither a file nor a folder that can be read. Hand "
-              "in one file whose name ends in .cpp, .cc, .cxx or .C, or a "
-              "folder holding one such file with the headers it includes.",
-        "es": "{name} no es un archivo ni una carpeta que se pueda leer. "
-              "Entregue un archivo cuyo nombre termine en .cpp, .cc, .cxx o "
-              ".C, o una carpeta con uno de esos archivos y los encabezados "
-              "que incluye.",
-    },
-    "no_cpp": {
-        "en": "The folder holds no C++ file (.cpp, .cc, .cxx or .C). It must "
-              "hold exactly one, with the headers it includes beside it.",
-        "es": "La carpeta no contiene ningún archivo de C++ (.cpp, .cc, .cxx "
-              "o .C). Debe contener exactamente uno, con los encabezados que "
-              "incluye a su lado.",
-    },
-    "several_cpp": {
-        "en": "The folder holds several C++ files ({files}). It must hold "
-              "exactly one, with the headers it includes beside it.",
-        "es": "La carpeta contiene varios archivos de C++ ({files}). Debe "
-              "contener exactamente uno, con los encabezados que incluye a su "
-              "lado.",
-    },
-    "not_text": {
-        "en": "The routine is not a text file (it holds NUL bytes), so it is "
-              "not compiled.",
-        "es": "La rutina no es un archivo de texto (tiene bytes nulos), así "
-              "que no se compila.",
-    },
-    "too_large": {
-        "en": "The routine is larger than {limit} bytes, so it is not "
-              "compiled.",
-        "es": "La rutina ocupa más de {limit} bytes, así que no se compila.",
-    },
-}
-
-
 def sentence(key: str, lang: str, **values: object) -> str:
-    """The rule's sentence key in lang (es or en), with values filled in."""
-    return SENTENCES[key][lang].format(limit=MAX_ROUTINE_BYTES, **values)
+    """The rule's sentence key in lang (the catalogues' entry "files.<key>"),
+    with values filled in."""
+    return catalogue.say("files." + key, lang, limit=MAX_ROUTINE_BYTES, **values)
 
 
 def shown(name: str) -> str:

@@ -12,6 +12,7 @@ from __future__ import annotations
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -1032,9 +1033,15 @@ class LanguageTest(unittest.TestCase):
                                 b.report["sentence"])
 
     def test_every_sentence_in_both_languages(self) -> None:
-        for key, texts in build_routine.SENTENCES.items():
-            with self.subTest(key=key):
-                self.assertEqual(set(texts), {"en", "es"})
+        # Spanish has each of the build's sentences of its own, with the
+        # same fields as the English.
+        entries = build_routine.catalogue.entries("build.")
+        self.assertGreater(len(entries), 10)
+        for ctxt, entry in entries.items():
+            with self.subTest(ctxt=ctxt):
+                es = build_routine.catalogue.text(ctxt, "es")
+                self.assertNotEqual(es, entry.msgid)
+                self.assertEqual(re.findall(r"\{\w+\}", es), re.findall(r"\{\w+\}", entry.msgid))
 
 
 class RunTest(unittest.TestCase):

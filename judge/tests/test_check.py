@@ -182,7 +182,7 @@ class Check(unittest.TestCase):
         for env, want in cases:
             with self.subTest(env=env):
                 self.assertEqual(check.lang_from_environment(env), want)
-                self.assertEqual(build_routine.default_lang(env), want)
+                self.assertIs(build_routine.catalogue.lang_from_environment, check.lang_from_environment)
 
 
 @unittest.skipUnless(shutil.which("cmake"), "no cmake")

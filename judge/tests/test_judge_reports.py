@@ -27,7 +27,6 @@ ROOT = os.path.dirname(JUDGE_DIR)
 sys.path.insert(0, JUDGE_DIR)
 sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_build"))
 import build_routine  # noqa: E402
-import routine_files  # noqa: E402
 import schema_check  # noqa: E402
 
 JUDGE = os.environ.get("BUSCAR_TEST_JUDGE", "")
@@ -107,8 +106,8 @@ class Describe(unittest.TestCase):
     def test_the_builds_sentences_are_build_routines_each_under_one(self) -> None:
         listed = [n for c in self.criteria if c["part"] == "build" for n in c["sentences"]]
         # The build's own, and those of the rule for a routine's file.
-        self.assertCountEqual(listed, list(build_routine.SENTENCES)
-                              + list(routine_files.SENTENCES))
+        self.assertCountEqual(listed, [c.split(".", 1)[1] for c in build_routine.catalogue.entries("build.")]
+                              + [c.split(".", 1)[1] for c in build_routine.catalogue.entries("files.")])
 
     def test_the_inputs_are_what_the_options_take(self) -> None:
         inputs = self.out["inputs"]
