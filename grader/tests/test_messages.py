@@ -4,6 +4,7 @@ fields to fill in, and every sentence the code asks for exists.
 
 from __future__ import annotations
 
+import gettext
 import io
 import os
 import re
@@ -153,3 +154,100 @@ class AddedLanguage(unittest.TestCase):
                               capture_output=True, text=True, check=True)
         self.assertEqual(done.stdout.splitlines(),
                          ["[[The routine does not compile: E]]", "The routine compiles but does not link: E"])
+
+
+PO = r'''msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+"Plural-Forms: nplurals=2; plural=(n != 1);\n"
+
+# A translator's comment.
+msgctxt "t.quoted"
+msgid "a \"quoted\" \\ back\tslash\n"
+msgstr "un \"citado\" \\ "
+"barra\tinvertida\n"
+
+#, fuzzy
+msgctxt "t.fuzzy"
+msgid "stale"
+msgstr "viejo"
+
+msgctxt "t.empty"
+msgid "untranslated"
+msgstr ""
+
+msgctxt "t.plural"
+msgid "{n} file"
+msgid_plural "{n} files"
+msgstr[0] "{n} archivo"
+msgstr[1] "{n} archivos"
+
+msgctxt "t.half"
+msgid "{n} pair"
+msgid_plural "{n} pairs"
+msgstr[0] "{n} par"
+msgstr[1] ""
+
+msgid "no context"
+msgstr "sin contexto"
+
+#~ msgctxt "t.old"
+#~ msgid "gone"
+#~ msgstr "ido"
+'''
+
+
+class Compiled(unittest.TestCase):
+    """The catalogues compiled in memory say what msgfmt's compiled files
+    say, entry by entry: escapes, strings over several lines, plurals, and
+    fuzzy, empty or obsolete entries left to the English."""
+
+    QUERIES = [("t.quoted", 'a "quoted" \\ back\tslash\n', None, 1), ("t.fuzzy", "stale", None, 1),
+               ("t.empty", "untranslated", None, 1), ("t.plural", "{n} file", "{n} files", 1),
+               ("t.plural", "{n} file", "{n} files", 3),
+               ("t.old", "gone", None, 1), (None, "no context", None, 1)]
+
+    def say(self, tr: gettext.NullTranslations, ctxt: str | None, msgid: str, plural: str | None, n: int) -> str:
+        if ctxt is None:
+            return tr.gettext(msgid)
+        return tr.pgettext(ctxt, msgid) if plural is None else tr.npgettext(ctxt, msgid, plural, n)
+
+    def test_the_same_as_msgfmt(self) -> None:
+        if not shutil.which("msgfmt"):
+            self.skipTest("no msgfmt (Debian's gettext)")
+        with tempfile.TemporaryDirectory() as tmp:
+            po = Path(tmp) / "t.po"
+            po.write_text(PO, encoding="utf-8")
+            subprocess.run(["msgfmt", "-o", str(po.with_suffix(".mo")), str(po)], check=True)
+            with open(po.with_suffix(".mo"), "rb") as fh:
+                theirs = gettext.GNUTranslations(fh)
+        ours = gettext.GNUTranslations(io.BytesIO(catalogue.compile_mo(catalogue.parse_po(PO))))
+        for q in self.QUERIES:
+            with self.subTest(q=q):
+                self.assertEqual(self.say(ours, *q), self.say(theirs, *q))
+        self.assertEqual(self.say(ours, *self.QUERIES[0]), 'un "citado" \\ barra\tinvertida\n')
+        self.assertEqual(self.say(ours, *self.QUERIES[1]), "stale")
+        # A plural with a form left empty is English, where msgfmt's says nothing.
+        self.assertEqual(self.say(ours, "t.half", "{n} pair", "{n} pairs", 2), "{n} pairs")
+
+    def test_the_project_catalogues_as_msgfmt_compiles_them(self) -> None:
+        if not shutil.which("msgfmt"):
+            self.skipTest("no msgfmt (Debian's gettext)")
+        template = catalogue.entries("")
+        for po in sorted((ROOT / "po").glob("*.po")):
+            with self.subTest(po=po.name), tempfile.TemporaryDirectory() as tmp:
+                mo = Path(tmp) / "c.mo"
+                subprocess.run(["msgfmt", "-o", str(mo), str(po)], check=True)
+                with open(mo, "rb") as fh:
+                    theirs = gettext.GNUTranslations(fh)
+                ours = gettext.GNUTranslations(io.BytesIO(
+                    catalogue.compile_mo(catalogue.parse_po(po.read_text(encoding="utf-8")))))
+                for ctxt, e in template.items():
+                    for n in (1, 2):
+                        self.assertEqual(self.say(ours, ctxt, e.msgid, e.plural, n),
+                                         self.say(theirs, ctxt, e.msgid, e.plural, n), ctxt)
+
+    def test_a_line_of_no_po_is_refused(self) -> None:
+        for text in ('msgid "a"\nmsgstr "b"\nmsgwhat "c"\n', '"orphan"\n', 'msgid unquoted\n'):
+            with self.subTest(text=text), self.assertRaises(ValueError):
+                catalogue.parse_po(text)
