@@ -259,11 +259,11 @@ std::string text(const Report& r) {
 }
 
 std::string json(const Report& r) {
-  std::string out =
-      "{\"seed\": " + std::to_string(r.seed) +
-      ", \"lang\": " + jsonString(r.lang == Lang::kSpanish ? "es" : "en") +
-      ", \"part\": " + jsonString(r.part) +
-      ", \"routine\": " + jsonString(r.routine) + ", \"criteria\": [";
+  std::string out = "{\"seed\": " + std::to_string(r.seed) +
+                    ", \"lang\": " + jsonString(languageWords(r.lang).code) +
+                    ", \"part\": " + jsonString(r.part) +
+                    ", \"routine\": " + jsonString(r.routine) +
+                    ", \"criteria\": [";
   bool first = true;
   for (int i = 0; i < kCriteria; ++i) {
     const Finding& c = r.findings[i];
