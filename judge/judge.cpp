@@ -134,6 +134,7 @@ bool parseUntimed(const std::string& value, judge::Criterion& id) {
 // Prints the criteria and the options' values as one JSON object.
 int describe() {
   std::vector<std::string> langs;
+  langs.reserve(judge::kLangCount);
   for (int k = 0; k < judge::kLangCount; ++k) {
     langs.emplace_back(judge::languageWords(static_cast<Lang>(k)).code);
   }

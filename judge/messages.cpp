@@ -10,25 +10,25 @@ namespace {
 // The language that a locale names when it names none of the catalogues'.
 constexpr const char* kDefaultCode = "es";
 
-}  // namespace
-
-const char* wording(Lang lang, Sentence id) {
-  const auto index = static_cast<std::size_t>(id);
-  if (index >= static_cast<std::size_t>(Sentence::kCount)) {
-    return "?";
+// The form of sentence index for count n in lang: English's where lang has
+// none.
+const char* form(Lang lang, std::size_t index, unsigned long n) {
+  const LanguageWords& words = languageWords(lang);
+  const unsigned long k = words.plural(n);
+  const char* text = k < words.nplurals ? words.words[index][k] : nullptr;
+  if (text != nullptr) {
+    return text;
   }
-  const char* text = languageWords(lang).words[index][0];
-  return text != nullptr ? text : languageWords(Lang::kEn).words[index][0];
+  const LanguageWords& english = languageWords(Lang::kEn);
+  return english
+      .words[index]
+            [english.plural(n) < english.nplurals ? english.plural(n) : 0];
 }
 
-const char* nameOf(Sentence id) {
-  const char* name = sentenceName(static_cast<std::size_t>(id));
-  return name != nullptr ? name : "?";
-}
-
-std::string say(Lang lang, Sentence id, const std::vector<std::string>& args) {
+// text with {0}, {1}, ... replaced by args in order.
+std::string filled(const char* text, const std::vector<std::string>& args) {
   std::string out;
-  for (const char* p = wording(lang, id); *p != '\0'; ++p) {
+  for (const char* p = text; *p != '\0'; ++p) {
     if (p[0] == '{' && p[1] >= '0' && p[1] <= '9' && p[2] == '}') {
       const auto k = static_cast<std::size_t>(p[1] - '0');
       if (k < args.size()) {
@@ -42,6 +42,34 @@ std::string say(Lang lang, Sentence id, const std::vector<std::string>& args) {
   return out;
 }
 
+}  // namespace
+
+const char* wording(Lang lang, Sentence id) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index >= static_cast<std::size_t>(Sentence::kCount)) {
+    return "?";
+  }
+  return form(lang, index, 1);
+}
+
+const char* nameOf(Sentence id) {
+  const char* name = sentenceName(static_cast<std::size_t>(id));
+  return name != nullptr ? name : "?";
+}
+
+std::string say(Lang lang, Sentence id, const std::vector<std::string>& args) {
+  return filled(wording(lang, id), args);
+}
+
+std::string sayCount(Lang lang, Sentence id, unsigned long n,
+                     const std::vector<std::string>& args) {
+  const auto index = static_cast<std::size_t>(id);
+  if (index >= static_cast<std::size_t>(Sentence::kCount)) {
+    return "?";
+  }
+  return filled(form(lang, index, n), args);
+}
+
 Text textOf(Sentence id, const std::vector<Text>& args) {
   Text text;
   std::vector<std::string> said(args.size());
@@ -50,7 +78,7 @@ Text textOf(Sentence id, const std::vector<Text>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
       said[i] = pick(lang, args[i]);
     }
-    text.in[k] = say(lang, id, said);
+    text.in[static_cast<std::size_t>(k)] = say(lang, id, said);
   }
   return text;
 }

@@ -6,6 +6,7 @@
 #ifndef JUDGE_MESSAGES_H
 #define JUDGE_MESSAGES_H
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace judge {
 // A text in every language, such as the name of a case: one string for
 // each language, in the order of Lang.
 struct Text {
-  std::string in[kLangCount];
+  std::array<std::string, kLangCount> in;
 };
 
 // One language's words as the build wrote them from its catalogue: for
@@ -48,6 +49,11 @@ const char* nameOf(Sentence id);
 // The sentence id in lang, its placeholders filled with args.
 std::string say(Lang lang, Sentence id,
                 const std::vector<std::string>& args = {});
+
+// Sentence id in lang in its form for count n (a plural sentence's, by
+// lang's plural rule; the one form of any other), filled with args.
+std::string sayCount(Lang lang, Sentence id, unsigned long n,
+                     const std::vector<std::string>& args);
 
 // Sentence id in every language, each of args said in that language in
 // its place.

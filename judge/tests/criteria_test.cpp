@@ -142,7 +142,6 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
                                     Sentence::kAllPass,
                                     Sentence::kSomeFail,
                                     Sentence::kSomeFailNotChecked,
-                                    Sentence::kSomeFailOneNotChecked,
                                     Sentence::kSomeNotJudged,
                                     Sentence::kOneNotJudged,
                                     Sentence::kPass,

@@ -81,6 +81,23 @@ TEST(Messages, FillsPlaceholdersByPosition) {
             "en el caso 'el ejemplo' (n = 5), ");
 }
 
+// A plural sentence takes its form from the count, by each language's rule.
+TEST(Messages, SaysAPluralSentenceInTheFormOfItsCount) {
+  EXPECT_EQ(
+      judge::sayCount(Lang::kEs, Sentence::kSomeFailNotChecked, 1,
+                      {"2", "8", "1"}),
+      "La rutina falla 2 de 8 pruebas, y otra no se pudo revisar por eso.");
+  EXPECT_EQ(judge::sayCount(Lang::kEs, Sentence::kSomeFailNotChecked, 3,
+                            {"2", "8", "3"}),
+            "La rutina falla 2 de 8 pruebas, y otras 3 no se pudieron revisar "
+            "por eso.");
+  EXPECT_EQ(judge::sayCount(Lang::kEn, Sentence::kSomeFailNotChecked, 0,
+                            {"2", "8", "0"}),
+            "The routine fails 2 of 8 checks, and 0 more could not be checked "
+            "because of that.");
+  EXPECT_EQ(judge::sayCount(Lang::kEn, Sentence::kCount, 1, {}), "?");
+}
+
 struct LangCase {
   const char* lcAll;
   const char* lcMessages;

@@ -1548,7 +1548,6 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kAllPass,
       S::kSomeFail,
       S::kSomeFailNotChecked,
-      S::kSomeFailOneNotChecked,
       S::kSomeNotJudged,
       S::kOneNotJudged,
       S::kPass,
@@ -1599,10 +1598,9 @@ std::vector<Sentence> verdicts() {
   return {out.begin(), out.end()};
 }
 
-// The literal pieces of sentence id in lang: its text cut at each
-// placeholder ({0}, {1}, ...), which stands for any text.
-std::vector<std::string> pieces(Lang lang, Sentence id) {
-  const std::string text = judge::wording(lang, id);
+// The literal pieces of text: cut at each placeholder ({0}, {1}, ...),
+// which stands for any text.
+std::vector<std::string> pieces(const std::string& text) {
   std::vector<std::string> out(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' &&
@@ -1616,11 +1614,11 @@ std::vector<std::string> pieces(Lang lang, Sentence id) {
   return out;
 }
 
-// Whether text holds sentence id in lang, whatever fills its placeholders:
+// Whether text holds form of a sentence, whatever fills its placeholders:
 // each piece found after the one before it.
-bool found(Lang lang, Sentence id, const std::string& text) {
+bool foundForm(const char* form, const std::string& text) {
   std::size_t at = 0;
-  for (const std::string& piece : pieces(lang, id)) {
+  for (const std::string& piece : pieces(form)) {
     at = text.find(piece, at);
     if (at == std::string::npos) {
       return false;
@@ -1628,6 +1626,19 @@ bool found(Lang lang, Sentence id, const std::string& text) {
     at += piece.size();
   }
   return true;
+}
+
+// Whether text holds sentence id in lang, in any of its forms.
+bool found(Lang lang, Sentence id, const std::string& text) {
+  const judge::LanguageWords& words = judge::languageWords(lang);
+  const auto index = static_cast<std::size_t>(id);
+  for (unsigned long k = 0; k < words.nplurals; ++k) {
+    const char* form = words.words[index][k];
+    if (form != nullptr && foundForm(form, text)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether each of ids is found in text.

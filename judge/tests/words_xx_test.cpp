@@ -46,6 +46,12 @@ TEST(WordsOfACatalogue, SaysInEnglishWhatTheCatalogueLacksOrLeavesFuzzy) {
   EXPECT_EQ(judge::say(lang, Sentence::kTooManyStarts, {"9"}),
             judge::say(Lang::kEn, Sentence::kTooManyStarts, {"9"}));
   EXPECT_EQ(judge::say(Lang::kEs, Sentence::kPass), "APROBADO");
+  // A plural sentence that xx lacks, in English's form for the count, not in
+  // the English form that xx's rule would number.
+  EXPECT_EQ(
+      judge::sayCount(lang, Sentence::kSomeFailNotChecked, 2, {"1", "8", "2"}),
+      "The routine fails 1 of 8 checks, and 2 more could not be checked "
+      "because of that.");
 }
 
 TEST(WordsOfACatalogue, TheLocaleNamesIt) {
