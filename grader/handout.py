@@ -30,7 +30,8 @@ from judge.routine_build import osops
 HERE = Path(__file__).resolve().parent / "handout"
 # The project's entries that the check and the program read: whole folders
 # but for their tests, and the contract's header alone from search/.
-ENTRIES = ("CMakeLists.txt", "cmake", "harness", "judge", "po", "search/buscar.h")
+ENTRIES = ("CMakeLists.txt", "cmake", "harness", "judge", "po", "search/buscar.h",
+           "tools/po_table.py")
 SKIPPED = ("tests", "__pycache__", "build")
 # The presets a student runs, and what they need.
 PRESETS = {

@@ -26,10 +26,7 @@ std::string paceWords(Lang lang, const CallRequest& q) {
   if (q.pace != protocol::kAhead) {
     return "";
   }
-  return lang == Lang::kSpanish
-             ? "con cada thread corriendo hasta su fin antes de crear el "
-               "siguiente, "
-             : "with each thread run to its end before the next one started, ";
+  return say(lang, Sentence::kPaceAhead);
 }
 
 }  // namespace

@@ -466,9 +466,9 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
       // that the routine dressed so still ends in this error, never a pass.
       std::string signal;
       std::string what;
-      signalWords(Lang::kEnglish, call.signal, signal, what);
+      signalWords(Lang::kEn, call.signal, signal, what);
       f.internal = "the judge's own code in the runner crashed with signal " +
-                   signal + " during case '" + c.name.en +
+                   signal + " during case '" + pick(Lang::kEn, c.name) +
                    "' (n = " + number(contract::count(c)) + ")";
       return;
     }
@@ -596,7 +596,8 @@ CallFault classifyCall(const CallSeen& seen, const contract::Case& c,
     f.internal =
         "ThreadSanitizer found a data race in the judge's own code "
         "in the runner, not the routine's, during case '" +
-        c.name.en + "' (n = " + n + "): " + ownRaceFrames(call.log);
+        pick(Lang::kEn, c.name) + "' (n = " + n +
+        "): " + ownRaceFrames(call.log);
     return f;
   }
   f.ended = sanitizerFault(seen.lang, name, n, call.log);

@@ -38,7 +38,7 @@ FirstMet noneMet();
 
 // The facts of the judging that a call's classification reads.
 struct CallSeen {
-  Lang lang = Lang::kEnglish;
+  Lang lang = Lang::kEn;
   Criterion current = Criterion::kAnswers;  // the criterion being checked
   double limitMs = 0;                       // the time limit of the call
   bool held = false;                        // the call held its workers

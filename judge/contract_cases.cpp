@@ -47,9 +47,8 @@ void addOnly(std::vector<Case>& cases, int n, std::uint64_t mask,
              const judge::Text& where) {
   const std::string values = std::to_string(n);
   cases.push_back(
-      {{"only mask " + hex(mask) + ", " + where.en + ", " + values + " values",
-        "solo la máscara " + hex(mask) + ", " + where.es + ", " + values +
-            " valores"},
+      {judge::textOf(judge::Sentence::kCaseOnlyMask,
+                     {judge::plain(hex(mask)), where, judge::plain(values)}),
        onlySolution(n, mask)});
 }
 
@@ -58,61 +57,49 @@ void addOnly(std::vector<Case>& cases, int n, std::uint64_t mask,
 // is given those and the answer is that of the 64.
 void addOutOfRange(std::vector<Case>& cases) {
   for (const std::int32_t n : {-1, -64, kMin}) {
-    cases.push_back(
-        {{"a negative n, taken as 0", "un n negativo, tomado como 0"}, {}, n});
+    cases.push_back({judge::textOf(judge::Sentence::kCaseNegativeN), {}, n});
   }
   const std::vector<std::int32_t> first16 = thenZeros({1, 2, 4, 8}, 64);
   for (const std::int32_t n : {65, 100, 128, kMax}) {
-    cases.push_back({{"n above 64, the first solution 16",
-                      "n mayor que 64, la primera solución 16"},
-                     first16,
-                     n});
+    cases.push_back({judge::textOf(judge::Sentence::kCaseAbove64), first16, n});
   }
-  cases.push_back({{"n above 64, extreme values among the first 64",
-                    "n mayor que 64, valores extremos entre los primeros 64"},
-                   thenZeros({kMax, kMax, 2, kMin, 1}, 64),
-                   65});
+  cases.push_back({judge::textOf(judge::Sentence::kCaseAbove64Extreme),
+                   thenZeros({kMax, kMax, 2, kMin, 1}, 64), 65});
 }
 
 std::vector<Case> makeAnswerCases() {
   std::vector<Case> cases = {
-      {{"no values", "sin valores"}, {}},
-      {{"a single 0", "un solo 0"}, {0}},
-      {{"a single value, no solution", "un solo valor, sin solución"}, {4}},
-      {{"two zeros", "dos ceros"}, {0, 0}},
-      {{"a pair", "un par"}, {5, -5}},
-      {{"the second value is 0", "el segundo valor es 0"}, {3, 0}},
-      {{"the whole set of three", "el conjunto entero de tres"}, {1, 2, -3}},
-      {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
-      {{"solutions in four eighths", "soluciones en cuatro octavos"},
-       {1, -1, 2, -2, 3}},
-      {{"smallest mask, not fewest values",
-        "la máscara menor, no la de menos valores"},
-       {5, -5, 0}},
-      {{"sums beyond 32 bits", "sumas de más de 32 bits"}, {kMax, kMax, 2}},
-      {{"the extreme values", "los valores extremos"}, {kMin, kMax, 1}},
-      {{"32-bit sums wrap to 0", "sumas de 32 bits que vuelven a 0"},
-       {kMin, kMin, 3, -3}},
+      {judge::textOf(judge::Sentence::kCaseNoValues), {}},
+      {judge::textOf(judge::Sentence::kCaseSingleZero), {0}},
+      {judge::textOf(judge::Sentence::kCaseSingleValue), {4}},
+      {judge::textOf(judge::Sentence::kCaseTwoZeros), {0, 0}},
+      {judge::textOf(judge::Sentence::kCasePair), {5, -5}},
+      {judge::textOf(judge::Sentence::kCaseSecondZero), {3, 0}},
+      {judge::textOf(judge::Sentence::kCaseWholeThree), {1, 2, -3}},
+      {judge::textOf(judge::Sentence::kCaseExample), {-7, -3, -2, 5, 8}},
+      {judge::textOf(judge::Sentence::kCaseFourEighths), {1, -1, 2, -2, 3}},
+      {judge::textOf(judge::Sentence::kCaseSmallestMask), {5, -5, 0}},
+      {judge::textOf(judge::Sentence::kCaseBeyond32Bits), {kMax, kMax, 2}},
+      {judge::textOf(judge::Sentence::kCaseExtremeValues), {kMin, kMax, 1}},
+      {judge::textOf(judge::Sentence::kCaseWrap32), {kMin, kMin, 3, -3}},
   };
   // 2^k for k < 10, then -700 and -300: solutions at 1024 + 700 (the fourth
   // eighth), 2048 + 300 (the fifth) and 3072 + 1000 (the last).
   std::vector<std::int32_t> several = powersOfTwo(12);
   several[10] = -700;
   several[11] = -300;
-  cases.push_back({{"solutions in three eighths, the first in the fourth",
-                    "soluciones en tres octavos, la primera en el cuarto"},
-                   several});
-  cases.push_back({{"no solution, 12 values", "sin solución, 12 valores"},
-                   powersOfTwo(12)});
+  cases.push_back({judge::textOf(judge::Sentence::kCaseThreeEighths), several});
+  cases.push_back(
+      {judge::textOf(judge::Sentence::kCaseNoSolution12), powersOfTwo(12)});
   for (int n : {4, 5, 8, 13, 20}) {
     addOnly(cases, n, (std::uint64_t{1} << n) - 1,
-            {"the last candidate", "el último candidato"});
+            judge::textOf(judge::Sentence::kWhereLastCandidate));
   }
-  addOnly(cases, 12, 1, {"the first candidate", "el primer candidato"});
+  addOnly(cases, 12, 1, judge::textOf(judge::Sentence::kWhereFirstCandidate));
   // Every mask in turn, so that any split of these candidates is crossed.
   for (int n = 3; n <= 8; ++n) {
     for (std::uint64_t mask = 1; mask < (std::uint64_t{1} << n); ++mask) {
-      addOnly(cases, n, mask, {"every mask in turn", "cada máscara por turno"});
+      addOnly(cases, n, mask, judge::textOf(judge::Sentence::kWhereEveryMask));
     }
   }
   // Around the boundaries between eighths of 2^16 - 1 candidates, wide
@@ -121,16 +108,16 @@ std::vector<Case> makeAnswerCases() {
     const std::uint64_t boundary = eighth << 13;
     for (std::uint64_t mask = boundary - 8; mask <= boundary + 2; ++mask) {
       addOnly(cases, 16, mask,
-              {"near the end of eighth " + std::to_string(eighth),
-               "cerca del fin del octavo " + std::to_string(eighth)});
+              judge::textOf(judge::Sentence::kWhereNearEighth,
+                            {judge::plain(std::to_string(eighth))}));
     }
   }
   for (int n = 0; n <= 64; ++n) {
-    cases.push_back({{std::to_string(n) + " values, the first solution 16",
-                      std::to_string(n) + " valores, la primera solución 16"},
+    cases.push_back({judge::textOf(judge::Sentence::kCaseFirstSolution16,
+                                   {judge::plain(std::to_string(n))}),
                      thenZeros({1, 2, 4, 8}, n)});
   }
-  cases.push_back({{"extreme values among 64", "valores extremos entre 64"},
+  cases.push_back({judge::textOf(judge::Sentence::kCaseExtremeAmong64),
                    thenZeros({kMax, kMax, 2, kMin, 1}, 64)});
   addOutOfRange(cases);
   return cases;
@@ -153,30 +140,26 @@ const std::vector<Case>& answerCases() {
 
 const std::vector<Case>& threadCases() {
   static const std::vector<Case> cases = {
-      {{"no values", "sin valores"}, {}},
-      {{"a single 0", "un solo 0"}, {0}},
-      {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
-      {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
-      {{"64 values", "64 valores"}, thenZeros({1, 2, 4, 8}, 64)},
-      {{"a negative n, taken as 0", "un n negativo, tomado como 0"}, {}, -1},
-      {{"n above 64, the first solution 16",
-        "n mayor que 64, la primera solución 16"},
-       thenZeros({1, 2, 4, 8}, 64),
-       100},
+      {judge::textOf(judge::Sentence::kCaseNoValues), {}},
+      {judge::textOf(judge::Sentence::kCaseSingleZero), {0}},
+      {judge::textOf(judge::Sentence::kCaseExample), {-7, -3, -2, 5, 8}},
+      {judge::textOf(judge::Sentence::kCaseNoSolution12), powersOfTwo(12)},
+      {judge::textOf(judge::Sentence::kCase64Values),
+       thenZeros({1, 2, 4, 8}, 64)},
+      {judge::textOf(judge::Sentence::kCaseNegativeN), {}, -1},
+      {judge::textOf(judge::Sentence::kCaseAbove64),
+       thenZeros({1, 2, 4, 8}, 64), 100},
   };
   return cases;
 }
 
 const std::vector<Case>& failedStartCases() {
   static const std::vector<Case> cases = {
-      {{"no values", "sin valores"}, {}},
-      {{"the example", "el ejemplo"}, {-7, -3, -2, 5, 8}},
-      {{"solutions in four eighths", "soluciones en cuatro octavos"},
-       {1, -1, 2, -2, 3}},
-      {{"only the last candidate, 12 values",
-        "solo el último candidato, 12 valores"},
-       onlySolution(12, 4095)},
-      {{"no solution, 12 values", "sin solución, 12 valores"}, powersOfTwo(12)},
+      {judge::textOf(judge::Sentence::kCaseNoValues), {}},
+      {judge::textOf(judge::Sentence::kCaseExample), {-7, -3, -2, 5, 8}},
+      {judge::textOf(judge::Sentence::kCaseFourEighths), {1, -1, 2, -2, 3}},
+      {judge::textOf(judge::Sentence::kCaseOnlyLast12), onlySolution(12, 4095)},
+      {judge::textOf(judge::Sentence::kCaseNoSolution12), powersOfTwo(12)},
   };
   return cases;
 }
@@ -193,12 +176,10 @@ std::vector<Case> coverageCases(std::uint64_t seed,
         k == 0 ? 1 : width * static_cast<std::uint64_t>(k);
     const std::uint64_t to = width * static_cast<std::uint64_t>(k + 1) - 1;
     mask[k] = from + judge::below(random, to - from + 1);
-    cases.push_back(
-        {{"only mask " + hex(mask[k]) + ", drawn with the seed, " +
-              std::to_string(kCoverageN) + " values",
-          "solo la máscara " + hex(mask[k]) + ", elegida con la semilla, " +
-              std::to_string(kCoverageN) + " valores"},
-         onlySolution(kCoverageN, mask[k])});
+    cases.push_back({judge::textOf(judge::Sentence::kCaseDrawnMask,
+                                   {judge::plain(hex(mask[k])),
+                                    judge::plain(std::to_string(kCoverageN))}),
+                     onlySolution(kCoverageN, mask[k])});
   }
   return cases;
 }
@@ -210,15 +191,13 @@ const std::vector<Case>& sanitizedCases() {
   // 2^20th mask. One such call takes seconds under a sanitizer, so there is
   // only one; at 24 values ThreadSanitizer's own runtime fails under load.
   static const std::vector<Case> cases = {
-      {{"the first candidate, 23 values", "el primer candidato, 23 valores"},
-       onlySolution(23, 1)},
+      {judge::textOf(judge::Sentence::kCaseFirst23), onlySolution(23, 1)},
   };
   return cases;
 }
 
 Case everyMask(const judge::Text& how) {
-  return {{"every value 0, 16 values, " + how.en,
-           "todos los valores 0, 16 valores, " + how.es},
+  return {judge::textOf(judge::Sentence::kCaseEveryZero, {how}),
           std::vector<std::int32_t>(16, 0)};
 }
 
@@ -226,11 +205,10 @@ Case inRangeOf(int i, std::uint64_t& mask) {
   constexpr int kN = 16;
   const std::uint64_t eighth = std::uint64_t{1} << (kN - 3);
   mask = static_cast<std::uint64_t>(i) * eighth + eighth / 2;
-  return {{"only mask " + hex(mask) + ", worker " + std::to_string(i) +
-               "'s range, 16 values",
-           "solo la máscara " + hex(mask) + ", rango del thread " +
-               std::to_string(i) + ", 16 valores"},
-          onlySolution(kN, mask)};
+  return {
+      judge::textOf(judge::Sentence::kCaseInRange,
+                    {judge::plain(hex(mask)), judge::plain(std::to_string(i))}),
+      onlySolution(kN, mask)};
 }
 
 std::vector<std::int32_t> onlySolution(int n, std::uint64_t mask) {

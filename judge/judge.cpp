@@ -67,13 +67,6 @@ constexpr int kNotJudgedStatus = 3;
 constexpr std::uint64_t kSeedMin = 0;
 constexpr std::uint64_t kSeedMax = std::numeric_limits<std::uint64_t>::max();
 
-struct LangName {
-  const char* name;
-  Lang lang;
-};
-
-const LangName kLangs[] = {{"en", Lang::kEnglish}, {"es", Lang::kSpanish}};
-
 const char* const kParts[] = {"all", "untimed", "timed"};
 
 struct Options {
@@ -84,7 +77,7 @@ struct Options {
   bool seedGiven = false;
   std::uint64_t seed = 0;
   bool langGiven = false;
-  Lang lang = Lang::kEnglish;
+  Lang lang = Lang::kEn;
   judge::Criterion printedUnder = judge::Criterion::kCount;
   std::vector<std::string> prefix;
   bool describe = false;
@@ -126,17 +119,6 @@ bool isPart(const std::string& value) {
   return false;
 }
 
-// The language that value names, into lang; false when it names none.
-bool parseLang(const std::string& value, Lang& lang) {
-  for (const LangName& l : kLangs) {
-    if (value == l.name) {
-      lang = l.lang;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The untimed criterion whose id is value, into id; false when none is.
 bool parseUntimed(const std::string& value, judge::Criterion& id) {
   for (int i = 0; i < judge::kCriteria; ++i) {
@@ -152,8 +134,9 @@ bool parseUntimed(const std::string& value, judge::Criterion& id) {
 // Prints the criteria and the options' values as one JSON object.
 int describe() {
   std::vector<std::string> langs;
-  for (const LangName& l : kLangs) {
-    langs.emplace_back(l.name);
+  langs.reserve(judge::kLangCount);
+  for (int k = 0; k < judge::kLangCount; ++k) {
+    langs.emplace_back(judge::languageWords(static_cast<Lang>(k)).code);
   }
   const std::string text =
       "{\"criteria\": " + judge::criteriaJson() +
@@ -197,7 +180,7 @@ const char* parse(int argc, char** argv, Options& o) {
       }
       o.seedGiven = true;
     } else if (arg == "--lang") {
-      if (!parseLang(value, o.lang)) {
+      if (!judge::langOfCode(value, o.lang)) {
         return "--lang takes es or en";
       }
       o.langGiven = true;

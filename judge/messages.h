@@ -1,216 +1,47 @@
-// Every sentence that the judge says, in English and in Spanish. A sentence
-// is picked by its id and filled by position: {0}, {1}, ... stand for the
-// arguments in order. Both languages of a sentence have the same
-// placeholders, which the judge's tests hold them to.
+// Every sentence that the judge says, in every language of po/: the build
+// writes the ids and the words from the catalogues (tools/po_table.py). A
+// sentence is picked by its id and filled by position: {0}, {1}, ... stand
+// for the arguments in order. Every language of a sentence has the same
+// placeholders, which msgfmt --check holds the catalogues to.
 #ifndef JUDGE_MESSAGES_H
 #define JUDGE_MESSAGES_H
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "sentence_ids.h"
+
 namespace judge {
 
-enum class Lang { kEnglish, kSpanish };
-
-// A text given in both languages, such as the name of a case.
+// A text in every language, such as the name of a case: one string for
+// each language, in the order of Lang.
 struct Text {
-  std::string en;
-  std::string es;
+  std::array<std::string, kLangCount> in;
 };
 
-enum class Sentence {
-  kOnCase,
-  kEndedProcess,
-  kCrashed,
-  kCrashedDivision,
-  kCrashedAborted,
-  kCrashedAbort,
-  kCrashedSyscall,
-  kClosedPipes,
-  kHung,
-  kHungHeld,
-  kUntimedSpent,
-  kNotChecked,
-  kNotCheckedAgain,
-  kSeeUnder,
-  kNotCheckedEarly,
-  kNotApplicable,
-  kSeeUnderEarly,
-  kWhyHung,
-  kWhyCrashed,
-  kWhyEnded,
-  kWhyClosedPipes,
-  kWhyRefused,
-  kWhyGarbled,
-  kWhyWroteValues,
-  kWhyReadPast,
-  kWhyRunaway,
-  kWhyThreadsBefore,
-  kWhyCrashedEarly,
-  kWhyEndedEarly,
-  kWhyHungEarly,
-  kGarbled,
-  kRefused,
-  kRefusedEarly,
-  kCrashedEarly,
-  kEndedEarly,
-  kHungEarly,
-  kThreadsBefore,
-  kRefusedReach,
-  kRefusedSignal,
-  kRefusedAffinity,
-  kRefusedProcess,
-  kRefusedGuard,
-  kRefusedLimits,
-  kRefusedKernel,
-  kWroteValues,
-  kReadPast,
-  kReadPast64,
-  kPrinted,
-  kStdout,
-  kStderr,
-  kStdoutTerminal,
-  kStderrTerminal,
-  kNoTerminal,
-  kPrintedAll,
-  kPrintedFirst,
-  kOneLine,
-  kLines,
-  kNotCheckedPrinted,
-  kWrongAnswer,
-  kWantNone,
-  kWantMask,
-  kLostMasks,
-  kZeroReplaced,
-  kLaterReplaced,
-  kFirstKept,
-  kFoldsCollided,
-  kReadBeforeJoin,
-  kSharedRecord,
-  kBitsBeyond,
-  kNegativeN,
-  kAbove64,
-  kSum32,
-  kBadSum,
-  kUnexplained,
-  kTooManyStarts,
-  kStartCount,
-  kStartCountNoValues,
-  kJoinedEarly,
-  kStrayJoin,
-  kNeverJoined,
-  kLiveThreads,
-  kSerial,
-  kRangeOwnOnlyHeld,
-  kRangeNotOwn,
-  kRangeNotBound,
-  kRangeShared,
-  kFailedStartWrong,
-  kFailedStartWhen,
-  kAfterFailedStarts,
-  kRace,
-  kMemoryFault,
-  kLeak,
-  kLeakSome,
-  kLeakGrowth,
-  kReportLost,
-  kReportLostEnded,
-  kSanitizerMissing,
-  kTimedNotJudged,
-  kNoRuntime,
-  kProbeSilent,
-  kParallelismSeed,
-  kParallelismWrong,
-  kParallelismSlow,
-  kParallelismSlowScan,
-  kOwnScanNoWork,
-  kOwnScanParallel,
-  kOtherThreads,
-  kThreadsNoGrowth,
-  kTooLittleWork,
-  kOneThreadWorked,
-  kSerialWorked,
-  kTasksUnread,
-  kThreadsOutlived,
-  kTimedThreadCount,
-  kIdleWorker,
-  kBusyWorker,
-  kCallerIdle,
-  kCallerNotAlone,
-  kOtherProcesses,
-  kParallelismSpeeds,
-  kParallelismGrowth,
-  kOneProcessor,
-  kOneProcessorOnly,
-  kNotJudgedAsTold,
-  kProcessors,
-  kParallelismOk,
-  kNotRun,
-  kProgramOk,
-  kProgramFailed,
-  kProgramOutput,
-  kProgramDiffers,
-  kProgramWrongAnswer,
-  kProgramTimedOut,
-  kProgramSignal,
-  kProgramHungAgain,
-  kProgramCrashedAgain,
-  kProgramUnread,
-  kProgramSerial,
-  kProgramUneven,
-  kProgramImpossible,
-  kProgramImpossibleOwn,
-  kRetry,
-  kCheckingUnder,
-  kTimingProcessors,
-  kTimingReference,
-  kTimingTry,
-  kBuiltFrom,
-  kReportIn,
-  kAllPass,
-  kSomeFail,
-  kSomeFailNotChecked,
-  kSomeFailOneNotChecked,
-  kSomeNotJudged,
-  kOneNotJudged,
-  kPass,
-  kFail,
-  kSkip,
-  kNotJudged,
-  kNotCheckedWord,
-  kNotApplicableWord,
-  kJudgeFrames,
-  kCriterionAnswers,
-  kCriterionThreads,
-  kCriterionFailedStarts,
-  kCriterionValuesReadOnly,
-  kCriterionWritesNothing,
-  kCriterionNoHang,
-  kCriterionNoRace,
-  kCriterionNoMemoryError,
-  kCriterionParallelism,
-  kCriterionProgram,
-  kThreadsUnseenFds,
-  kThreadsUnseenFdsAfter,
-  kThreadsUnseen,
-  kThreadsUnseenAfter,
-  kWhyThreadsUnseen,
-  kRangeProbeHung,
-  kCount
+// One language's words as the build wrote them from its catalogue: for
+// each sentence, its kMaxForms forms, the first nplurals of them used, and
+// null where the catalogue has none (said in English instead).
+struct LanguageWords {
+  const char* code;                        // "en", "es", ...
+  unsigned long nplurals;                  // forms of a sentence
+  unsigned long (*plural)(unsigned long);  // the form of a count n
+  const char* const (*words)[kMaxForms];   // one row per Sentence
 };
 
-// One sentence in both languages.
-struct Wording {
-  Sentence id;       // which sentence
-  const char* name;  // its name for programs (judge --describe): snake_case,
-                     // unique, and kept once given, so that what refers to
-                     // it stays right when the words change
-  const char* en;    // in English
-  const char* es;    // in Spanish, with the same placeholders
-};
+// The words of lang (English's for a lang past the last). Written by the
+// build, in sentence_table.cpp.
+const LanguageWords& languageWords(Lang lang);
 
-// The table, one row per id, in the order of Sentence.
-const std::vector<Wording>& sentences();
+// The id of sentence k in the catalogues ("on_case" for judge.on_case);
+// null for a k past the last. Written by the build too.
+const char* sentenceName(std::size_t k);
+
+// The text of sentence id in lang, its placeholders unfilled: English
+// where lang has none; "?" for no sentence.
+const char* wording(Lang lang, Sentence id);
 
 // The name of sentence id ("wrong_answer", ...); "?" for no sentence.
 const char* nameOf(Sentence id);
@@ -219,12 +50,29 @@ const char* nameOf(Sentence id);
 std::string say(Lang lang, Sentence id,
                 const std::vector<std::string>& args = {});
 
+// Sentence id in lang in its form for count n (a plural sentence's, by
+// lang's plural rule; the one form of any other), filled with args.
+std::string sayCount(Lang lang, Sentence id, unsigned long n,
+                     const std::vector<std::string>& args);
+
+// Sentence id in every language, each of args said in that language in
+// its place.
+Text textOf(Sentence id, const std::vector<Text>& args = {});
+
+// A text the same in every language, such as a number.
+Text plain(const std::string& words);
+
+// text in lang.
 const std::string& pick(Lang lang, const Text& text);
 
+// The language whose code is code ("es"), into lang; false when no
+// catalogue has it.
+bool langOfCode(const std::string& code, Lang& lang);
+
 // The locale's language, LC_ALL, LC_MESSAGES or LANG (the first that is
-// set and not empty), when it is English ("en..."); Spanish otherwise, as
-// the course program speaks: for a Spanish locale, and for one that names
-// neither language (C, POSIX, fr_FR) or none at all.
+// set and not empty): the language whose code begins it ("es" of
+// "es_CL.UTF-8"); Spanish, as the course program speaks, for one that
+// names no language of the catalogues (C, POSIX) or none at all.
 Lang langFromEnvironment();
 
 }  // namespace judge

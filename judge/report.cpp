@@ -239,13 +239,12 @@ std::string verdictLine(const Report& r) {
   // One check left out, or not judged, is said in the singular: "otra no
   // se pudo revisar", never "otras 1 no se pudieron".
   const std::string line =
-      unchecked == 1  ? say(r.lang, Sentence::kSomeFailOneNotChecked,
-                            {std::to_string(failed), std::to_string(checked)})
-      : unchecked > 0 ? say(r.lang, Sentence::kSomeFailNotChecked,
-                            {std::to_string(failed), std::to_string(checked),
-                             std::to_string(unchecked)})
-      : failed > 0    ? say(r.lang, Sentence::kSomeFail,
-                            {std::to_string(failed), std::to_string(checked)})
+      unchecked > 0 ? sayCount(r.lang, Sentence::kSomeFailNotChecked,
+                               static_cast<unsigned long>(unchecked),
+                               {std::to_string(failed), std::to_string(checked),
+                                std::to_string(unchecked)})
+      : failed > 0  ? say(r.lang, Sentence::kSomeFail,
+                          {std::to_string(failed), std::to_string(checked)})
       : unjudged == 1
           ? say(r.lang, Sentence::kOneNotJudged, {std::to_string(checked)})
       : unjudged > 0 ? say(r.lang, Sentence::kSomeNotJudged,
@@ -259,11 +258,11 @@ std::string text(const Report& r) {
 }
 
 std::string json(const Report& r) {
-  std::string out =
-      "{\"seed\": " + std::to_string(r.seed) +
-      ", \"lang\": " + jsonString(r.lang == Lang::kSpanish ? "es" : "en") +
-      ", \"part\": " + jsonString(r.part) +
-      ", \"routine\": " + jsonString(r.routine) + ", \"criteria\": [";
+  std::string out = "{\"seed\": " + std::to_string(r.seed) +
+                    ", \"lang\": " + jsonString(languageWords(r.lang).code) +
+                    ", \"part\": " + jsonString(r.part) +
+                    ", \"routine\": " + jsonString(r.routine) +
+                    ", \"criteria\": [";
   bool first = true;
   for (int i = 0; i < kCriteria; ++i) {
     const Finding& c = r.findings[i];

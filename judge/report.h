@@ -40,7 +40,7 @@ struct Finding {
 };
 
 struct Report {
-  Lang lang = Lang::kEnglish;
+  Lang lang = Lang::kEn;
   std::uint64_t seed = 0;
   std::string part;     // "all", "untimed" or "timed"
   std::string routine;  // as the build recorded it

@@ -10,22 +10,22 @@ namespace {
 struct SignalName {
   int number;
   const char* name;
-  Text what;
+  Sentence what;
 };
 
 const SignalName kSignals[] = {
-    {SIGSEGV, "SIGSEGV", {"segmentation fault", "violación de segmento"}},
-    {SIGBUS, "SIGBUS", {"bus error", "error de bus"}},
-    {SIGFPE, "SIGFPE", {"arithmetic error", "error aritmético"}},
-    {SIGILL, "SIGILL", {"illegal instruction", "instrucción ilegal"}},
-    {SIGABRT, "SIGABRT", {"abort", "abort"}},
-    {SIGTRAP, "SIGTRAP", {"trap", "trampa"}},
-    {SIGSYS, "SIGSYS", {"bad system call", "llamada al sistema inválida"}},
-    {SIGPIPE, "SIGPIPE", {"broken pipe", "tubería rota"}},
-    {SIGKILL, "SIGKILL", {"killed", "matado"}},
-    {SIGTERM, "SIGTERM", {"terminated", "terminado"}},
-    {SIGXCPU, "SIGXCPU", {"CPU time limit", "límite de tiempo de CPU"}},
-    {SIGXFSZ, "SIGXFSZ", {"file size limit", "límite de tamaño de archivo"}},
+    {SIGSEGV, "SIGSEGV", Sentence::kSignalSegv},
+    {SIGBUS, "SIGBUS", Sentence::kSignalBus},
+    {SIGFPE, "SIGFPE", Sentence::kSignalFpe},
+    {SIGILL, "SIGILL", Sentence::kSignalIll},
+    {SIGABRT, "SIGABRT", Sentence::kSignalAbrt},
+    {SIGTRAP, "SIGTRAP", Sentence::kSignalTrap},
+    {SIGSYS, "SIGSYS", Sentence::kSignalSys},
+    {SIGPIPE, "SIGPIPE", Sentence::kSignalPipe},
+    {SIGKILL, "SIGKILL", Sentence::kSignalKill},
+    {SIGTERM, "SIGTERM", Sentence::kSignalTerm},
+    {SIGXCPU, "SIGXCPU", Sentence::kSignalXcpu},
+    {SIGXFSZ, "SIGXFSZ", Sentence::kSignalXfsz},
 };
 
 }  // namespace
@@ -46,12 +46,12 @@ void signalWords(Lang lang, int signal, std::string& name, std::string& what) {
   for (const SignalName& s : kSignals) {
     if (s.number == signal) {
       name = s.name;
-      what = pick(lang, s.what);
+      what = say(lang, s.what);
       return;
     }
   }
   name = std::to_string(signal);
-  what = lang == Lang::kSpanish ? "señal " + name : "signal " + name;
+  what = say(lang, Sentence::kSignalOther, {name});
 }
 
 }  // namespace judge

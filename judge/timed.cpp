@@ -110,10 +110,6 @@ struct TimedCase {
   std::uint64_t want;
 };
 
-const Text kDrawn = {"values drawn for timing", "valores sorteados para medir"};
-const Text kWarmUp = {"no values, before a timed call",
-                      "sin valores, antes de una llamada medida"};
-
 // Values of their own for one timed call, drawn like every other call's:
 // no answer that the routine kept from an earlier call is this one's, and
 // no look at the values tells a call with a solution from one without.
@@ -122,7 +118,7 @@ const Text kWarmUp = {"no values, before a timed call",
 // solution lies in the upper half of the masks, where only a scan of that
 // far finds it.
 TimedCase timedCase(std::mt19937_64& random, bool solution, int n = kN) {
-  TimedCase t{{kDrawn, drawFree(random, n, kSpan)}, 0};
+  TimedCase t{{textOf(Sentence::kCaseDrawn), drawFree(random, n, kSpan)}, 0};
   if (!solution) {
     return t;
   }
@@ -193,7 +189,7 @@ bool timedCall(Session& s, const Caller& caller, const TimedCase& t,
   const Lang lang = s.report.lang;
   s.held = false;
   stop(s.plain);
-  const contract::Case none{kWarmUp, {}};
+  const contract::Case none{textOf(Sentence::kCaseWarmUp), {}};
   CallRequest ask;
   ask.failAll = failAll;
   ask.failAt = failAt;
@@ -295,9 +291,7 @@ bool measure(Session& s, const Caller& caller, std::mt19937_64& random,
   fresh.leastCpuMs = std::numeric_limits<double>::infinity();
   fresh.leastHighMs = fresh.leastCpuMs;
   f = fresh;
-  const std::string failing =
-      lang == Lang::kSpanish ? "con todas las creaciones de threads fallidas, "
-                             : "with every thread start failing, ";
+  const std::string failing = say(lang, Sentence::kEveryStartFailing);
   if (!timedCall(s, caller, timedCase(random, false), true, limit, failing,
                  f.own) ||
       !timedCall(s, caller, timedCase(random, false, kSmallN), true, limit,

@@ -416,9 +416,7 @@ bool foldsRight(Session& s, const Caller& caller) {
     return true;
   }
   protocol::Reply seen{};
-  const Case reversed = contract::everyMask(
-      {"the workers ending one at a time from the last range to the first",
-       "los threads terminando de a uno del último rango al primero"});
+  const Case reversed = contract::everyMask(textOf(Sentence::kHowReversed));
   if (!foldRight(s, caller, reversed, protocol::kReversed, 0,
                  Sentence::kFirstKept, seen)) {
     return false;
@@ -426,9 +424,7 @@ bool foldsRight(Session& s, const Caller& caller) {
   if (seen.unpaced > 0 || seen.starts != kWorkers || usableProcessors() < 2) {
     return true;
   }
-  const Case paired = contract::everyMask(
-      {"the workers ending two at a time at one moment",
-       "los threads terminando de a dos en un mismo momento"});
+  const Case paired = contract::everyMask(textOf(Sentence::kHowPaired));
   constexpr int kLags = sizeof kPairLagsNs / sizeof kPairLagsNs[0];
   const double from = s.untimedMs;
   int metPairs = 0;

@@ -142,7 +142,6 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
                                     Sentence::kAllPass,
                                     Sentence::kSomeFail,
                                     Sentence::kSomeFailNotChecked,
-                                    Sentence::kSomeFailOneNotChecked,
                                     Sentence::kSomeNotJudged,
                                     Sentence::kOneNotJudged,
                                     Sentence::kPass,
@@ -152,10 +151,12 @@ TEST(Criteria, EverySentenceDecidesSomeCriterionOrNone) {
                                     Sentence::kNotCheckedWord,
                                     Sentence::kNotApplicableWord,
                                     Sentence::kJudgeFrames};
+  // Nor does any text after the sentences, the cases' names and their words.
+  const int texts = static_cast<int>(Sentence::kCaseOnlyMask);
   for (int i = 0; i < static_cast<int>(Sentence::kCount); ++i) {
     const auto s = static_cast<Sentence>(i);
     SCOPED_TRACE(judge::nameOf(s));
-    EXPECT_NE(listed.count(s) > 0, never.count(s) > 0);
+    EXPECT_NE(listed.count(s) > 0, never.count(s) > 0 || i >= texts);
   }
 }
 

@@ -40,16 +40,22 @@ std::multiset<std::string> placeholders(const char* text) {
   return found;
 }
 
+// Every sentence is in Spanish, with the placeholders of its English: a
+// catalogue's gap would be said in English, and the course speaks Spanish.
 TEST(Messages, EverySentenceInBothLanguagesWithTheSamePlaceholders) {
-  const auto& table = judge::sentences();
-  ASSERT_EQ(table.size(), static_cast<std::size_t>(Sentence::kCount));
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    SCOPED_TRACE(table[i].en);
-    EXPECT_EQ(static_cast<std::size_t>(table[i].id), i);
-    EXPECT_STRNE(table[i].en, "");
-    EXPECT_STRNE(table[i].es, "");
-    EXPECT_EQ(placeholders(table[i].en), placeholders(table[i].es));
+  const judge::LanguageWords& es = judge::languageWords(Lang::kEs);
+  for (int i = 0; i < static_cast<int>(Sentence::kCount); ++i) {
+    const auto id = static_cast<Sentence>(i);
+    SCOPED_TRACE(judge::nameOf(id));
+    const char* spanish = es.words[i][0];
+    ASSERT_NE(spanish, nullptr);
+    EXPECT_STRNE(judge::wording(Lang::kEn, id), "");
+    EXPECT_STRNE(spanish, "");
+    EXPECT_EQ(placeholders(judge::wording(Lang::kEn, id)),
+              placeholders(spanish));
   }
+  EXPECT_STREQ(judge::nameOf(Sentence::kWrongAnswer), "wrong_answer");
+  EXPECT_STREQ(judge::nameOf(Sentence::kCount), "?");
 }
 
 // A Spanish report has no English word in a criterion's name, and the
@@ -60,19 +66,36 @@ TEST(Messages, EveryCriterionIsNamedInEachLanguage) {
       continue;  // the build's, named by the grader
     }
     SCOPED_TRACE(row.id);
-    EXPECT_NE(judge::say(Lang::kEnglish, row.title),
-              judge::say(Lang::kSpanish, row.title));
+    EXPECT_NE(judge::say(Lang::kEn, row.title),
+              judge::say(Lang::kEs, row.title));
   }
 }
 
 TEST(Messages, FillsPlaceholdersByPosition) {
-  EXPECT_EQ(judge::say(Lang::kEnglish, Sentence::kTooManyStarts, {"65536"}),
+  EXPECT_EQ(judge::say(Lang::kEn, Sentence::kTooManyStarts, {"65536"}),
             "buscar asked for 65536 thread starts in one call, where eight are "
             "enough; start each worker once, and after a failed start start no "
             "other: join those already started and scan every mask in the "
             "calling thread.");
-  EXPECT_EQ(judge::say(Lang::kSpanish, Sentence::kOnCase, {"el ejemplo", "5"}),
+  EXPECT_EQ(judge::say(Lang::kEs, Sentence::kOnCase, {"el ejemplo", "5"}),
             "en el caso 'el ejemplo' (n = 5), ");
+}
+
+// A plural sentence takes its form from the count, by each language's rule.
+TEST(Messages, SaysAPluralSentenceInTheFormOfItsCount) {
+  EXPECT_EQ(
+      judge::sayCount(Lang::kEs, Sentence::kSomeFailNotChecked, 1,
+                      {"2", "8", "1"}),
+      "La rutina falla 2 de 8 pruebas, y otra no se pudo revisar por eso.");
+  EXPECT_EQ(judge::sayCount(Lang::kEs, Sentence::kSomeFailNotChecked, 3,
+                            {"2", "8", "3"}),
+            "La rutina falla 2 de 8 pruebas, y otras 3 no se pudieron revisar "
+            "por eso.");
+  EXPECT_EQ(judge::sayCount(Lang::kEn, Sentence::kSomeFailNotChecked, 0,
+                            {"2", "8", "0"}),
+            "The routine fails 2 of 8 checks, and 0 more could not be checked "
+            "because of that.");
+  EXPECT_EQ(judge::sayCount(Lang::kEn, Sentence::kCount, 1, {}), "?");
 }
 
 struct LangCase {
@@ -103,15 +126,15 @@ TEST_P(LanguageFromEnvironment, TheFirstThatIsSetDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LanguageFromEnvironment,
-    ::testing::Values(LangCase{nullptr, nullptr, "es_CL.UTF-8", Lang::kSpanish},
-                      LangCase{nullptr, nullptr, "en_GB.UTF-8", Lang::kEnglish},
-                      LangCase{nullptr, "es_ES", "en_US", Lang::kSpanish},
-                      LangCase{"", "en_US.UTF-8", "es", Lang::kEnglish},
+    ::testing::Values(LangCase{nullptr, nullptr, "es_CL.UTF-8", Lang::kEs},
+                      LangCase{nullptr, nullptr, "en_GB.UTF-8", Lang::kEn},
+                      LangCase{nullptr, "es_ES", "en_US", Lang::kEs},
+                      LangCase{"", "en_US.UTF-8", "es", Lang::kEn},
                       // A locale that names neither language: the default,
                       // whatever comes after it.
-                      LangCase{"C", nullptr, "en_US.UTF-8", Lang::kSpanish},
-                      LangCase{"fr_FR.UTF-8", nullptr, nullptr, Lang::kSpanish},
-                      LangCase{nullptr, nullptr, nullptr, Lang::kSpanish}));
+                      LangCase{"C", nullptr, "en_US.UTF-8", Lang::kEs},
+                      LangCase{"fr_FR.UTF-8", nullptr, nullptr, Lang::kEs},
+                      LangCase{nullptr, nullptr, nullptr, Lang::kEs}));
 
 // A passing run's output, with times and speedups as a run prints them.
 std::string passingRun(int k) {
@@ -262,8 +285,7 @@ TEST_P(VerdictLine, CountsInTheRightNumber) {
   const C ids[] = {C::kAnswers,        C::kThreads,       C::kFailedStarts,
                    C::kValuesReadOnly, C::kWritesNothing, C::kNoHang,
                    C::kNoRace,         C::kNoMemoryError};
-  for (const judge::Lang lang :
-       {judge::Lang::kEnglish, judge::Lang::kSpanish}) {
+  for (const judge::Lang lang : {judge::Lang::kEn, judge::Lang::kEs}) {
     judge::Report r;
     r.part = "untimed";
     r.lang = lang;
@@ -279,7 +301,7 @@ TEST_P(VerdictLine, CountsInTheRightNumber) {
       }
     }
     EXPECT_EQ(judge::verdictLine(r),
-              std::string(lang == judge::Lang::kEnglish ? c.en : c.es) + "\n");
+              std::string(lang == judge::Lang::kEn ? c.en : c.es) + "\n");
   }
 }
 

@@ -115,20 +115,20 @@ TEST(ProgramThreads, TheSecondTestsCallsNeedEightEvenThreads) {
   sound.groups = 2;
   sound.group[0] = {8, 1000, 120};
   sound.group[1] = {8, 8000, 900};
-  EXPECT_EQ(judge::programThreadsFault(judge::Lang::kEnglish, sound, 1000), "");
+  EXPECT_EQ(judge::programThreadsFault(judge::Lang::kEn, sound, 1000), "");
   ProgramThreads serial = sound;
   serial.groups = 1;
   serial.group[0] = sound.group[1];
-  EXPECT_NE(judge::programThreadsFault(judge::Lang::kEnglish, serial, 1000)
+  EXPECT_NE(judge::programThreadsFault(judge::Lang::kEn, serial, 1000)
                 .find("no call of buscar had eight threads"),
             std::string::npos);
   ProgramThreads uneven = sound;
   uneven.group[0].leastMs = 2;
-  EXPECT_NE(judge::programThreadsFault(judge::Lang::kEnglish, uneven, 1000)
+  EXPECT_NE(judge::programThreadsFault(judge::Lang::kEn, uneven, 1000)
                 .find("one of buscar's threads used"),
             std::string::npos);
   ProgramThreads unread{};
-  EXPECT_NE(judge::programThreadsFault(judge::Lang::kEnglish, unread, 1000)
+  EXPECT_NE(judge::programThreadsFault(judge::Lang::kEn, unread, 1000)
                 .find("could not read"),
             std::string::npos);
 }

@@ -1548,7 +1548,6 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kAllPass,
       S::kSomeFail,
       S::kSomeFailNotChecked,
-      S::kSomeFailOneNotChecked,
       S::kSomeNotJudged,
       S::kOneNotJudged,
       S::kPass,
@@ -1569,7 +1568,17 @@ const std::vector<Sentence>& wordsAndTitles() {
       S::kCriterionParallelism,
       S::kCriterionProgram,
   };
-  return ids;
+  // And the texts, the cases' names and the words that they are made of,
+  // which the catalogues hold after every sentence.
+  static const std::vector<Sentence> all = [] {
+    std::vector<Sentence> out = ids;
+    for (int k = static_cast<int>(S::kCaseOnlyMask);
+         k < static_cast<int>(S::kCount); ++k) {
+      out.push_back(static_cast<Sentence>(k));
+    }
+    return out;
+  }();
+  return all;
 }
 
 // The sentences that the checks can give as a verdict, or in its log: those
@@ -1589,11 +1598,9 @@ std::vector<Sentence> verdicts() {
   return {out.begin(), out.end()};
 }
 
-// The literal pieces of sentence id in lang: its text cut at each
-// placeholder ({0}, {1}, ...), which stands for any text.
-std::vector<std::string> pieces(Lang lang, Sentence id) {
-  const judge::Wording& w = judge::sentences()[static_cast<std::size_t>(id)];
-  const std::string text = lang == Lang::kSpanish ? w.es : w.en;
+// The literal pieces of text: cut at each placeholder ({0}, {1}, ...),
+// which stands for any text.
+std::vector<std::string> pieces(const std::string& text) {
   std::vector<std::string> out(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '0' &&
@@ -1607,11 +1614,11 @@ std::vector<std::string> pieces(Lang lang, Sentence id) {
   return out;
 }
 
-// Whether text holds sentence id in lang, whatever fills its placeholders:
+// Whether text holds form of a sentence, whatever fills its placeholders:
 // each piece found after the one before it.
-bool found(Lang lang, Sentence id, const std::string& text) {
+bool foundForm(const char* form, const std::string& text) {
   std::size_t at = 0;
-  for (const std::string& piece : pieces(lang, id)) {
+  for (const std::string& piece : pieces(form)) {
     at = text.find(piece, at);
     if (at == std::string::npos) {
       return false;
@@ -1621,6 +1628,19 @@ bool found(Lang lang, Sentence id, const std::string& text) {
   return true;
 }
 
+// Whether text holds sentence id in lang, in any of its forms.
+bool found(Lang lang, Sentence id, const std::string& text) {
+  const judge::LanguageWords& words = judge::languageWords(lang);
+  const auto index = static_cast<std::size_t>(id);
+  for (unsigned long k = 0; k < words.nplurals; ++k) {
+    const char* form = words.words[index][k];
+    if (form != nullptr && foundForm(form, text)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether each of ids is found in text.
 ::testing::AssertionResult holds(Lang lang, const std::string& text,
                                  const std::vector<Sentence>& ids) {
@@ -1628,8 +1648,7 @@ bool found(Lang lang, Sentence id, const std::string& text) {
     if (!found(lang, id, text)) {
       return ::testing::AssertionFailure()
              << "sentence " << static_cast<int>(id) << " ("
-             << judge::sentences()[static_cast<std::size_t>(id)].en
-             << ") not in: " << text;
+             << judge::wording(Lang::kEn, id) << ") not in: " << text;
     }
   }
   return ::testing::AssertionSuccess();
@@ -1644,7 +1663,7 @@ std::string testName(const ::testing::TestParamInfo<std::tuple<Row, Lang>>& p) {
                        (ch >= '0' && ch <= '9');
     ch = alnum ? ch : '_';
   }
-  return name + (std::get<1>(p.param) == Lang::kSpanish ? "_es" : "_en");
+  return name + (std::get<1>(p.param) == Lang::kEs ? "_es" : "_en");
 }
 
 class VerdictTable : public ::testing::TestWithParam<std::tuple<Row, Lang>> {};
@@ -1691,8 +1710,8 @@ TEST_P(VerdictTable, TheRowGivesItsSentences) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, VerdictTable,
                          ::testing::Combine(::testing::ValuesIn(rows()),
-                                            ::testing::Values(Lang::kEnglish,
-                                                              Lang::kSpanish)),
+                                            ::testing::Values(Lang::kEn,
+                                                              Lang::kEs)),
                          testName);
 
 // --- One call's classification, on its own. ----------------------------
@@ -1750,8 +1769,7 @@ TEST(CallFault, EachEndingBreaksItsCriterionAndNothingElse) {
     SCOPED_TRACE(row.name);
     Call call = soundCall(CallRequest{});
     row.twist(call);
-    const judge::CallSeen seen{Lang::kEnglish, row.current, 10000, true,
-                               "runner"};
+    const judge::CallSeen seen{Lang::kEn, row.current, 10000, true, "runner"};
     const judge::CallFault f = judge::classifyCall(seen, c, call);
     EXPECT_EQ(f.readable, row.readable);
     EXPECT_EQ(f.printed.found ? f.printed.breaks : kNone, row.printed);
@@ -1770,21 +1788,19 @@ TEST(CallFault, AnEndingToldElsewhereOnlyLeavesCurrentNotChecked) {
   Call call = soundCall(CallRequest{});
   hung(call);
   const contract::Case c{{"a case", "un caso"}, {1, -1}};
-  judge::CallSeen seen{Lang::kEnglish, Criterion::kThreads, 10000, true,
-                       "runner"};
+  judge::CallSeen seen{Lang::kEn, Criterion::kThreads, 10000, true, "runner"};
   const judge::CallFault first = judge::classifyCall(seen, c, call);
   EXPECT_FALSE(first.again);
-  EXPECT_TRUE(
-      holds(Lang::kEnglish, first.ended.sentence, {Sentence::kHungHeld}));
+  EXPECT_TRUE(holds(Lang::kEn, first.ended.sentence, {Sentence::kHungHeld}));
   EXPECT_TRUE(holds(
-      Lang::kEnglish, first.told,
+      Lang::kEn, first.told,
       {Sentence::kSeeUnder, Sentence::kWhyHung, Sentence::kCriterionThreads}));
   seen.firstMet[static_cast<std::size_t>(Ended::kHung)] = Criterion::kAnswers;
   const judge::CallFault again = judge::classifyCall(seen, c, call);
   EXPECT_TRUE(again.again);
   EXPECT_TRUE(again.hung);
   EXPECT_EQ(again.ended.breaks, Criterion::kNoHang);
-  EXPECT_TRUE(holds(Lang::kEnglish, again.ended.sentence,
+  EXPECT_TRUE(holds(Lang::kEn, again.ended.sentence,
                     {Sentence::kNotCheckedAgain, Sentence::kWhyHung,
                      Sentence::kCriterionAnswers}));
   // Met first under the criterion being checked, it is told there again.
@@ -1802,8 +1818,7 @@ TEST(CallFault, PrintingIsQuotedShortAndToldOnce) {
     call.out += std::string(300, 'x') + "\n";
   }
   const contract::Case c{{"a case", "un caso"}, {1, -1}};
-  judge::CallSeen seen{Lang::kEnglish, Criterion::kAnswers, 10000, true,
-                       "runner"};
+  judge::CallSeen seen{Lang::kEn, Criterion::kAnswers, 10000, true, "runner"};
   const judge::CallFault f = judge::classifyCall(seen, c, call);
   ASSERT_TRUE(f.printed.found);
   EXPECT_FALSE(f.printedAgain);
@@ -1820,7 +1835,7 @@ TEST(CallFault, PrintingIsQuotedShortAndToldOnce) {
   EXPECT_EQ(again.printed.breaks, Criterion::kParallelism);
   EXPECT_EQ(again.printed.log, "");
   EXPECT_TRUE(
-      holds(Lang::kEnglish, again.printed.sentence,
+      holds(Lang::kEn, again.printed.sentence,
             {Sentence::kNotCheckedPrinted, Sentence::kCriterionWritesNothing}));
   // Under the criterion that told it, it is told there again.
   seen.current = Criterion::kWritesNothing;
@@ -1833,17 +1848,17 @@ TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
   Call call = soundCall(CallRequest{});
   readPast(call);
   printedOut(call);
-  const judge::CallSeen seen{Lang::kEnglish, Criterion::kAnswers, 10000, true,
+  const judge::CallSeen seen{Lang::kEn, Criterion::kAnswers, 10000, true,
                              "runner"};
   const contract::Case above{{"above", "encima"}, {1, 2}, 65};
   const judge::CallFault f = judge::classifyCall(seen, above, call);
   EXPECT_FALSE(f.printed.found);
   EXPECT_EQ(f.ended.breaks, Criterion::kValuesReadOnly);
-  EXPECT_TRUE(holds(Lang::kEnglish, f.ended.sentence, {Sentence::kReadPast64}));
+  EXPECT_TRUE(holds(Lang::kEn, f.ended.sentence, {Sentence::kReadPast64}));
   const contract::Case within{{"within", "dentro"}, {1, 2}};
   const judge::CallFault g = judge::classifyCall(seen, within, call);
   EXPECT_TRUE(g.printed.found);
-  EXPECT_TRUE(holds(Lang::kEnglish, g.ended.sentence, {Sentence::kReadPast}));
+  EXPECT_TRUE(holds(Lang::kEn, g.ended.sentence, {Sentence::kReadPast}));
 }
 
 // One fault, one sentence: a routine that hangs whenever it has no values
@@ -1852,7 +1867,7 @@ TEST(CallFault, AReadPastSixtyFourValuesIsToldApart) {
 // same way were not checked, and earn nothing.
 TEST(VerdictTableOneFault, AHangIsToldOnceAndKeepsTheRestUnchecked) {
   using C = Criterion;
-  for (const Lang lang : {Lang::kEnglish, Lang::kSpanish}) {
+  for (const Lang lang : {Lang::kEn, Lang::kEs}) {
     const Row row{"hangs without values",
                   kU,
                   hangsWithoutValues,
@@ -1938,14 +1953,14 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
       "  Mutex M1 created at:\n"
       "    #0 (the judge's own code)\n"
       "SUMMARY: ThreadSanitizer: data race /home/ana/buscar.cpp:15 in scan\n";
-  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, report, "/src/judge"), want);
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEn, report, "/src/judge"), want);
   // A routine of the judge's tests, in a folder below the judge's, is the
   // routine's; a sleep of the routine's own stays.
   const std::string own =
       "  As if synchronized via sleep:\n"
       "    #0 nanosleep ../src/libsanitizer/x.cpp:3 (libtsan.so.2+0x1)\n"
       "    #1 pause /src/judge/tests/routines/nap.cpp:9 (runner_tsan+0x2)\n";
-  EXPECT_EQ(judge::asRoutineShows(Lang::kSpanish, own, "/src/judge"),
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEs, own, "/src/judge"),
             "  As if synchronized via sleep:\n"
             "    #0 nanosleep\n"
             "    #1 pause /src/judge/tests/routines/nap.cpp:9\n");
@@ -1959,7 +1974,7 @@ TEST(SanitizerReport, ShowsTheRoutinesCodeAsItShowsIt) {
       "    #4 0x55d4 in __libc_start_call_main "
       "../sysdeps/nptl/libc_start_call_main.h:58\n"
       "  at '_Zzz.routine'\n";
-  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, asan, "/src/judge"),
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEn, asan, "/src/judge"),
             "    #0 work(void*) /home/ana/b.cpp:7:3\n"
             "    #1 libc.so.6\n"
             "    #2 __libc_start_call_main\n"
@@ -1982,7 +1997,7 @@ TEST(SanitizerReport, SummaryNamesTheRoutinesFrameOrNone) {
       "\n"
       "SUMMARY: ThreadSanitizer: data race "
       "/src/judge/runner/thread_seam.cpp:223 in claim\n";
-  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, lost, "/src/judge"),
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEn, lost, "/src/judge"),
             "WARNING: ThreadSanitizer: data race (pid=7)\n"
             "  Write of size 4 at 0x7ffe by main thread:\n"
             "    #0 (the judge's own code)\n"
@@ -2006,7 +2021,7 @@ TEST(SanitizerReport, SummaryNamesTheRoutinesFrameOrNone) {
       "    #1 <null> <null> (libc.so.6+0x27249) (BuildId: 93ac)\n"
       "\n"
       "SUMMARY: ThreadSanitizer: data race (BuildId: 118b)\n";
-  EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, named, "/src/judge"),
+  EXPECT_EQ(judge::asRoutineShows(Lang::kEn, named, "/src/judge"),
             "  Read of size 8 at 0x5555 by thread T78:\n"
             "    #0 (anonymous namespace)::work(void*) /home/ana/parts.h:15\n"
             "    #1 __tsan_thread_start_func\n"
@@ -2021,7 +2036,7 @@ TEST(SanitizerReport, SummaryNamesTheRoutinesFrameOrNone) {
        {"SUMMARY: AddressSanitizer: heap-buffer-overflow /home/ana/b.cpp:7:3 "
         "in work",
         "SUMMARY: AddressSanitizer: 40 byte(s) leaked in 1 allocation(s)."}) {
-    EXPECT_EQ(judge::asRoutineShows(Lang::kEnglish, kept + "\n", "/src/judge"),
+    EXPECT_EQ(judge::asRoutineShows(Lang::kEn, kept + "\n", "/src/judge"),
               kept + "\n");
   }
 }
@@ -2033,7 +2048,7 @@ TEST(VerdictTableSound, EveryCriterionOfThePartPasses) {
       continue;  // on one processor no speedup is possible
     }
     const Row row{"sound", part, nullptr, Criterion::kAnswers, kPass, {}, {}};
-    const judge::Session s = judgeRow(row, Lang::kEnglish);
+    const judge::Session s = judgeRow(row, Lang::kEn);
     const int from = part == kU ? 0 : static_cast<int>(Criterion::kParallelism);
     const int to = part == kU ? static_cast<int>(Criterion::kParallelism)
                               : judge::kCriteria;
@@ -2097,8 +2112,8 @@ TEST(SanitizersSideBySide, GiveTheReportOfTheChecksInTurn) {
                    Criterion::kNoRace, kFail});
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
-    const judge::Session inTurn = judgeRow(row, Lang::kEnglish, false);
-    const judge::Session aside = judgeRow(row, Lang::kEnglish, true);
+    const judge::Session inTurn = judgeRow(row, Lang::kEn, false);
+    const judge::Session aside = judgeRow(row, Lang::kEn, true);
     for (int id = 0; id < judge::kCriteria; ++id) {
       const judge::Finding& a = inTurn.report.findings[id];
       const judge::Finding& b = aside.report.findings[id];
@@ -2179,7 +2194,7 @@ TEST_P(TimedCost, EachMeasureIsRepeatedOnlyWhereItMisses) {
   const BuildFolder folder(true);
   judge::Session s;
   s.dir = folder.path();
-  s.report.lang = Lang::kEnglish;
+  s.report.lang = Lang::kEn;
   s.report.seed = 7;
   s.report.part = "timed";
   s.plain = judge::makeRunner({}, s.dir + "/runner", {});
@@ -2224,12 +2239,12 @@ TEST(VerdictTableCoverage, EveryVerdictIsReachedByARow) {
         << "sentence " << static_cast<int>(id) << " listed twice";
     EXPECT_EQ(reached.count(id), 1U)
         << "no row reaches sentence " << static_cast<int>(id) << ": "
-        << judge::sentences()[static_cast<std::size_t>(id)].en;
+        << judge::wording(Lang::kEn, id);
   }
   for (int id = 0; id < static_cast<int>(Sentence::kCount); ++id) {
     EXPECT_EQ(classified.count(static_cast<Sentence>(id)), 1U)
         << "sentence " << id << " is neither a verdict nor a word: "
-        << judge::sentences()[static_cast<std::size_t>(id)].en;
+        << judge::wording(Lang::kEn, static_cast<Sentence>(id));
   }
 }
 
@@ -2268,7 +2283,7 @@ judge::Session judgeWhole(Watched& w, std::string& stream, std::string& doing) {
   const BuildFolder folder(true);
   judge::Session s;
   s.dir = folder.path();
-  s.report.lang = Lang::kEnglish;
+  s.report.lang = Lang::kEn;
   s.report.seed = 7;
   s.report.part = "all";
   s.plain = judge::makeRunner({}, s.dir + "/runner", {});
@@ -2350,8 +2365,7 @@ TEST(Parts, NoTimedPartOnceTheUntimedTimeIsSpent) {
   EXPECT_EQ(at(s, Criterion::kNoHang).status, kFail);
   for (const Criterion id : {Criterion::kParallelism, Criterion::kProgram}) {
     EXPECT_EQ(at(s, id).status, Status::kNotChecked) << judge::idName(id);
-    EXPECT_EQ(at(s, id).sentence,
-              judge::say(Lang::kEnglish, Sentence::kNotChecked));
+    EXPECT_EQ(at(s, id).sentence, judge::say(Lang::kEn, Sentence::kNotChecked));
   }
   EXPECT_EQ(w.script.capacities, 0);
   EXPECT_TRUE(w.atProgram.empty());
@@ -2377,7 +2391,7 @@ TEST(VerdictTableSpeed, AFastOwnScanIsNoYardstick) {
   };
   for (const Case& c : cases) {
     const Row row{c.name, kT, c.twist, Criterion::kParallelism, c.status};
-    const judge::Session s = judgeRow(row, Lang::kEnglish);
+    const judge::Session s = judgeRow(row, Lang::kEn);
     const judge::Finding& f = at(s, Criterion::kParallelism);
     EXPECT_EQ(f.status, c.status) << c.name << ": " << f.sentence;
     if (c.said != nullptr) {
