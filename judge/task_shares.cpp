@@ -96,14 +96,19 @@ Binding judgeBinding(const TaskFacts& t, bool fullScan, int failAt,
   if (t.workers > (failAt >= 0 ? 7 : 8)) {
     return Binding::kThreadCount;
   }
+  // After a failed start the calling thread's scan, of any speed, makes up
+  // the rest of the process's time, so a worker's share of it bounds
+  // nothing: a fast fallback leaves the one or two started workers most of
+  // it. The calls where every start succeeds hold the workers to their
+  // ranges.
+  if (failAt >= 0) {
+    return Binding::kHeld;
+  }
   for (int i = 0; i < t.workers && i < kShareTasks; ++i) {
     if (t.workerMs[i] > kMostShare * evenHigh) {
       worst = t.workerMs[i] / std::max(even, 1e-9);
       return Binding::kBusyWorker;
     }
-  }
-  if (failAt >= 0) {
-    return Binding::kHeld;
   }
   // A thread that came and went between two samples is unseen; the time
   // that no sample showed may be all its own.

@@ -90,6 +90,11 @@ std::vector<Case> cases() {
       {"failed start: a fast caller that scanned nothing",
        facts(0, {200, 100, 100, 100, 100, 100, 100}), true, 3, false,
        Binding::kCallerIdle, 10},
+      // Start 1 failing: worker 0 scans its range at the workers' pace and
+      // a caller ten times as fast scans the seven others, leaving worker 0
+      // most of the process's time.
+      {"failed start 1: a fast caller scans the rest", facts(70, {100}), true,
+       1, false, Binding::kHeld, 10},
       {"failed start: a fast own scan, a slow caller's range",
        facts(10, std::vector<double>(7, 100)), true, 3, false,
        Binding::kCallerIdle, 100},
