@@ -338,6 +338,17 @@ const std::vector<Wording> kSentences = {
      "actualice una respuesta compartida con un ciclo de compare-and-swap o "
      "bajo un mutex, o guarde una respuesta por thread y combínelas después "
      "de los joins."},
+    {Sentence::kFoldsUnseen, "folds_unseen",
+     "on this machine the judge could not make two of buscar's workers end "
+     "at the same moment, each on a processor of its own, often enough to "
+     "see whether buscar loses an answer when two workers fold theirs at "
+     "once; this says nothing about the routine: run the check again where "
+     "two processors are free.",
+     "en esta máquina el juez no pudo hacer que dos threads de buscar "
+     "terminaran en el mismo momento, cada uno en un procesador propio, las "
+     "veces necesarias para ver si buscar pierde una respuesta cuando dos "
+     "threads combinan las suyas a la vez; esto no dice nada de la rutina: "
+     "corra la prueba de nuevo donde haya dos procesadores libres."},
     {Sentence::kReadBeforeJoin, "read_before_join",
      "buscar read a worker's answer before joining that worker: when each "
      "worker runs only once it is joined the answer is lost, and when each "

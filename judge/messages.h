@@ -85,6 +85,7 @@ enum class Sentence {
   kLaterReplaced,
   kFirstKept,
   kFoldsCollided,
+  kFoldsUnseen,
   kReadBeforeJoin,
   kSharedRecord,
   kBitsBeyond,
