@@ -365,10 +365,11 @@ bool coverageRight(Session& s, const Caller& caller) {
 // routines), or until the pair has gone together kTogetherEnough times, for
 // a routine whose workers' bodies are too unlike to end together whatever
 // the lag; within kPairedTries calls and a time of their own. A machine
-// whose load keeps the two from going together that often has not been
-// looked at, and answers is left not judged.
+// whose load kept the two from going together even kTogetherLeast times in
+// that time has not been looked at, and answers is left not judged.
 constexpr int kMeetings = 32;
 constexpr int kTogetherEnough = 96;
+constexpr int kTogetherLeast = 16;
 constexpr int kPairedTries = 216;
 constexpr double kPairedBudgetMs = 2000;
 constexpr std::int32_t kCloseNs = 100;
@@ -488,9 +489,11 @@ bool foldsRight(Session& s, const Caller& caller) {
     notePairing(p, lag, seen);
   }
   if (seen.unpaced == 0 && p.meetings < kMeetings &&
-      p.together < kTogetherEnough) {
-    leaveUnjudged(s.report, Criterion::kAnswers,
-                  say(s.report.lang, Sentence::kFoldsUnseen));
+      p.together < kTogetherLeast) {
+    leaveUnjudged(
+        s.report, Criterion::kAnswers,
+        say(s.report.lang, Sentence::kFoldsUnseen,
+            {number(p.together), number(p.calls), number(kTogetherLeast)}));
   }
   return true;
 }
