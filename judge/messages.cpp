@@ -339,18 +339,18 @@ const std::vector<Wording> kSentences = {
      "bajo un mutex, o guarde una respuesta por thread y combínelas después "
      "de los joins."},
     {Sentence::kFoldsUnseen, "folds_unseen",
-     "on this machine the judge could not make two of buscar's workers go "
+     "on this machine the judge could not make two of buscar's workers end "
      "at the same moment, each on a processor of its own, often enough to "
      "see whether buscar loses an answer when two workers fold theirs at "
-     "once (in {0} of {1} calls, where it needs {2}); this says nothing "
-     "about the routine: run the check again where two processors are "
-     "free.",
+     "once (within 0.1 µs of each other in {0} of {1} calls, where it needs "
+     "{2}); this says nothing about the routine: run the check again where "
+     "two processors are free.",
      "en esta máquina el juez no pudo hacer que dos threads de buscar "
-     "partieran en el mismo momento, cada uno en un procesador propio, las "
+     "terminaran en el mismo momento, cada uno en un procesador propio, las "
      "veces necesarias para ver si buscar pierde una respuesta cuando dos "
-     "threads combinan las suyas a la vez (en {0} de {1} llamadas, donde "
-     "necesita {2}); esto no dice nada de la rutina: corra la prueba de "
-     "nuevo donde haya dos procesadores libres."},
+     "threads combinan las suyas a la vez (a menos de 0,1 µs uno del otro "
+     "en {0} de {1} llamadas, donde necesita {2}); esto no dice nada de la "
+     "rutina: corra la prueba de nuevo donde haya dos procesadores libres."},
     {Sentence::kReadBeforeJoin, "read_before_join",
      "buscar read a worker's answer before joining that worker: when each "
      "worker runs only once it is joined the answer is lost, and when each "

@@ -365,11 +365,12 @@ bool coverageRight(Session& s, const Caller& caller) {
 // routines), or until the pair has gone together kTogetherEnough times, for
 // a routine whose workers' bodies are too unlike to end together whatever
 // the lag; within kPairedTries calls and a time of their own. A machine
-// whose load kept the two from going together even kTogetherLeast times in
-// that time has not been looked at, and answers is left not judged.
+// whose load kept the two from meeting even kMeetingsLeast times in that
+// time, or from going together kTogetherEnough times, has not been looked
+// at, and answers is left not judged.
 constexpr int kMeetings = 32;
+constexpr int kMeetingsLeast = 8;
 constexpr int kTogetherEnough = 96;
-constexpr int kTogetherLeast = 16;
 constexpr int kPairedTries = 216;
 constexpr double kPairedBudgetMs = 2000;
 constexpr std::int32_t kCloseNs = 100;
@@ -488,12 +489,12 @@ bool foldsRight(Session& s, const Caller& caller) {
     }
     notePairing(p, lag, seen);
   }
-  if (seen.unpaced == 0 && p.meetings < kMeetings &&
-      p.together < kTogetherLeast) {
+  if (seen.unpaced == 0 && p.meetings < kMeetingsLeast &&
+      p.together < kTogetherEnough) {
     leaveUnjudged(
         s.report, Criterion::kAnswers,
         say(s.report.lang, Sentence::kFoldsUnseen,
-            {number(p.together), number(p.calls), number(kTogetherLeast)}));
+            {number(p.meetings), number(p.calls), number(kMeetingsLeast)}));
   }
   return true;
 }
