@@ -358,11 +358,12 @@ bool coverageRight(Session& s, const Caller& caller) {
 // bodies, folds and all, returned within kCloseNs of each other, as the
 // seam's clock saw them. How far apart the two end differs from machine to
 // machine, so the lag of each call is steered by the gaps seen so far, and
-// swept around the gap it aims at, which brings most calls whose pair went
-// together within kCloseNs. The calls go on until kMeetings such meetings
-// have been seen (a relaxed load and store loses an answer in about one
-// meeting in four, so such a fold is missed about once in ten thousand
-// routines), or until the pair has gone together kTogetherEnough times, for
+// swept around the gap it aims at; under load the gaps spread over
+// microseconds whatever the lag. The calls go on until kMeetings such
+// meetings have been seen (a relaxed load and store lost an answer in a
+// fifth to a half of the meetings on the machines tried, so it is missed
+// about once in a thousand routines or less), or until the pair has gone
+// together kTogetherEnough times, for
 // a routine whose workers' bodies are too unlike to end together whatever
 // the lag; within kPairedTries calls and a time of their own. A machine
 // whose load kept the two from meeting even kMeetingsLeast times in that
@@ -371,8 +372,10 @@ bool coverageRight(Session& s, const Caller& caller) {
 constexpr int kMeetings = 32;
 constexpr int kMeetingsLeast = 8;
 constexpr int kTogetherEnough = 96;
-constexpr int kPairedTries = 216;
-constexpr double kPairedBudgetMs = 2000;
+// A machine without load meets the two often, and stops within a hundred
+// calls or so; a busy one gets more calls, and the time to make them.
+constexpr int kPairedTries = 648;
+constexpr double kPairedBudgetMs = 6000;
 constexpr std::int32_t kCloseNs = 100;
 // A gap too wide to steer by: the pair did not go at one moment.
 constexpr std::int32_t kSteerNs = 2000;
