@@ -349,26 +349,74 @@ bool coverageRight(Session& s, const Caller& caller) {
   return true;
 }
 
-// The calls with two workers ending at once, and how far apart the two of
-// a pair go, in turn: a fold of two answers into one shared best that is
-// not one atomic step (a load, a comparison and a store) loses the smaller
-// only when the two overlap within a fraction of a microsecond, which one
-// lag or another brings about in about a tenth of the calls whose pair
-// met (went at one moment, each on a processor of its own). The calls go on
-// until each pair has met seventy-two times or so, which misses such a fold
-// about once in a thousand routines: on a machine under load pairs often
-// do not meet, and more calls are made, up to three times as many in all,
-// and within a time of their own, so that a routine whose calls are slow
-// under the pace (workers that start workers, let go only once the routine
-// has stalled) is spared the rest.
-constexpr int kPairedCalls = 72;
-constexpr int kPairedTries = 3 * kPairedCalls;
-constexpr double kPairedBudgetMs = 2000;
-// The second of a pair comes to its fold a little after the first (the
-// moment's word takes that long to reach it), so the lags that overlap the
-// two lie mostly above 0, where the first waits.
-constexpr std::int32_t kPairLagsNs[] = {100, 150, 200, 50,   250, 0,
-                                        125, 175, 300, -100, -200};
+// The calls with the two workers of the smallest answers, starts 0 and 1,
+// let go at one moment once the others have ended. A fold of two answers
+// into one shared best that is not one atomic step (a load, a comparison
+// and a store) loses the smaller only when the two fold within a fraction
+// of a microsecond of each other, so a call counts as a meeting only when
+// the two went at one moment, each on a processor of its own, and their
+// bodies, folds and all, returned within kCloseNs of each other, as the
+// seam's clock saw them. How far apart the two end differs from machine to
+// machine, so the lag of each call is steered by the gaps seen so far, and
+// swept around the gap it aims at; under load the gaps spread over
+// microseconds whatever the lag. The calls go on until kMeetings such
+// meetings have been seen (a relaxed load and store lost an answer in a
+// fifth to a half of the meetings on the machines tried, so it is missed
+// about once in a thousand routines or less), or until the pair has gone
+// together kTogetherEnough times, for
+// a routine whose workers' bodies are too unlike to end together whatever
+// the lag; within kPairedTries calls and a time of their own. A machine
+// whose load kept the two from meeting even kMeetingsLeast times in that
+// time, or from going together kTogetherEnough times, has not been looked
+// at, and answers is left not judged.
+constexpr int kMeetings = 32;
+constexpr int kMeetingsLeast = 8;
+constexpr int kTogetherEnough = 96;
+// A machine without load meets the two often, and stops within a hundred
+// calls or so; a busy one gets more calls, and the time to make them.
+constexpr int kPairedTries = 648;
+constexpr double kPairedBudgetMs = 6000;
+constexpr std::int32_t kCloseNs = 100;
+// A gap too wide to steer by: the pair did not go at one moment.
+constexpr std::int32_t kSteerNs = 2000;
+// The gaps aimed at around the steered one, in turn.
+constexpr std::int32_t kAimsNs[] = {0, 40, -20, 60, 20, -40, 80, -60};
+
+// What the pairs' calls have seen so far, and the lag of the next one.
+struct Pairing {
+  int calls = 0;
+  int together = 0;         // calls whose pair went at one moment
+  int meetings = 0;         // of those, calls whose pair ended within kCloseNs
+  std::int64_t offset = 0;  // the lag that ends the two at once, as
+                            // steered so far
+};
+
+// The lag of the next call of p: the steered one, shifted by the gap aimed
+// at in turn (a positive lag holds start 0 back, which shortens the gap).
+std::int32_t nextLag(const Pairing& p) {
+  constexpr int kAims = sizeof kAimsNs / sizeof kAimsNs[0];
+  const std::int64_t lag = p.offset - kAimsNs[p.calls % kAims];
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(lag, -protocol::kMaxLagNs, protocol::kMaxLagNs));
+}
+
+// Files the reply of a call made with lag into p, and steers the offset
+// halfway towards the lag that would have ended the two at once.
+void notePairing(Pairing& p, std::int32_t lag, const protocol::Reply& r) {
+  ++p.calls;
+  if (r.pairsMet == 0 || r.pairGapNs == protocol::kNoGap) {
+    return;
+  }
+  ++p.together;
+  const std::int64_t gap = r.pairGapNs;
+  if (gap >= -kCloseNs && gap <= kCloseNs) {
+    ++p.meetings;
+  }
+  if (gap >= -kSteerNs && gap <= kSteerNs) {
+    const std::int64_t atOnce = lag + gap;
+    p.offset += (atOnce - p.offset) / 2;
+  }
+}
 
 // The sentence for answer got of a case whose answer is 1, every worker
 // having found one: what the reply shows, else why, as the pace tells it.
@@ -406,11 +454,13 @@ bool foldRight(Session& s, const Caller& caller, const Case& c,
 // Whether buscar keeps the smallest answer whatever the order in which its
 // workers end, each one having found an answer at its first mask: one at a
 // time from the last range to the first (a routine that keeps the first
-// answer stored), then two at a time at one moment (one whose update of a
-// shared best is not one atomic step). Routines whose workers wait for each
-// other are not paced; nor pairs on one processor, or of a routine that
-// starts other than eight workers, which the pace lets go only once it has
-// stalled. False once a fault has been filed on answers.
+// answer stored), then the two smallest at one moment (one whose update of
+// a shared best is not one atomic step). Routines whose workers wait for
+// each other are not paced, nor one that starts other than eight workers,
+// which the pace lets go only once it has stalled. Where the two could not
+// be made to end together often enough (one processor, or a machine too
+// busy), answers is left not judged. False once a fault has been filed on
+// answers.
 bool foldsRight(Session& s, const Caller& caller) {
   if (s.unholdable) {
     return true;
@@ -421,22 +471,29 @@ bool foldsRight(Session& s, const Caller& caller) {
                  Sentence::kFirstKept, seen)) {
     return false;
   }
-  if (seen.unpaced > 0 || seen.starts != kWorkers || usableProcessors() < 2) {
+  if (seen.unpaced > 0 || seen.starts != kWorkers) {
     return true;
   }
   const Case paired = contract::everyMask(textOf(Sentence::kHowPaired));
-  constexpr int kLags = sizeof kPairLagsNs / sizeof kPairLagsNs[0];
   const double from = s.untimedMs;
-  int metPairs = 0;
-  for (int k = 0; k < kPairedTries && metPairs < kPairedCalls * kWorkers / 2 &&
-                  seen.unpaced == 0 && s.untimedMs - from < kPairedBudgetMs;
-       ++k) {
+  Pairing p;
+  while (usableProcessors() >= 2 && p.calls < kPairedTries &&
+         p.meetings < kMeetings && p.together < kTogetherEnough &&
+         seen.unpaced == 0 && s.untimedMs - from < kPairedBudgetMs) {
+    const std::int32_t lag = nextLag(p);
     if (spent(s, Criterion::kAnswers) ||
-        !foldRight(s, caller, paired, protocol::kPaired, kPairLagsNs[k % kLags],
+        !foldRight(s, caller, paired, protocol::kPaired, lag,
                    Sentence::kFoldsCollided, seen)) {
       return false;
     }
-    metPairs += seen.pairsMet;
+    notePairing(p, lag, seen);
+  }
+  if (seen.unpaced == 0 && p.meetings < kMeetingsLeast &&
+      p.together < kTogetherEnough) {
+    leaveUnjudged(
+        s.report, Criterion::kAnswers,
+        say(s.report.lang, Sentence::kFoldsUnseen,
+            {number(p.meetings), number(p.calls), number(kMeetingsLeast)}));
   }
   return true;
 }

@@ -65,13 +65,19 @@ enum Pace : std::uint8_t {
                   // worker ends before another begins
   kReversed = 4,  // one at a time, when the eighth start has returned, the
                   // last started first: the highest range ends first
-  kPaired = 5,    // two at a time, starts 0 and 1 first, both of a pair at
-                  // one moment (lagNs apart), each pair once the one before
-                  // has ended: two workers end, and fold, at once
+  kPaired = 5,    // every start but 0 and 1 at once, when the eighth start
+                  // has returned, then 0 and 1 at one moment (lagNs apart),
+                  // once the others have ended: the two workers with the
+                  // smallest answers end, and fold, at once
 };
 
 // The most that a paired pace may hold one worker of a pair back by.
 constexpr std::int32_t kMaxLagNs = 1000000;
+
+// Reply::pairGapNs when starts 0 and 1 did not both run their bodies; a gap
+// is otherwise held to within kMaxGapNs either way.
+constexpr std::int32_t kNoGap = INT32_MIN;
+constexpr std::int32_t kMaxGapNs = 1000000000;
 
 struct Request {
   std::uint32_t magic;   // kRequestMagic
@@ -147,7 +153,11 @@ struct Reply {
   std::int32_t syscall;        // for kRefused
   std::int32_t unpaced;        // workers that the pace could not keep, because
                                // buscar waited for them other than by a join
-  std::int32_t pairsMet;       // kPaired: pairs whose two went at one moment
+  std::int32_t pairsMet;       // kPaired: 1 when starts 0 and 1 went at one
+                               // moment, each on a processor of its own
+  std::int32_t pairGapNs;      // how long after start 0's body start 1's
+                               // returned, in steady-clock ns (negative:
+                               // before); kNoGap when one never ran
 };
 
 }  // namespace protocol

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -43,6 +45,18 @@ int threadCount() {
   return count;
 }
 
+// How long after start 0's body start 1's returned, held to
+// protocol::kMaxGapNs either way; protocol::kNoGap when one never ran.
+std::int32_t pairGap(const seam::Log& log) {
+  if (seam::recorded(log) < 2 || log.start[0].ended == 0 ||
+      log.start[1].ended == 0) {
+    return protocol::kNoGap;
+  }
+  const std::int64_t gap = log.start[1].ended - log.start[0].ended;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(gap, -protocol::kMaxGapNs, protocol::kMaxGapNs));
+}
+
 // What the log of the call says, in the reply's terms.
 void describe(const seam::Log& log, protocol::Reply& r) {
   const int recorded = seam::recorded(log);
@@ -53,6 +67,7 @@ void describe(const seam::Log& log, protocol::Reply& r) {
   r.firstJoined = log.firstJoined;
   r.unpaced = log.unpaced;
   r.pairsMet = log.pairsMet;
+  r.pairGapNs = pairGap(log);
   for (int i = 0; i < recorded; ++i) {
     const seam::Start& s = log.start[i];
     if (!s.started) {

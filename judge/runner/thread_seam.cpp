@@ -89,6 +89,8 @@ struct Slot {
   std::atomic<int> cpu;              // paired: its processor at its last round
   std::atomic<int> round;  // paired: 2k + 1 once it came on time to round k,
                            // 2k + 2 once it came late; 0: no round yet
+  std::atomic<std::int64_t> ended;  // steady ns once the body had returned;
+                                    // 0: it never ran
 };
 
 // One start's record. Any thread of the routine's may start or join a
@@ -234,16 +236,18 @@ bool over(int j) {
 }
 
 // Whether it is worker i's turn in an ordered pace: in the reversed one,
-// every later start is over; in the paired one, every start of the pairs
-// before its own.
+// every later start is over; in the paired one, starts 0 and 1 once every
+// other start is over, and the others at once.
 bool turnOf(int i) {
   if (!allStarted()) {
     return false;
   }
   const int starts = recordedNow();
-  const int from = options.reversed ? i + 1 : 0;
-  const int to = options.reversed ? starts : std::min(i - i % 2, starts);
-  for (int j = from; j < to; ++j) {
+  if (options.paired && i >= 2) {
+    return true;
+  }
+  const int from = options.reversed ? i + 1 : 2;
+  for (int j = from; j < starts; ++j) {
     if (!over(j)) {
       return false;
     }
@@ -352,7 +356,7 @@ bool goInOrder(Slot& s, int i) {
   }
   if (!turn) {
     countUnpaced();
-  } else if (options.paired) {
+  } else if (options.paired && i < 2) {
     meetPartner(i);
   }
   return true;
@@ -442,8 +446,13 @@ void* trampoline(void* p) {
   const int state = waitAtGate(s, static_cast<int>(&s - slot));
   void* result = nullptr;
   if (state == kRun) {
-    const RoutineCode routine;
-    result = s.body(s.arg);
+    {
+      const RoutineCode routine;
+      result = s.body(s.arg);
+    }
+    // Taken before done is set, so that the next of an ordered pace, which
+    // waits for done, never begins before it.
+    s.ended.store(nowNs(), std::memory_order_relaxed);
   }
   s.done.store(true, std::memory_order_release);
   s.running.store(false, std::memory_order_release);
@@ -645,6 +654,7 @@ void arm(int i, void* (*body)(void*), void* arg) {
   s.arrived.store(false, std::memory_order_relaxed);
   s.moment.store(0, std::memory_order_relaxed);
   s.round.store(0, std::memory_order_relaxed);
+  s.ended.store(0, std::memory_order_relaxed);
   const bool gated = options.hold || options.together || ordered() || s.noBody;
   s.gate.store(gated ? kClosed : kRun, std::memory_order_relaxed);
 }
@@ -786,6 +796,7 @@ const Log& log() {
     s.handle = r.handle.load(kRelaxed);
     s.joins = r.joins.load(kRelaxed);
     s.detached = r.detached.load(kRelaxed);
+    s.ended = slot[i].ended.load(std::memory_order_relaxed);
   }
   return theLog;
 }

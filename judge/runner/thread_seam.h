@@ -32,8 +32,8 @@ constexpr int kStallMs = 300;
 // this long without a start or a join.
 constexpr int kTogetherMs = 100;
 
-// In the paired pace, how long the first of a pair waits for the second to
-// come to their moment before it goes alone: the second may not be running
+// In the paired pace, how long start 0 waits for start 1 to come to their
+// moment before it goes alone: the second may not be running
 // at all (more workers than processors, a machine under load).
 constexpr int kPairWaitUs = 5000;
 
@@ -53,12 +53,12 @@ struct Options {
   bool reversed = false;  // once the eighth start has returned, let the
                           // workers go one at a time, the last started
                           // first, each once every later one has ended
-  bool paired = false;    // once the eighth start has returned, let starts
-                          // 0 and 1 go at one moment, then 2 and 3 once
-                          // those have ended, and so on, so that the two
-                          // of a pair end at once
-  std::int32_t lagNs = 0;       // paired: how long the first of each pair waits
-                                // after their moment; the second, when negative
+  bool paired = false;    // once the eighth start has returned, let every
+                          // start but 0 and 1 go at once, and 0 and 1 at
+                          // one moment once those have ended, so that the
+                          // two end at once, each on a processor of its own
+  std::int32_t lagNs = 0;       // paired: how long start 0 waits after their
+                                // moment; start 1, when negative
   std::uint64_t runawayAt = 0;  // starts at which onRunaway is called; 0:
                                 // never
   void (*onRunaway)(std::uint64_t starts) = nullptr;  // must not return
@@ -77,11 +77,13 @@ struct Options {
 
 // One start that the routine asked for.
 struct Start {
-  void* arg;         // the argument handed to the worker
-  bool started;      // false when the start failed
-  pthread_t handle;  // valid only when started
-  int joins;         // joins that joined this thread: 0 or 1
-  bool detached;     // started detached, or detached later: no join joins it
+  void* arg;           // the argument handed to the worker
+  bool started;        // false when the start failed
+  pthread_t handle;    // valid only when started
+  int joins;           // joins that joined this thread: 0 or 1
+  bool detached;       // started detached, or detached later: no join joins it
+  std::int64_t ended;  // steady-clock ns just after the routine's body
+                       // returned, after whatever it folded; 0: never ran
 };
 
 struct Log {
@@ -98,7 +100,8 @@ struct Log {
   int unpaced;   // workers let go before their join (hold), or starts that
                  // returned before their worker's end (ahead), because the
                  // routine stalled: kStallMs without a start or a join
-  int pairsMet;  // paired: pairs that went in a round both reached on time
+  int pairsMet;  // paired: 1 when starts 0 and 1 went in a round that both
+                 // reached on time, each on a processor of its own; else 0
   Start start[kMaxStarts];
 };
 

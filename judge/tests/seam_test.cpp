@@ -191,7 +191,7 @@ TEST_F(Seam, ReversedRunsTheWorkersOneAtATimeTheLastStartedFirst) {
   }
 }
 
-TEST_F(Seam, PairedRunsEachPairOnlyOnceThePairBeforeHasEnded) {
+TEST_F(Seam, PairedRunsTheFirstTwoOnceTheOthersHaveEnded) {
   for (const std::int32_t lag : {0, 300, -300}) {
     SCOPED_TRACE(lag);
     seam::Options o;
@@ -200,9 +200,16 @@ TEST_F(Seam, PairedRunsEachPairOnlyOnceThePairBeforeHasEnded) {
     seam::reset(o);
     int got[kWorkers];
     placesOf(got);
-    EXPECT_EQ(seam::log().unpaced, 0);
+    const seam::Log& log = seam::log();
+    EXPECT_EQ(log.unpaced, 0);
     for (int i = 0; i < kWorkers; ++i) {
-      EXPECT_EQ(got[i] / 2, i / 2) << "worker " << i;
+      EXPECT_EQ(got[i] >= kWorkers - 2, i < 2) << "worker " << i;
+      EXPECT_GT(log.start[i].ended, 0) << "worker " << i;
+    }
+    // The two went after every other body had returned.
+    for (int i = 2; i < kWorkers; ++i) {
+      EXPECT_LT(log.start[i].ended, log.start[0].ended) << "worker " << i;
+      EXPECT_LT(log.start[i].ended, log.start[1].ended) << "worker " << i;
     }
   }
 }

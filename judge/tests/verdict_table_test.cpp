@@ -215,6 +215,9 @@ Call soundCall(const CallRequest& q) {
   call.reply.startsBeforeFirstJoin = starts;
   call.reply.firstUnjoined = -1;
   call.reply.firstJoined = call.reply.started > 0 ? 0 : -1;
+  // Starts 0 and 1 of a paired call go at one moment and end at once.
+  call.reply.pairsMet = q.pace == protocol::kPaired ? 1 : 0;
+  call.reply.pairGapNs = q.pace == protocol::kPaired ? 0 : protocol::kNoGap;
   call.ms = q.observe ? plainScanMs(q) / (q.failAll ? 1 : 2) : 1;
   if (q.observe) {
     call.observed = soundSeen(q);
@@ -632,6 +635,23 @@ void keepsFirst(const Asked& a, Call& call) {
 void foldsCollide(const Asked& a, Call& call) {
   if (plain(a) && a.q.pace == protocol::kPaired && ++a.state == 5) {
     call.reply.answer = 0x2000;
+  }
+}
+
+// A right routine on a machine whose load never lets starts 0 and 1 of a
+// paired call go at one moment: the pairs' calls could not look.
+void neverTogether(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kPaired) {
+    call.reply.pairsMet = 0;
+  }
+}
+
+// A right routine whose starts 0 and 1 go at one moment but never end
+// within a microsecond of each other, whatever the lag: the pairs' calls
+// looked, as often as they could.
+void neverAtOnce(const Asked& a, Call& call) {
+  if (plain(a) && a.q.pace == protocol::kPaired) {
+    call.reply.pairGapNs = 5000;
   }
 }
 
@@ -1382,6 +1402,8 @@ const std::vector<Row>& rows() {
       {"keeps the last", kU, keepsLast, C::kAnswers, kFail, {S::kWrongAnswer, S::kLaterReplaced}},
       {"keeps the first stored", kU, keepsFirst, C::kAnswers, kFail, {S::kWrongAnswer, S::kFirstKept}},
       {"two folds at once lose one", kU, foldsCollide, C::kAnswers, kFail, {S::kWrongAnswer, S::kFoldsCollided}},
+      {"two workers never together", kU, neverTogether, C::kAnswers, kNotJudged, {S::kFoldsUnseen}},
+      {"two workers together, never ending at once", kU, neverAtOnce, C::kAnswers, kPass, {}, {}, nullptr, 8, 8, false, nullptr, {S::kFoldsUnseen}},
       {"an order the pace did not keep", kU, keepsFirstUnpaced, C::kAnswers, kPass, {}, {}, nullptr, 8, 8, false, nullptr, {S::kFirstKept, S::kFoldsCollided}},
       {"reads before the join", kU, readsEarly, C::kAnswers, kFail, {S::kWrongAnswer, S::kReadBeforeJoin}},
       {"loses masks", kU, losesUpperHalf, C::kAnswers, kFail, {S::kWrongAnswer, S::kLostMasks}},
@@ -1681,8 +1703,10 @@ TEST_P(VerdictTable, TheRowGivesItsSentences) {
   if (row.part == kT && processors() < 2) {
     GTEST_SKIP() << "on one processor no speedup is possible";
   }
-  if (std::find(row.says.begin(), row.says.end(), Sentence::kFoldsCollided) !=
-          row.says.end() &&
+  if ((std::find(row.says.begin(), row.says.end(), Sentence::kFoldsCollided) !=
+           row.says.end() ||
+       std::find(row.absent.begin(), row.absent.end(),
+                 Sentence::kFoldsUnseen) != row.absent.end()) &&
       processors() < 2) {
     GTEST_SKIP() << "on one processor no two workers end at once";
   }
