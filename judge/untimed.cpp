@@ -458,9 +458,9 @@ bool foldRight(Session& s, const Caller& caller, const Case& c,
 // a shared best is not one atomic step). Routines whose workers wait for
 // each other are not paced, nor one that starts other than eight workers,
 // which the pace lets go only once it has stalled. Where the two could not
-// be made to end together often enough (one processor, or a machine too
-// busy), answers is left not judged. False once a fault has been filed on
-// answers.
+// be made to end together often enough on two processors or more (a
+// machine too busy), answers is left not judged. False once a fault has
+// been filed on answers.
 bool foldsRight(Session& s, const Caller& caller) {
   if (s.unholdable) {
     return true;
@@ -471,15 +471,18 @@ bool foldsRight(Session& s, const Caller& caller) {
                  Sentence::kFirstKept, seen)) {
     return false;
   }
-  if (seen.unpaced > 0 || seen.starts != kWorkers) {
+  // On one processor no two workers fold at one moment: what a fold that
+  // is not one atomic step loses there, it loses only to a preemption
+  // between its load and its store, which no pace of the judge's brings.
+  if (seen.unpaced > 0 || seen.starts != kWorkers || usableProcessors() < 2) {
     return true;
   }
   const Case paired = contract::everyMask(textOf(Sentence::kHowPaired));
   const double from = s.untimedMs;
   Pairing p;
-  while (usableProcessors() >= 2 && p.calls < kPairedTries &&
-         p.meetings < kMeetings && p.together < kTogetherEnough &&
-         seen.unpaced == 0 && s.untimedMs - from < kPairedBudgetMs) {
+  while (p.calls < kPairedTries && p.meetings < kMeetings &&
+         p.together < kTogetherEnough && seen.unpaced == 0 &&
+         s.untimedMs - from < kPairedBudgetMs) {
     const std::int32_t lag = nextLag(p);
     if (spent(s, Criterion::kAnswers) ||
         !foldRight(s, caller, paired, protocol::kPaired, lag,

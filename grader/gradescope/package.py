@@ -30,7 +30,7 @@ SCRIPTS = ("setup.sh", "run_autograder")
 PROJECT = "project"
 # The project's entries that building the kit and grading read.
 ENTRIES = ("CMakeLists.txt", "CMakePresets.json", "README.md", "grade", "cmake", "search", "harness",
-           "judge", "po", "grader")
+           "judge", "po", "grader", "tools/po_table.py")
 SKIPPED = ("tests", "__pycache__", "build")
 
 
