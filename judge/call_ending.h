@@ -57,6 +57,11 @@ struct Call {
                           // called: it never said it was up, so the
                           // routine's code ran only in its constructors
   bool terminal = false;  // out and err came from terminals, not pipes
+  int outlived = 0;       // threads that the call started still alive after
+                          // it and a moment more, as the judge itself
+                          // listed them (for a call with countThreads)
+  bool unseenByJudge = false;  // kThreadsUnseen: the judge's own list of the
+                               // runner's threads failed, not the runner's
 };
 
 // How the judge's wait for a reply ended.

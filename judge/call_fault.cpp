@@ -55,13 +55,15 @@ Sentence refusedWhy(refused::Kind kind) {
 
 // The sentence for a refused call, named by the number in the reply: a
 // number that the filter does not refuse is the routine's own forgery.
-// The sentence of a call whose threads the runner could not list, before
-// it or right after it, as the reply tells why: a descriptor table left
-// full is the routine's doing, and named so.
-std::string unseen(Lang lang, const protocol::Reply& reply,
-                   const std::string& name, const std::string& n) {
+// The sentence of a call whose threads could not be listed, before it or
+// right after it, as the reply tells why: a descriptor table that the
+// runner found full is the routine's doing, and named so; the judge's own
+// list that failed is named as the judge's.
+std::string unseen(Lang lang, const Call& call, const std::string& name,
+                   const std::string& n) {
+  const protocol::Reply& reply = call.reply;
   const bool after = reply.syscall != 0;
-  if (reply.signal == EMFILE) {
+  if (reply.signal == EMFILE && !call.unseenByJudge) {
     return say(
         lang,
         after ? Sentence::kThreadsUnseenFdsAfter : Sentence::kThreadsUnseenFds,
@@ -313,7 +315,7 @@ Failure endingFault(const CallSeen& seen, const contract::Case& c,
       return failure(Criterion::kThreads,
                      say(lang, Sentence::kThreadsBefore, {name, n}));
     case Ended::kThreadsUnseen:
-      return failure(Criterion::kThreads, unseen(lang, call.reply, name, n));
+      return failure(Criterion::kThreads, unseen(lang, call, name, n));
     case Ended::kGarbled:
     case Ended::kReturned:
     case Ended::kOwnFault:

@@ -223,6 +223,23 @@ long anonKiBOf(pid_t pid) {
 
 }  // namespace
 
+pid_t findRunner(pid_t root, const std::string& program) {
+  char real[PATH_MAX];
+  const std::string path =
+      realpath(program.c_str(), real) != nullptr ? real : program;
+  if (runs(root, path)) {
+    return root;
+  }
+  pid_t found = -1;
+  int count = 0;
+  descendants(root, kMaxDepth, count, [&](pid_t pid) {
+    if (found < 0 && runs(pid, path)) {
+      found = pid;
+    }
+  });
+  return found;
+}
+
 void watchBegin(Watch& w, pid_t root, const std::string& program) {
   w = Watch{};
   w.root = root;

@@ -84,6 +84,10 @@ struct Observed {
   TaskFacts tasks;   // each thread's part, and their lives
 };
 
+// The process under root (root itself, or one of its descendants) that
+// runs program, by the kernel's link to its executable; -1 when none does.
+pid_t findRunner(pid_t root, const std::string& program);
+
 // Starts a watch of the tree under root, whose runner runs program. To be
 // called right before the request is sent.
 void watchBegin(Watch& w, pid_t root, const std::string& program);

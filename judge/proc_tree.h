@@ -94,16 +94,17 @@ inline long idOf(const char* name) {
 
 }  // namespace proc_tree
 
-// Calls visit with the id of every task of process pid.
+// Calls visit with the id of every task of process pid; false, with errno
+// saying why, when the list cannot be opened.
 template <typename Visit>
-void forEachTask(pid_t pid, Visit&& visit) {
+bool forEachTask(pid_t pid, Visit&& visit) {
   char path[64];
   std::size_t end = proc_tree::append(path, 0, sizeof path, "/proc/");
   end = proc_tree::appendNumber(path, end, sizeof path, pid);
   proc_tree::append(path, end, sizeof path, "/task");
   const int tasks = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (tasks < 0) {
-    return;
+    return false;
   }
   alignas(dirent64) char entries[2048];
   long got = 0;
@@ -120,6 +121,7 @@ void forEachTask(pid_t pid, Visit&& visit) {
     }
   }
   close(tasks);
+  return true;
 }
 
 // Calls visit with the id of every child of process pid, whichever of its

@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "clock.h"
 #include "pipe_io.h"
+#include "runner_tasks.h"
 #include "sanitized_build.h"
 #include "terminal.h"
 
@@ -321,6 +322,73 @@ void collect(Child& child, int out, int err, const Deadline& d, Watch& w,
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The threads that a runner has of its own: the one that calls buscar, and
+// one that a sanitizer's runtime may keep (ThreadSanitizer's, started with
+// the process's first thread start, which the runner makes before the
+// first call).
+int ownTasks(const Runner& r) { return r.fixedLayout ? 2 : 1; }
+
+// The runner's threads right before a call, as the judge lists them, once
+// any that ended in the call before have left /proc (a moment at most).
+TaskList tasksBefore(const Runner& r) {
+  if (r.inner < 0) {
+    TaskList none;
+    none.error = ESRCH;
+    return none;
+  }
+  return tasksAtMost(r.inner, ownTasks(r));
+}
+
+// The call not made, since the judge's list of the runner's threads showed
+// others besides its own, or could not be read; the runner is stopped, and
+// what it wrote as it came up is kept.
+Call notCalled(Runner& r, const TaskList& before, const Call& early) {
+  stop(r);
+  Call c = early;
+  c.reply = protocol::Reply{};
+  c.reply.startsBeforeFirstJoin = -1;
+  c.reply.firstUnjoined = -1;
+  c.reply.firstJoined = -1;
+  c.reply.signal = before.error;
+  c.ended = before.error != 0 ? Ended::kThreadsUnseen : Ended::kThreadsBefore;
+  c.unseenByJudge = before.error != 0;
+  c.early = false;
+  return c;
+}
+
+// Whether the runner has threads now that before did not list, at a glance:
+// threads that a call left behind, or that had yet to leave /proc.
+bool leftAny(const Runner& r, const TaskList& before) {
+  const TaskList now = listTasks(r.inner);
+  if (now.error != 0 || now.count > kListedTasks) {
+    return true;
+  }
+  for (int i = 0; i < now.count; ++i) {
+    bool known = false;
+    for (int k = 0; k < before.count && k < kListedTasks && !known; ++k) {
+      known = before.tid[k] == now.tid[i];
+    }
+    if (!known) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Files on c, a call that returned, the threads that it left alive as the
+// judge listed them; a list that could not be read (outlived < 0, error
+// its errno) ends it as one whose threads are unseen.
+void outlivedBy(Call& c, int outlived, int error) {
+  if (outlived >= 0) {
+    c.outlived = outlived;
+    return;
+  }
+  c.ended = Ended::kThreadsUnseen;
+  c.reply.signal = error;
+  c.reply.syscall = 1;
+  c.unseenByJudge = true;
+}
+
 }  // namespace
 
 Runner makeRunner(const std::vector<std::string>& prefix,
@@ -347,6 +415,7 @@ void stop(Runner& r) {
   closeFd(r.err);
   closeFd(r.log);
   endChild(r.pid, r.work);
+  r.inner = -1;
 }
 
 // Waits, for q's time limit at most, until the runner r, just started,
@@ -384,6 +453,13 @@ Call callBuscar(Runner& r, const CallRequest& q) {
   if (fresh && !cameUp(r, q, early)) {
     return early.call;
   }
+  if (fresh) {
+    r.inner = findRunner(r.pid, r.command.back());
+  }
+  const TaskList before = tasksBefore(r);
+  if (before.error != 0 || before.count > ownTasks(r)) {
+    return notCalled(r, before, early.call);
+  }
   const protocol::Request request = encode(q, ++r.seq);
   Gathered g;
   g.call.terminal = r.terminal;
@@ -400,7 +476,19 @@ Call callBuscar(Runner& r, const CallRequest& q) {
     g.seen.waited = Waited::kUnsent;
   }
   g.seen.seq = request.seq;
-  g.seen.waitStatus = settle(r, runnerAfter(g.seen), g.call);
+  const After after = runnerAfter(g.seen);
+  // Looked at while the runner still runs, whatever its own count says.
+  const bool look = q.countThreads && after != After::kEnding &&
+                    g.seen.waited == Waited::kWhole &&
+                    g.seen.reply.outcome == protocol::Outcome::kReturned;
+  int error = 0;
+  const int outlived = look ? tasksOutliving(r.inner, before, error) : 0;
+  // A call that the threads' rules do not judge may still leave threads
+  // behind, which would pile up from call to call: the next call gets a
+  // fresh runner instead, as it does when the runner's own count says so.
+  const bool left = !look && after == After::kStays && leftAny(r, before);
+  g.seen.waitStatus =
+      settle(r, outlived != 0 || left ? After::kStopped : after, g.call);
   if (g.seen.waited == Waited::kUnsent) {
     g.call.ms = msSince(d.start);  // with the runner's end
   }
@@ -409,6 +497,9 @@ Call callBuscar(Runner& r, const CallRequest& q) {
   g.call.reply = how.reply;
   g.call.signal = how.signal;
   g.call.status = how.status;
+  if (look && g.call.ended == Ended::kReturned) {
+    outlivedBy(g.call, outlived, error);
+  }
   return g.call;
 }
 

@@ -45,6 +45,8 @@ struct Runner {
   std::string work;                  // the running one's own folder
   bool terminal = false;             // its standard output and error are
                                      // terminals of their own, not pipes
+  pid_t inner = -1;                  // the runner's own process, behind the
+                                     // sandbox's chain; -1 while unknown
 };
 
 // Makes the judge the reaper of the processes that its children leave
@@ -82,7 +84,12 @@ struct CallRequest {
 
 // Makes the call q of buscar. Starts the runner when it is not running;
 // after any ending but kReturned, or a call that left threads running, the
-// runner is gone, and the next call starts a fresh one.
+// runner is gone, and the next call starts a fresh one. Before the request
+// goes out, the judge lists the runner's threads itself: with any besides
+// the runner's own and its runtime's, the call is not made (kThreadsBefore).
+// After a call with countThreads, Call::outlived holds the threads that the
+// call started and that outlived it, as the judge lists them. A list that
+// cannot be read ends the call as kThreadsUnseen.
 Call callBuscar(Runner& r, const CallRequest& q);
 
 // Ends the runner and every process of its group.

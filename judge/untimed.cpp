@@ -150,16 +150,16 @@ std::string joinsFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
   return joinFault(lang, r);
 }
 
-// The same, and no other thread left behind: for a call that made the
-// reply's count of live threads exact.
-std::string threadFault(Lang lang, std::int32_t n, const protocol::Reply& r) {
-  std::string fault = joinsFault(lang, n, r);
+// The same, and no other thread left behind, as the judge itself listed
+// the runner's threads after a call with countThreads: the runner's own
+// count is the routine's to make wrong.
+std::string threadFault(Lang lang, std::int32_t n, const Call& call) {
+  std::string fault = joinsFault(lang, n, call.reply);
   if (!fault.empty()) {
     return fault;
   }
-  const std::int32_t others = r.liveThreads - r.unjoined;
-  if (others > 0) {
-    return say(lang, Sentence::kLiveThreads, {number(others)});
+  if (call.outlived > 0) {
+    return say(lang, Sentence::kLiveThreads, {number(call.outlived)});
   }
   return "";
 }
@@ -780,7 +780,7 @@ void checkThreads(Session& s, const Caller& caller) {
         return;
       }
       const std::string fault =
-          threadFault(s.report.lang, contract::count(c), call.reply);
+          threadFault(s.report.lang, contract::count(c), call);
       if (fault.empty()) {
         continue;
       }
@@ -828,9 +828,9 @@ std::string failedStartFault(Lang lang, int failAt, const protocol::Reply& r,
 
 // Whether a call on n values that ran right gives the reply of a sound
 // call: the answer want and the threads' rules kept.
-bool soundReply(Lang lang, std::int32_t n, const protocol::Reply& r,
+bool soundReply(Lang lang, std::int32_t n, const Call& call,
                 std::uint64_t want) {
-  return r.answer == want && threadFault(lang, n, r).empty();
+  return call.reply.answer == want && threadFault(lang, n, call).empty();
 }
 
 // Case c with a start that fails at each of the eight, between two calls
@@ -864,12 +864,12 @@ bool failedStartsRight(Session& s, const Caller& caller, const Case& c) {
       }
     }
   }
-  const bool sound = soundReply(lang, contract::count(c), before.reply, want);
+  const bool sound = soundReply(lang, contract::count(c), before, want);
   const Call after = run(s, caller, s.plain, c, -1, false, kHeld, true);
   if (!settleOnCriteria(s, id, c, after)) {
     return false;
   }
-  if (sound && !soundReply(lang, contract::count(c), after.reply, want)) {
+  if (sound && !soundReply(lang, contract::count(c), after, want)) {
     fail(s.report, id,
          onCase(lang, c) + say(lang, Sentence::kAfterFailedStarts));
     return false;

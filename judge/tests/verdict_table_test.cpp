@@ -744,7 +744,7 @@ void neverJoined(Call& c) {
   c.reply.unjoined = 1;
   c.reply.firstUnjoined = 3;
 }
-void liveThreads(Call& c) { c.reply.liveThreads = 2; }
+void liveThreads(Call& c) { c.outlived = 2; }
 
 // The threads' rules, broken only in the calls whose workers run free: a
 // routine that keeps them when it notices its workers held.
@@ -880,6 +880,7 @@ void lingersAfterFailure(const Asked& a, Call& call) {
     a.state = 1;
   } else if (a.state == 1 && !a.q.countThreads) {
     call.reply.liveThreads = 1;
+    call.outlived = 1;
   }
 }
 
