@@ -19,7 +19,7 @@ from grader import results, scoring
 from grader.markup import Markup, escape, html, join
 from grader.changes import CHANGED, NEW, Change, shown_time
 from grader.messages import t
-from judge import states
+from judge.routine_check import states
 
 SPEEDUP_LIMIT = 1.5
 BINS = 10

@@ -31,7 +31,7 @@ from typing import Any, Iterable
 from grader.messages import MESSAGES, t
 from grader.scoring import (Verdict, criterion_score, earns, is_pending, passed,
                             score, state, statuses)
-from judge import states
+from judge.routine_check import states
 
 # XML 1.0 cannot hold these, even escaped.
 _XML_BAD = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")

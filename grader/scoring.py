@@ -17,7 +17,7 @@ from __future__ import annotations
 
 from typing import Any
 
-from judge import states
+from judge.routine_check import states
 
 Verdict = dict[str, Any]
 

@@ -13,7 +13,7 @@ import unittest
 from typing import Any
 
 from grader.judge_table import TableError, parse_table
-from judge.schema_check import errors
+from judge.routine_check.schema_check import errors
 from grader.tests.gradelib import FAKE_KIT, ROOT, TempCase, make_class, run_grade, summary
 
 SCHEMA = json.loads((ROOT / "judge" / "report.schema.json").read_text(encoding="utf-8"))

@@ -14,7 +14,7 @@ from grader import results
 from grader.messages import t
 from grader.points import load
 from grader.tests.gradelib import TempCase, fake_table, make_class, run_grade, summary
-from judge import states
+from judge.routine_check import states
 
 BUILD = ("compiles", "no_system_names")
 
