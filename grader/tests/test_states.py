@@ -1,6 +1,6 @@
-"""Every state of judge/states.json through the whole chain, with the fake
-kit: a routine whose judge reports every criterion, and the program, in one
-state; the grader takes the report as the schema allows it, and the row,
+"""Every state of judge/routine_check/states.json through the whole chain, with
+the fake kit: a routine whose judge reports every criterion, and the program,
+in one state; the grader takes the report as the schema allows it, and the row,
 the score, the pages and results.json say what the list says of that state
 (what it earns, whether it fails the routine, whether the row is finished).
 """
