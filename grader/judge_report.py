@@ -11,7 +11,7 @@ from pathlib import Path
 from typing import Any
 
 from grader.judge_table import JUDGE_PARTS, Table
-from judge.schema_check import errors
+from judge.routine_check.schema_check import errors
 
 
 def read_json(path: Path) -> dict[str, Any] | None:

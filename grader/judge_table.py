@@ -10,7 +10,7 @@ from __future__ import annotations
 from dataclasses import dataclass
 from typing import Any
 
-from judge.schema_check import errors
+from judge.routine_check.schema_check import errors
 
 BUILD_PART = "build"
 JUDGE_PARTS = ("untimed", "timed")   # the parts the grader runs, one after the other

@@ -3,7 +3,7 @@ the fingerprint that tells one judge from another, and what it says of
 itself (its table of criteria and inputs, the schema of its reports).
 
 Where the kit lives: build/grader/judge/{judge,kit.json}, with
-judge/routine_build/build_routine.py and judge/report.schema.json from the
+judge/routine_build/build_routine.py and judge/routine_check/report.schema.json from the
 project, whose po/ holds the catalogues that the build script speaks by
 (judge/routine_build/catalogue.py). The environment variable
 BUSCAR_GRADER_KIT, when set, names a folder holding all four (judge,
@@ -58,7 +58,7 @@ def find_kit(lang: str) -> Kit:
     if not other:
         return Kit(KIT_DIR / "judge", KIT_DIR / "kit.json",
                    ROOT / "judge" / "routine_build" / "build_routine.py",
-                   ROOT / "judge" / "report.schema.json", KIT_DIR, own=True)
+                   ROOT / "judge" / "routine_check" / "report.schema.json", KIT_DIR, own=True)
     try:
         d = Path(other).resolve()
     except (OSError, RuntimeError, ValueError) as e:   # a loop of links, a name too long

@@ -19,14 +19,14 @@ from grader import results, scoring
 from grader.markup import Markup, escape, html, join
 from grader.changes import CHANGED, NEW, Change, shown_time
 from grader.messages import t
-from judge import states
+from judge.routine_check import states
 
 SPEEDUP_LIMIT = 1.5
 BINS = 10
 
 _CSP = Markup("default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
               "img-src data:; form-action 'none'; base-uri 'none'")
-# A colour for each state of judge/states.json, and for each routine's.
+# A colour for each state of judge/routine_check/states.json, and for each routine's.
 _COLOR = {"pass": "#2e7d32", "fail": "#c62828", "skip": "#757575", "not_judged": "#ef6c00",
           "not_checked": "#757575", "not_applicable": "#757575",
           "incomplete": "#ef6c00",

@@ -8,7 +8,7 @@ rerun may rescore old verdicts with new points without grading again.
 A verdict record is a JSON-ready dict:
   routine, student (the entry's name without its suffix), safe, sha256 (or
   None), mtime (of the entry, or None), lang, judge_id, complete (bool),
-  criteria: [{id, status: one of judge/states.json's, sentence: str|None, log: str (optional,
+  criteria: [{id, status: one of judge/routine_check/states.json's, sentence: str|None, log: str (optional,
              the supporting text its student may see)}] in the judge's order,
   speedup_own, speedup_ref, program_speedup (float or None),
   execution_time (seconds, float),
@@ -31,7 +31,7 @@ from typing import Any, Iterable
 from grader.messages import has, t
 from grader.scoring import (Verdict, criterion_score, earns, is_pending, passed,
                             score, state, statuses)
-from judge import states
+from judge.routine_check import states
 
 # XML 1.0 cannot hold these, even escaped.
 _XML_BAD = re.compile("[\x00-\x08\x0b\x0c\x0e-\x1f\ud800-\udfff\ufffe\uffff]")
@@ -293,7 +293,7 @@ def summary_csv(verdicts: list[Verdict], points: dict[str, float]) -> str:
     """The summary as CSV, opening with a byte order mark: spreadsheet
     programs then read it as UTF-8 whatever their own code page; Python's csv
     reads it with encoding 'utf-8-sig'. The columns and their values are ids
-    (yes/no/error/pending, judge/states.json's states), the same in every language, for scripts."""
+    (yes/no/error/pending, judge/routine_check/states.json's states), the same in every language, for scripts."""
     buf = io.StringIO()
     buf.write("\ufeff")
     w = csv.writer(buf, lineterminator="\n")

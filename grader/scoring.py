@@ -10,14 +10,14 @@ A criterion not checked (not_checked) scores nothing: a fault of the
 routine's, told under another criterion, kept the judge from checking it.
 A criterion not applicable (not_applicable) scores nothing and fails
 nothing: only a routine with threads can meet it, and this one started none.
-What each state earns and fails is judge/states.json's.
+What each state earns and fails is judge/routine_check/states.json's.
 """
 
 from __future__ import annotations
 
 from typing import Any
 
-from judge import states
+from judge.routine_check import states
 
 Verdict = dict[str, Any]
 
@@ -51,7 +51,7 @@ def earns(status: str) -> bool:
     """Whether a criterion of STATUS earns its points and counts as passed:
     a pass, or a skip (this judge cannot check it, no fault of the
     student's); not a fail, nor a criterion not judged, not checked or not
-    applicable (judge/states.json's earns)."""
+    applicable (judge/routine_check/states.json's earns)."""
     return status in states.EARNS
 
 

@@ -14,7 +14,7 @@ from grader import results
 from grader.judge_table import BUILD_PART, JUDGE_PARTS, Table
 from grader.messages import t
 from grader.submissions import Routine
-from judge import states
+from judge.routine_check import states
 from judge.routine_build import routine_files
 
 JUDGE_STATUSES = states.IDS

@@ -74,7 +74,7 @@ class Contents(TempCase):
                 self.assertNotIn("{points}", guide)
                 self.assertEqual(files["search/buscar.cpp"], handout.skeleton(lang).read_bytes())
                 self.assertEqual(files["search/buscar.h"], (ROOT / "search" / "buscar.h").read_bytes())
-                for name in ("CMakeLists.txt", "judge/check.py", "judge/routine_build/build_routine.py",
+                for name in ("CMakeLists.txt", "judge/routine_check/check.py", "judge/routine_build/build_routine.py",
                              "judge/routine_build/catalogue.py", "po/buscar.pot", "po/es.po",
                              "harness/main.cpp", "cmake/timing_flags.cmake"):
                     self.assertIn(name, files)

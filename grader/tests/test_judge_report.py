@@ -13,10 +13,10 @@ import unittest
 from typing import Any
 
 from grader.judge_table import TableError, parse_table
-from judge.schema_check import errors
+from judge.routine_check.schema_check import errors
 from grader.tests.gradelib import FAKE_KIT, ROOT, TempCase, make_class, run_grade, summary
 
-SCHEMA = json.loads((ROOT / "judge" / "report.schema.json").read_text(encoding="utf-8"))
+SCHEMA = json.loads((ROOT / "judge" / "routine_check" / "report.schema.json").read_text(encoding="utf-8"))
 GOOD = {"seed": 7, "lang": "en", "part": "untimed", "routine": "a.cpp",
         "criteria": [{"id": "answers", "name": "Answers", "status": "pass", "sentence": "", "log": ""}],
         "speedup_own": None, "speedup_ref": None, "capacity": 2.9,

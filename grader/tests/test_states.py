@@ -1,6 +1,6 @@
-"""Every state of judge/states.json through the whole chain, with the fake
-kit: a routine whose judge reports every criterion, and the program, in one
-state; the grader takes the report as the schema allows it, and the row,
+"""Every state of judge/routine_check/states.json through the whole chain, with
+the fake kit: a routine whose judge reports every criterion, and the program,
+in one state; the grader takes the report as the schema allows it, and the row,
 the score, the pages and results.json say what the list says of that state
 (what it earns, whether it fails the routine, whether the row is finished).
 """
@@ -14,7 +14,7 @@ from grader import results
 from grader.messages import t
 from grader.points import load
 from grader.tests.gradelib import TempCase, fake_table, make_class, run_grade, summary
-from judge import states
+from judge.routine_check import states
 
 BUILD = ("compiles", "no_system_names")
 

@@ -195,8 +195,9 @@ TEST(Criteria, EachPartReportsTheTablesCriteriaOfThatPartInOrder) {
   EXPECT_FALSE(judge::timed(Criterion::kNoMemoryError));
 }
 
-// The ids of judge/states.json, in its order: the one list of the states
-// that a criterion can have, which the grader and the schema read too.
+// The ids of judge/routine_check/states.json, in its order: the one list of
+// the states that a criterion can have, which the grader and the schema read
+// too.
 std::vector<std::string> listedStates() {
   std::ifstream in(BUSCAR_STATES_JSON);
   std::stringstream text;

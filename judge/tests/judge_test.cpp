@@ -19,6 +19,7 @@
 #include "expected_output.h"
 #include "messages.h"
 #include "program_output.h"
+#include "program_run.h"
 #include "report.h"
 #include "runner_process.h"
 #include "session.h"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "call_ending.h"
+#include "program_run.h"
 #include "runner_process.h"
 
 namespace {

@@ -1,9 +1,9 @@
-"""Tests of the check of one routine (judge/check.py), with a fake build
-script and a fake judge run as processes: the last routine's report is
-removed before anything runs, a routine that does not build gets a report
-that says so, the judge's lines reach the terminal as they come and
-nothing follows its last, and the language is the one rule's. And of the
-check's configure step, which removes the report before it can fail.
+"""Tests of the check of one routine (judge/routine_check/check.py), with a
+fake build script and a fake judge run as processes: the last routine's report
+is removed before anything runs, a routine that does not build gets a report
+that says so, the judge's lines reach the terminal as they come and nothing
+follows its last, and the language is the one rule's. And of the check's
+configure step, which removes the report before it can fail.
 """
 
 from __future__ import annotations
@@ -23,8 +23,8 @@ from typing import Optional, Sequence
 HERE = os.path.dirname(os.path.abspath(__file__))
 JUDGE_DIR = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE_DIR)
-CHECK = os.path.join(JUDGE_DIR, "check.py")
-sys.path.insert(0, JUDGE_DIR)
+CHECK = os.path.join(JUDGE_DIR, "routine_check", "check.py")
+sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_check"))
 sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_build"))
 import build_routine  # noqa: E402
 import check  # noqa: E402

@@ -2,7 +2,7 @@
 criteria, in report order, with the build's and the grader's defaults; the
 values its options take, tried on the options themselves) and the JSON
 reports it writes on routines that the judge's routine tests build, held to
-judge/report.schema.json and to --describe's criteria.
+judge/routine_check/report.schema.json and to --describe's criteria.
 
 CTest runs them with BUSCAR_TEST_JUDGE, the judge, and BUSCAR_TEST_JUDGED,
 the folder of the routines' builds; without them (a plain discover run)
@@ -24,14 +24,14 @@ from typing import Any, Optional
 HERE = os.path.dirname(os.path.abspath(__file__))
 JUDGE_DIR = os.path.dirname(HERE)
 ROOT = os.path.dirname(JUDGE_DIR)
-sys.path.insert(0, JUDGE_DIR)
+sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_check"))
 sys.path.insert(0, os.path.join(JUDGE_DIR, "routine_build"))
 import build_routine  # noqa: E402
 import schema_check  # noqa: E402
 
 JUDGE = os.environ.get("BUSCAR_TEST_JUDGE", "")
 JUDGED = os.environ.get("BUSCAR_TEST_JUDGED", "")
-SCHEMA = os.path.join(JUDGE_DIR, "report.schema.json")
+SCHEMA = os.path.join(JUDGE_DIR, "routine_check", "report.schema.json")
 POINTS = os.path.join(ROOT, "grader", "points.default.ini")
 SNAKE = re.compile(r"[a-z][a-z0-9]*(_[a-z0-9]+)*")
 FIELDS = {"id", "part", "points", "sentences"}

@@ -1,6 +1,6 @@
-"""Tests of judge/schema_check.py: each keyword of its subset on values that
-hold and values that break it, and the judge's report schema on a report
-that holds and on reports with one fault each.
+"""Tests of judge/routine_check/schema_check.py: each keyword of its subset on
+values that hold and values that break it, and the judge's report schema on a
+report that holds and on reports with one fault each.
 
   python3 -m unittest discover -s judge/tests -t judge     (project root)
 """
@@ -15,7 +15,7 @@ import unittest
 from typing import Any
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-JUDGE = os.path.dirname(HERE)
+JUDGE = os.path.join(os.path.dirname(HERE), "routine_check")
 sys.path.insert(0, JUDGE)
 import schema_check  # noqa: E402
 

@@ -1,6 +1,6 @@
-"""The states that a criterion can have, as judge/states.json lists them:
-the one list that the judge mirrors, its report schema enumerates, and the
-grader, its pages, its CSV and the course platform's package read.
+"""The states that a criterion can have, as judge/routine_check/states.json
+lists them: the one list that the judge mirrors, its report schema enumerates,
+and the grader, its pages, its CSV and the course platform's package read.
 
     IDS              every state, in the list's order
     EARNS, FAILS     the states that score their points, that keep a routine from passing

@@ -483,10 +483,10 @@ void classifyEnding(const CallSeen& seen, const contract::Case& c,
 }
 
 // The folder that the judge's own files are in, as their debug records name
-// it: this file's.
+// it, with its last '/': the one above this file's room.
 std::string judgeFolder() {
-  const std::string file = __FILE__;
-  return file.substr(0, file.rfind('/') + 1);
+  const std::string& sources = judgeSources();
+  return sources.empty() ? std::string() : sources + "/";
 }
 
 // Whether frame, a line of a sanitizer's stack, names a file of the judge's

@@ -1,5 +1,5 @@
-"""Holds a JSON value to a schema written in the small part of JSON Schema
-that judge/report.schema.json uses: type, enum, properties, required,
+"""Holds a JSON value to a schema written in the small part of JSON Schema that
+judge/routine_check/report.schema.json uses: type, enum, properties, required,
 additionalProperties, items and minimum ($comment is ignored). A schema that
 uses any other keyword is an error of its own, so that a schema cannot grow
 past what this module checks without saying so.

@@ -324,10 +324,14 @@ bool isJudgesFolder(const std::string& folder, const std::string& sources) {
          folder == sources + "/protocol";
 }
 
+// The folder above this file's room (verdict/), as the debug records name it.
 const std::string& judgeSources() {
   static const std::string folder = [] {
     const std::string file = __FILE__;
-    const std::size_t slash = file.rfind('/');
+    const std::size_t room = file.rfind('/');
+    const std::size_t slash = room == std::string::npos || room == 0
+                                  ? std::string::npos
+                                  : file.rfind('/', room - 1);
     return slash == std::string::npos ? std::string() : file.substr(0, slash);
   }();
   return folder;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The check of one routine, as `cmake --workflow --preset check` runs it:
 
-  python3 judge/check.py --build-script BUILD_ROUTINE.py --kit KIT.json
+  python3 judge/routine_check/check.py --build-script BUILD_ROUTINE.py --kit KIT.json
       --routine FILE.cpp --judged DIR --judge JUDGE --report-dir RDIR
       [--status-to FILE]
 

@@ -20,8 +20,8 @@ namespace judge {
 // under another criterion, kept it from being checked, and it earns
 // nothing; kNotApplicable: only a routine with threads can meet it, and this
 // one started none, so it earns nothing and fails nothing of its own. After
-// kNotRun, the states of judge/states.json, in its order (the judge's tests
-// hold the two equal).
+// kNotRun, the states of judge/routine_check/states.json, in its order (the
+// judge's tests hold the two equal).
 enum class Status {
   kNotRun,
   kPass,
@@ -55,8 +55,8 @@ struct Report {
 
 Finding& at(Report& r, Criterion id);
 
-// The state's id in reports (judge/states.json's): "pass", "not_checked",
-// ...; "not_run" for kNotRun, which no report holds.
+// The state's id in reports (judge/routine_check/states.json's): "pass",
+// "not_checked", ...; "not_run" for kNotRun, which no report holds.
 const char* statusName(Status s);
 
 // The criterion's id in results files ("answers", "no_race", ...).

@@ -58,37 +58,10 @@ bool openPairs(const Runner& r, int (*pairs)[2]) {
   return true;
 }
 
-// The ends of a runner's five pipes: ours in r, the child's in s.fds.
-bool pipes(Runner& r, ChildStart& s) {
-  int pairs[5][2];
-  if (!openPairs(r, pairs)) {
-    return false;
-  }
-  int* requests = pairs[0];
-  int* replies = pairs[1];
-  int* out = pairs[2];
-  int* err = pairs[3];
-  int* log = pairs[4];
-  r.requests = requests[1];
-  r.replies = replies[0];
-  r.out = out[0];
-  r.err = err[0];
-  r.log = log[0];
-  s.fds[1] = out[1];
-  s.fds[2] = err[1];
-  s.fds[3] = requests[0];
-  s.fds[4] = replies[1];
-  s.fds[protocol::kReportFd] = log[1];
-  for (int fd : {r.replies, r.out, r.err, r.log}) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  }
-  return true;
-}
-
 // Starts command as r's process, in a fresh folder beside r's program.
 bool launch(Runner& r, std::vector<std::string> command) {
   ChildStart s;
-  if (!pipes(r, s)) {
+  if (!runnerPipes(r, s)) {
     return false;
   }
   s.command = std::move(command);
@@ -278,49 +251,41 @@ int settle(Runner& r, After after, Call& c) {
   return 0;
 }
 
-// Reads the program's output (out and err) until both close or d passes,
-// sampling its threads in w meanwhile; whether they closed.
-bool readWatched(int out, int err, const Deadline& d, Watch& w,
-                 ProgramRun& run) {
-  bool outOpen = true;
-  bool errOpen = true;
-  while (outOpen || errOpen) {
-    if (msLeft(d) <= 0) {
-      return false;
-    }
-    pollfd p[2] = {{outOpen ? out : -1, POLLIN, 0},
-                   {errOpen ? err : -1, POLLIN, 0}};
-    if (poll(p, 2, 3) < 0 && errno != EINTR) {
-      return false;
-    }
-    watchSample(w);
-    if (outOpen && p[0].revents != 0) {
-      outOpen = readSome(out, run.out);
-    }
-    if (errOpen && p[1].revents != 0) {
-      errOpen = readSome(err, run.err);
-    }
+}  // namespace
+
+bool runnerPipes(Runner& r, ChildStart& s) {
+  int pairs[5][2];
+  if (!openPairs(r, pairs)) {
+    return false;
+  }
+  int* requests = pairs[0];
+  int* replies = pairs[1];
+  int* out = pairs[2];
+  int* err = pairs[3];
+  int* log = pairs[4];
+  r.requests = requests[1];
+  r.replies = replies[0];
+  r.out = out[0];
+  r.err = err[0];
+  r.log = log[0];
+  s.fds[1] = out[1];
+  s.fds[2] = err[1];
+  s.fds[3] = requests[0];
+  s.fds[4] = replies[1];
+  s.fds[protocol::kReportFd] = log[1];
+  for (int fd : {r.replies, r.out, r.err, r.log}) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
   return true;
 }
 
-// The course program's output (out and err, closed after) until it closes
-// or d passes, then its end; what it left running is killed, its folder
-// removed.
-void collect(Child& child, int out, int err, const Deadline& d, Watch& w,
-             ProgramRun& run) {
-  run.timedOut = !readWatched(out, err, d, w, run);
-  if (run.timedOut) {
-    killGroup(child.pid);
+void closeRunnerPipes(Runner& r) {
+  for (int* fd : {&r.requests, &r.replies, &r.out, &r.err, &r.log}) {
+    closeFd(*fd);
   }
-  close(out);
-  close(err);
-  const int status = reapWithin(child.pid, run.timedOut ? 5000 : d.limitMs);
-  run.ms = msSince(d.start);
-  endChild(child.pid, child.folder);
-  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+namespace {
 
 // The threads that a runner has of its own: the one that calls buscar, and
 // one that a sanitizer's runtime may keep (ThreadSanitizer's, started with
@@ -501,63 +466,6 @@ Call callBuscar(Runner& r, const CallRequest& q) {
     outlivedBy(g.call, outlived, error);
   }
   return g.call;
-}
-
-ProgramRun runProgram(const std::vector<std::string>& prefix,
-                      const std::string& program, double limitMs) {
-  ProgramRun run{};
-  int out[2];
-  int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    return run;
-  }
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    close(out[0]);
-    close(out[1]);
-    return run;
-  }
-  ChildStart s;
-  s.command = prefix;
-  s.command.push_back(absolutePath(program));
-  s.besideOf = s.command.back();
-  s.fds[1] = out[1];
-  s.fds[2] = err[1];
-  // A runner's pipes, where nothing comes: the program's descriptors are
-  // a runner's, so that a routine cannot tell by them where it is judged.
-  Runner alike;
-  ChildStart fds;
-  if (!pipes(alike, fds)) {
-    close(out[0]);
-    close(err[0]);
-    close(out[1]);
-    close(err[1]);
-    return run;
-  }
-  for (int fd = 3; fd <= protocol::kReportFd; ++fd) {
-    s.fds[fd] = fds.fds[fd];
-  }
-  close(fds.fds[1]);
-  close(fds.fds[2]);
-  const Deadline d = deadlineIn(limitMs);
-  Child child = startChild(s);
-  for (int fd = 1; fd <= protocol::kReportFd; ++fd) {
-    close(s.fds[fd]);
-  }
-  run.started = child.pid >= 0;
-  if (run.started) {
-    Watch w;
-    watchBegin(w, child.pid, s.command.back());
-    collect(child, out[0], err[0], d, w, run);
-    run.threads = programThreads(w);
-  } else {
-    close(out[0]);
-    close(err[0]);
-  }
-  for (int* fd :
-       {&alike.requests, &alike.replies, &alike.out, &alike.err, &alike.log}) {
-    closeFd(*fd);
-  }
-  return run;
 }
 
 }  // namespace judge

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "runner_process.h"
 
 namespace judge {

@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "call_ending.h"
-#include "program_tasks.h"
 #include "protocol.h"
 
 namespace judge {
+
+struct ChildStart;
 
 struct Runner {
   std::vector<std::string> command;  // prefix, program
@@ -95,22 +96,14 @@ Call callBuscar(Runner& r, const CallRequest& q);
 // Ends the runner and every process of its group.
 void stop(Runner& r);
 
-// Runs a whole program (the course program) through the prefix, standard
-// input closed, with a time limit; collects its output, and its threads'
-// times from /proc while it runs. It gets pipes at fds 3, 4 and 5 as a
-// runner does, so that a routine cannot tell the two apart by them.
-struct ProgramRun {
-  bool started;            // false when it could not be started
-  bool timedOut;           // killed at the time limit
-  int status;              // exit status, or 128 + signal
-  int signal;              // the signal that ended it, 0 if none
-  std::string out;         // standard output
-  std::string err;         // standard error
-  double ms;               // how long it ran
-  ProgramThreads threads;  // its threads, as the kernel showed them
-};
-ProgramRun runProgram(const std::vector<std::string>& prefix,
-                      const std::string& program, double limitMs);
+// The ends of a runner's five pipes: ours in r (their readers
+// non-blocking), the child's in s.fds at 1 to protocol::kReportFd, its
+// standard output and error on terminals when r says so. False, with none
+// left open, when one cannot be made.
+bool runnerPipes(Runner& r, ChildStart& s);
+
+// Closes the ends of r's pipes that are ours, those still open.
+void closeRunnerPipes(Runner& r);
 
 }  // namespace judge
 
