@@ -31,7 +31,8 @@ import sys
 from typing import Sequence
 
 # The catalogues' reader lies beside the build script, in the kit's folder.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "routine_build"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.realpath(__file__))),
+                                "routine_build"))
 import catalogue  # noqa: E402
 
 EXIT_FAILED = 1
